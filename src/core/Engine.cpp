@@ -1,0 +1,173 @@
+#include "core/Engine.h"
+
+#include "core/Camera.h"
+#include "gl/Extensions.h"
+#include "gl/GLInfo.h"
+#include "scene/ConfigReader.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+Engine* Engine::engine = nullptr;
+
+int32_t antiAliasing = 1;
+int32_t frameTime = 0;
+int32_t lastTicks = 0;
+int32_t paused = 0;
+
+namespace {
+SDL_Surface* screen = nullptr;
+}
+
+void Engine::assignDefaults()
+{
+    fboShadowBuffersRatio = 0.5f;
+    running = 1;
+    Engine::engine = this;
+    glslSupported = false;
+    paused = 0;
+    renderWidth = 1024;
+    renderHeight = 768;
+    fboLightScatteringRatio = 2;
+    lightScatteringActivated = false;
+    renderFullScreen = false;
+    shaderFolder = ".\\shaders\\";
+    modelFolder = "D:\\downloads\\doom3\\extractedModels\\";
+}
+
+void Engine::applyDefaults()
+{
+    assignDefaults();
+    ConfigReader::instance();
+    // The scene file is read here once the scene reader exists.
+}
+
+// Nothing can be drawn without a window, so an SDL failure ends the program.
+static void failVideo(const char* format)
+{
+    std::fprintf(stderr, format, SDL_GetError());
+    std::exit(1);
+}
+
+void initSDL()
+{
+    Engine* engine = Engine::engine;
+    std::printf("Initiating SDL......");
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        failVideo("Video initialization failed: %s\n");
+    SDL_WM_SetCaption("Orvane", "Orvane");
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    if (!info)
+        failVideo("Video query failed: %s\n");
+
+    Uint32 flags = SDL_OPENGL | SDL_HWPALETTE;
+    if (engine->renderFullScreen)
+        flags |= SDL_FULLSCREEN;
+    if (info->hw_available)
+        flags |= SDL_HWSURFACE;
+    if (info->blit_hw)
+        flags |= SDL_HWACCEL;
+
+    if (antiAliasing != 1) {
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 1);
+    }
+
+    screen = SDL_SetVideoMode(engine->renderWidth, engine->renderHeight, 32, flags);
+    SDL_EnableKeyRepeat(20, 20);
+    if (!screen)
+        failVideo("Video mode set failed: %s\n");
+
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_WM_GrabInput(SDL_GRAB_ON);
+    std::printf("OK.\n");
+}
+
+void initGL()
+{
+    std::printf("Initiating openGL...");
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    if (antiAliasing != 1)
+        glEnable(GL_MULTISAMPLE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    std::printf("OK.\n");
+}
+
+void Engine::run()
+{
+    initialise();
+    while (running) {
+        update();
+        render();
+        SDL_GL_SwapBuffers();
+    }
+}
+
+void Engine::initialise()
+{
+    glInfo = new GLInfo();
+    glInfo->query();
+
+    loadVboEntryPoints();
+    loadGlslEntryPoints();
+    loadFboEntryPoints();
+
+    // Light markers and shadow maps, the light-scattering buffer, the shaders
+    // and the keyboard handlers come with the rendering.
+
+    camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85},
+                           renderWidth, renderHeight, 1.0f, 1000.0f);
+
+    std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
+
+    std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
+}
+
+void tickFrameTimer()
+{
+    int32_t now = static_cast<int32_t>(SDL_GetTicks());
+    frameTime = now - lastTicks;
+    lastTicks = now;
+}
+
+void Engine::update()
+{
+    tickFrameTimer();
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_MOUSEMOTION:
+            if (camera)
+                camera->onMouseMotion(event.motion.x, event.motion.y);
+            break;
+        case SDL_QUIT:
+            running = 0;
+            break;
+        default:
+            break;
+        }
+    }
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    if (keys[SDLK_ESCAPE] || keys[SDLK_q])
+        running = 0;
+    if (camera)
+        camera->onKeyboard(keys);
+}
+
+void Engine::render()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Camera;
+class Light;
+class GLInfo;
+class CreatureShader;
+class EnvShader;
+class LightScatteringShader;
+class Creature;
+class Surface;
+class KeyboardKeyHander;
+
+// The one engine-wide record of settings, flags, lists and GL objects.
+class Engine {
+public:
+    static Engine* engine;
+
+    Camera* camera = nullptr;
+    std::vector<Light*> lights;
+    GLInfo* glInfo = nullptr;
+    bool glslSupported = false;
+    bool fboSupported = false;
+    bool lightScatteringFboComplete = false;
+    CreatureShader* creatureShader = nullptr;
+    EnvShader* envShader = nullptr;
+    LightScatteringShader* lightScatteringShader = nullptr;
+    int32_t renderWidth = 0;
+    int32_t renderHeight = 0;
+    int32_t fboLightScatteringRatio = 0;
+    float fboShadowBuffersRatio = 0.0f;
+    bool lightScatteringActivated = false;
+    bool renderFullScreen = false;
+    std::string shaderFolder;
+    std::string modelFolder;
+    std::vector<Creature*> creatures;
+    std::vector<Surface*> surfaces;
+    int16_t running = 0;
+    std::vector<KeyboardKeyHander*>* keyboardHandlers = nullptr;
+    double lightModelview[16] = {};
+    double lightProjection[16] = {};
+    uint32_t lightScatteringTexture = 0;
+    uint32_t lightScatteringFbo = 0;
+
+    // Defaults, then the configuration file, then the scene file.
+    void applyDefaults();
+    // Only the default values of applyDefaults: tests read files on top of them.
+    void assignDefaults();
+
+    void run();
+    void initialise();
+    void update();
+    void render();
+};
+
+// Process-wide values of the start-up sequence and the frame clock.
+extern int32_t antiAliasing;
+extern int32_t frameTime;
+extern int32_t lastTicks;
+extern int32_t paused;
+
+void initSDL();
+void initGL();
+void tickFrameTimer();
