@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// One material: the image files of its stages and, once loaded, their textures.
+class Material {
+public:
+    // Turns the six file names into GL textures (needs a GL context).
+    void loadTextures();
+
+    std::string name;
+    std::string mapFilename;
+    uint32_t mapTexture = 0;
+    std::string diffuseMapFilename;
+    uint32_t diffuseMapTexture = 0;
+    std::string specularMapFilename;
+    uint32_t specularMapTexture = 0;
+    std::string normalMapFilename;
+    uint32_t normalMapTexture = 0;
+    std::string heightMapFilename;
+    uint32_t heightMapTexture = 0;
+    std::string bumpFilename;
+    uint32_t bumpMapTexture = 0;
+};
+
+// All materials by name; depth and current carry over from file to file.
+class MaterialLibrary {
+public:
+    static MaterialLibrary* instance();
+
+    // Reads modelFolder + path.
+    void readFile(const std::string& path);
+    // Reads material text already in memory (what readFile does after opening).
+    void readText(const std::string& text);
+    Material* find(const std::string& name) const;
+    void parseLine(const std::string& line);
+
+    bool verbose = false;
+    int32_t depth = 0;
+    Material* current = nullptr;
+    std::map<std::string, Material*> materials;
+};

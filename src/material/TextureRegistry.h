@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// Image path to GL texture, so that an image shared by materials loads once.
+class TextureRegistry {
+public:
+    static TextureRegistry* instance();
+
+    // The texture for a complete path, or 0 when the image cannot be read.
+    uint32_t loadTexture(const char* path);
+
+    std::map<std::string, uint32_t> textures;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/Types.h"
+#include "model/Md5Types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Md5Animation;
+
+// One animated model placed in the scene, with its own copy of the model.
+class Creature {
+public:
+    // Reads the mesh and animation files and makes the GL buffers.
+    void load();
+    // Advances the animation by frameTime and skins every mesh.
+    void update();
+    // Draws one mesh with its material textures; leaves texture unit 0 active.
+    void drawMesh(int meshIndex);
+
+    void prepareMeshes();
+    void createBuffers();
+    void skinMesh(int meshIndex);
+
+    Float3 position;
+    float rotation = 0.0f;
+    int32_t tangentAttribute = -1;
+    Md5Animation* animation = nullptr;
+    float animationTime = 0.0f;
+    std::vector<std::vector<float>> meshTangents;
+    int32_t hiddenMesh = -1;
+    std::vector<Md5Joint> joints;
+    int32_t jointCount = 0;
+    std::vector<Md5Mesh> meshes;
+    int32_t meshCount = 0;
+    int32_t readOk = 1;
+    int32_t formatVersion = 0;
+    char commandLine[1024] = {};
+    char lineBuffer[1024] = {};
+    std::vector<std::vector<uint32_t>> meshIndices;
+    std::vector<std::vector<float>> meshPositions;
+    std::vector<std::vector<float>> meshNormals;
+    std::vector<std::vector<float>> meshTexCoords;
+    std::vector<uint32_t> positionBuffers;
+    std::vector<uint32_t> normalBuffers;
+    std::vector<uint32_t> texCoordBuffers;
+    std::vector<uint32_t> indexBuffers;
+    std::string modelFile;
+    std::string animationFile;
+};
