@@ -179,14 +179,14 @@ Drawing scaledSkin(int size) {
                     double cx = col * cell + offset + cell * 0.5, cy = row * cell + cell * 0.5;
                     best = std::min(best, std::hypot(x + 0.5 - cx, y + 0.5 - cy));
                 }
-            double r = clamp01(best / (cell * 0.72));
+            double r = clamp01(best / (cell * 0.6));
             double dome = std::sqrt(std::max(0.0, 1.0 - r * r));
             double noise = fbm(x, y, size, 4, 4, 606);
             double bands = 0.5 + 0.5 * std::sin(2.0 * kGenPi * (y / static_cast<double>(size) * 2.0 + 0.6 * noise));
-            Rgb c = mix(hide, stripe, smoothstep(0.62, 0.8, bands) * 0.8);
-            c = scale(c, 0.8 + 0.35 * noise);
+            Rgb c = mix(hide, stripe, smoothstep(0.75, 0.9, bands) * 0.6);
+            c = scale(c, (0.8 + 0.35 * noise) * (0.75 + 0.35 * dome));
             size_t i = static_cast<size_t>(y * size + x);
-            d.colour[i] = mix(edgeColour, c, smoothstep(0.0, 0.45, dome));
+            d.colour[i] = mix(edgeColour, c, smoothstep(0.1, 0.5, dome));
             d.height.values[i] = 0.15 + 0.75 * dome + 0.05 * noise;
             d.gloss.values[i] = 0.1 + 0.5 * dome;
         }
