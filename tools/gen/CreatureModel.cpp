@@ -69,7 +69,7 @@ struct TubeSpec {
     std::vector<TubeNode> nodes;
     int sides = 12;
     double ringSpacing = 1.0;
-    Vec3 seamSide;            // direction the texture seam faces
+    Vec3 seamSide;            // direction the texture seam faces at the first ring
     double scaleSeamAxis = 1.0;  // cross-section scale toward the seam side
     double scaleSideAxis = 1.0;  // cross-section scale across it
     bool pointedEnd = false;     // a cone to the last node instead of a dome
@@ -167,13 +167,15 @@ void addTube(DraftMesh& mesh, const TubeSpec& spec, double texelUnits) {
 
     int base = static_cast<int>(mesh.vertices.size());
     double arc = 0.0;
+    Vec3 seam = spec.seamSide;
     for (int i = 0; i < rings; ++i) {
         if (i > 0) arc += length(centers[i] - centers[i - 1]);
         double u = params[i];
         double eps = 1e-3;
         Vec3 dir = normalized(catmullRom(nodes, std::min(u + eps, double(intervals))) -
                               catmullRom(nodes, std::max(u - eps, 0.0)));
-        Vec3 seam = normalized(spec.seamSide - dir * dot(spec.seamSide, dir));
+        // Carried from ring to ring, so the cross-section never twists or flips.
+        seam = normalized(seam - dir * dot(seam, dir));
         Vec3 side = cross(dir, seam);
         double radius = tubeRadius(spec, u);
         auto influences = tubeInfluences(spec, u);
@@ -261,7 +263,7 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d) {
                      {d[S("hand")].aim, S("hand"), 0.0}};
         arm.sides = 14;
         arm.ringSpacing = 0.8;
-        arm.seamSide = mir(0, -1, 0);
+        arm.seamSide = {0, 0, -1};
         addTube(body, arm, texel);
 
         TubeSpec leg;
