@@ -1,7 +1,7 @@
 #include "SampleContent.h"
 
-#include "model/Quaternion.h"
 #include "TestSupport.h"
+#include "model/Quaternion.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,8 @@ Model parseMesh(const std::string& text)
             mesh->shader = word;
         } else if (line.find("vert ") != std::string::npos) {
             MeshVertex v;
-            EXPECT_EQ(sscanf(l, " vert %*d ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount), 4) << line;
+            EXPECT_EQ(sscanf(l, " vert %*d ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount), 4)
+                << line;
             mesh->vertices.push_back(v);
         } else if (line.find("tri ") != std::string::npos) {
             std::array<int, 3> t{};
@@ -145,7 +146,7 @@ struct Bounds {
 
 struct Animation {
     int numFrames = 0, numJoints = 0, frameRate = 0, numAnimatedComponents = 0;
-    std::vector<std::array<int, 3>> hierarchy;  // parent, flags, firstComponent
+    std::vector<std::array<int, 3>> hierarchy; // parent, flags, firstComponent
     std::vector<Bounds> bounds;
     std::vector<MeshJoint> baseFrame;
     std::vector<std::vector<float>> frames;
@@ -211,8 +212,8 @@ std::vector<MeshJoint> frameSkeleton(const Animation& anim, int frame)
     std::vector<MeshJoint> skeleton(anim.numJoints);
     for (int j = 0; j < anim.numJoints; ++j) {
         MeshJoint joint = anim.baseFrame[j];
-        float* slots[6] = {&joint.position.x, &joint.position.y, &joint.position.z,
-            &joint.orientation.x, &joint.orientation.y, &joint.orientation.z};
+        float* slots[6] = {&joint.position.x, &joint.position.y, &joint.position.z, &joint.orientation.x,
+            &joint.orientation.y, &joint.orientation.z};
         int k = anim.hierarchy[j][2];
         for (int bit = 0; bit < 6; ++bit)
             if (anim.hierarchy[j][1] & (1 << bit))
@@ -254,7 +255,7 @@ std::vector<Float3> skin(const Model& model, const std::vector<MeshJoint>& joint
 struct Tga {
     int type = 0, width = 0, height = 0, bits = 0;
     size_t bytes = 0;
-    std::vector<unsigned char> bgr;  // as stored
+    std::vector<unsigned char> bgr; // as stored
 };
 
 Tga readTga(const std::string& path)
@@ -447,9 +448,9 @@ TEST_F(SampleContentTest, BindPoseStandsOnTheGroundWithOutwardFaces)
             const Float3& a = positions[base + t[0]];
             const Float3& b = positions[base + t[2]];
             const Float3& c = positions[base + t[1]];
-            volume += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) +
-                          a.z * (b.x * c.y - b.y * c.x)) /
-                6.0;
+            volume += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x)
+                          + a.z * (b.x * c.y - b.y * c.x))
+                / 6.0;
         }
         EXPECT_GT(volume, 0.0) << mesh.shader;
         base += mesh.vertices.size();
@@ -464,11 +465,15 @@ TEST_F(SampleContentTest, TextureCoordinatesGiveEveryTriangleATangent)
         for (const auto& t : mesh.triangles) {
             const MeshVertex &v0 = mesh.vertices[t[0]], &v1 = mesh.vertices[t[1]], &v2 = mesh.vertices[t[2]];
             float det = (v1.t - v0.t) * (v2.s - v0.s) - (v2.t - v0.t) * (v1.s - v0.s);
-            ASSERT_GT(std::fabs(det), 1e-7f) << mesh.shader << " triangle " << t[0] << " " << t[1] << " " << t[2];
-            const Float3 &p0 = positions[base + t[0]], &p1 = positions[base + t[1]], &p2 = positions[base + t[2]];
+            ASSERT_GT(std::fabs(det), 1e-7f)
+                << mesh.shader << " triangle " << t[0] << " " << t[1] << " " << t[2];
+            const Float3 &p0 = positions[base + t[0]], &p1 = positions[base + t[1]],
+                         &p2 = positions[base + t[2]];
             Float3 e1{p2.x - p0.x, p2.y - p0.y, p2.z - p0.z}, e2{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
             Float3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-            EXPECT_GT(n.x * n.x + n.y * n.y + n.z * n.z, 0.0f) << "degenerate triangle in " << mesh.shader << " triangle " << t[0] << " " << t[1] << " " << t[2];
+            EXPECT_GT(n.x * n.x + n.y * n.y + n.z * n.z, 0.0f)
+                << "degenerate triangle in " << mesh.shader << " triangle " << t[0] << " " << t[1] << " "
+                << t[2];
         }
         base += mesh.vertices.size();
     }
@@ -541,8 +546,8 @@ TEST_F(SampleContentTest, BoundsHoldEverySkinnedFrameAndFeetTouchTheFloor)
             float lowest = 1e9f;
             for (const Float3& p : positions) {
                 ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-                ASSERT_TRUE(p.x >= b.min.x && p.y >= b.min.y && p.z >= b.min.z && p.x <= b.max.x &&
-                    p.y <= b.max.y && p.z <= b.max.z)
+                ASSERT_TRUE(p.x >= b.min.x && p.y >= b.min.y && p.z >= b.min.z && p.x <= b.max.x
+                    && p.y <= b.max.y && p.z <= b.max.z)
                     << "frame " << f << " vertex at " << p.x << " " << p.y << " " << p.z;
                 lowest = std::min(lowest, p.z);
             }
@@ -691,7 +696,7 @@ TEST(SampleConfig, PointsAtTheSampleContentWithLightScatteringOn)
     EXPECT_EQ(values["renderHeight"], "768");
 }
 
-class SampleSceneTest : public SampleContentTest {};
+class SampleSceneTest : public SampleContentTest { };
 
 TEST_F(SampleSceneTest, NamesOnlyGeneratedFilesAndKnownMaterials)
 {
@@ -705,7 +710,9 @@ TEST_F(SampleSceneTest, NamesOnlyGeneratedFilesAndKnownMaterials)
     ASSERT_LE(scene.creatures.size(), 3u);
     int hiding = 0;
     for (const SceneCreature& c : scene.creatures) {
-        auto has = [&](const std::string& f) { return std::find(files_.begin(), files_.end(), f) != files_.end(); };
+        auto has = [&](const std::string& f) {
+            return std::find(files_.begin(), files_.end(), f) != files_.end();
+        };
         EXPECT_TRUE(has(c.options.at("-model"))) << c.options.at("-model");
         EXPECT_TRUE(has(c.options.at("-anim"))) << c.options.at("-anim");
         if (c.options.count("-nodraw")) {
@@ -763,7 +770,7 @@ TEST_F(SampleSceneTest, CreaturesAndLightAreInViewAndInsideTheRoom)
     double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
     for (double& v : f)
         v /= fl;
-    double s[3] = {-f[2], 0, f[0]};  // f x (0, 1, 0)
+    double s[3] = {-f[2], 0, f[0]}; // f x (0, 1, 0)
     double sl = std::sqrt(s[0] * s[0] + s[2] * s[2]);
     s[0] /= sl;
     s[2] /= sl;
@@ -777,8 +784,8 @@ TEST_F(SampleSceneTest, CreaturesAndLightAreInViewAndInsideTheRoom)
         return depth > 1.0 && depth < 1000.0 && std::fabs(x) < 1.0 && std::fabs(y) < 1.0;
     };
     auto inRoom = [&](const Float3& p) {
-        return p.x > roomMin.x && p.x < roomMax.x && p.y >= roomMin.y && p.y < roomMax.y && p.z > roomMin.z &&
-            p.z < roomMax.z;
+        return p.x > roomMin.x && p.x < roomMax.x && p.y >= roomMin.y && p.y < roomMax.y && p.z > roomMin.z
+            && p.z < roomMax.z;
     };
     EXPECT_TRUE(inRoom(Float3{112, 75, -122})) << "the camera starts inside the room";
 
@@ -791,7 +798,8 @@ TEST_F(SampleSceneTest, CreaturesAndLightAreInViewAndInsideTheRoom)
             for (const Float3& p : placedBox(b, c)) {
                 ASSERT_TRUE(inView(p)) << p.x << " " << p.y << " " << p.z;
                 // The margin of the bounds may dip below the floor.
-                ASSERT_TRUE(inRoom(Float3{p.x, std::max(p.y, floor->min.y), p.z})) << p.x << " " << p.y << " " << p.z;
+                ASSERT_TRUE(inRoom(Float3{p.x, std::max(p.y, floor->min.y), p.z}))
+                    << p.x << " " << p.y << " " << p.z;
             }
     }
     for (float dx : {-5.0f, 5.0f})
@@ -803,4 +811,4 @@ TEST_F(SampleSceneTest, CreaturesAndLightAreInViewAndInsideTheRoom)
             }
 }
 
-}  // namespace
+} // namespace

@@ -18,14 +18,16 @@ struct PoseDesign {
     Vec3 pelvisOffset;
     std::map<std::string, Quat> turns;
 
-    void turn(const std::string& joint, Vec3 axis, double degreesValue) {
+    void turn(const std::string& joint, Vec3 axis, double degreesValue)
+    {
         Quat q = axisAngle(axis, degrees(degreesValue));
         auto it = turns.find(joint);
         turns[joint] = it == turns.end() ? q : q * it->second;
     }
 };
 
-PoseDesign walkPose(double phase) {
+PoseDesign walkPose(double phase)
+{
     PoseDesign p;
     double s = std::sin(phase), c = std::cos(phase);
     double swingL = -26.0 * s, swingR = 26.0 * s;
@@ -63,7 +65,8 @@ PoseDesign walkPose(double phase) {
     return p;
 }
 
-PoseDesign idlePose(double phase) {
+PoseDesign idlePose(double phase)
+{
     PoseDesign p;
     double s = std::sin(phase), c = std::cos(phase);
     double breath = std::sin(2.0 * phase);
@@ -101,19 +104,21 @@ PoseDesign idlePose(double phase) {
 }
 
 struct LocalPose {
-    std::vector<Vec3> positions;     // relative to the parent
-    std::vector<Quat> orientations;  // relative to the parent
+    std::vector<Vec3> positions; // relative to the parent
+    std::vector<Quat> orientations; // relative to the parent
 };
 
 // A turn R about bind axes at joint j becomes the relative orientation
 // conj(Bparent)·R·Bj; the bone offsets stay those of the bind pose.
-LocalPose localPose(const CreatureModel& model, const PoseDesign& design) {
+LocalPose localPose(const CreatureModel& model, const PoseDesign& design)
+{
     LocalPose out;
     for (size_t j = 0; j < model.joints.size(); ++j) {
         const GenJoint& joint = model.joints[j];
         Quat turn;
         auto it = design.turns.find(joint.name);
-        if (it != design.turns.end()) turn = it->second;
+        if (it != design.turns.end())
+            turn = it->second;
         Quat parentBind;
         Vec3 parentPos;
         if (joint.parent >= 0) {
@@ -121,15 +126,18 @@ LocalPose localPose(const CreatureModel& model, const PoseDesign& design) {
             parentPos = model.joints[joint.parent].position;
         }
         Vec3 offset = rotate(conjugate(parentBind), joint.position - parentPos);
-        if (joint.name == "pelvis") offset = offset + rotate(conjugate(parentBind), design.pelvisOffset);
+        if (joint.name == "pelvis")
+            offset = offset + rotate(conjugate(parentBind), design.pelvisOffset);
         out.positions.push_back(offset);
-        out.orientations.push_back(withNegativeW(normalized(conjugate(parentBind) * turn * joint.orientation)));
+        out.orientations.push_back(
+            withNegativeW(normalized(conjugate(parentBind) * turn * joint.orientation)));
     }
     return out;
 }
 
 void resolve(const CreatureModel& model, const LocalPose& local, std::vector<Vec3>& positions,
-             std::vector<Quat>& orientations) {
+    std::vector<Quat>& orientations)
+{
     positions.assign(model.joints.size(), Vec3{});
     orientations.assign(model.joints.size(), Quat{});
     for (size_t j = 0; j < model.joints.size(); ++j) {
@@ -144,13 +152,20 @@ void resolve(const CreatureModel& model, const LocalPose& local, std::vector<Vec
     }
 }
 
-Vec3 stored(Vec3 v) { return {roundTrip6(v.x), roundTrip6(v.y), roundTrip6(v.z)}; }
-Quat storedQuat(Quat q) { return fromStoredXyz(roundTrip6(q.x), roundTrip6(q.y), roundTrip6(q.z)); }
+Vec3 stored(Vec3 v)
+{
+    return {roundTrip6(v.x), roundTrip6(v.y), roundTrip6(v.z)};
+}
+Quat storedQuat(Quat q)
+{
+    return fromStoredXyz(roundTrip6(q.x), roundTrip6(q.y), roundTrip6(q.z));
+}
 
-}  // namespace
+} // namespace
 
 void frameSkeleton(const CreatureModel& model, const CreatureAnimation& anim, size_t frame,
-                   std::vector<Vec3>& positions, std::vector<Quat>& orientations) {
+    std::vector<Vec3>& positions, std::vector<Quat>& orientations)
+{
     LocalPose local;
     const std::vector<double>& values = anim.frames[frame];
     for (size_t j = 0; j < model.joints.size(); ++j) {
@@ -160,26 +175,31 @@ void frameSkeleton(const CreatureModel& model, const CreatureAnimation& anim, si
         int flags = anim.flags[j];
         double* slots[6] = {&p.x, &p.y, &p.z, &q.x, &q.y, &q.z};
         for (int bit = 0; bit < 6; ++bit)
-            if (flags & (1 << bit)) *slots[bit] = values[k++];
+            if (flags & (1 << bit))
+                *slots[bit] = values[k++];
         local.positions.push_back(p);
         local.orientations.push_back(fromStoredXyz(q.x, q.y, q.z));
     }
     resolve(model, local, positions, orientations);
 }
 
-CreatureAnimation buildCreatureAnimation(const CreatureModel& model, CreatureMotion motion) {
+CreatureAnimation buildCreatureAnimation(const CreatureModel& model, CreatureMotion motion)
+{
     const int period = motion == CreatureMotion::Walk ? 48 : 72;
     CreatureAnimation anim;
 
     int next = 0;
     for (const auto& joint : model.joints) {
         int flags = kOrientationFlags;
-        if (joint.parent < 0 || joint.name.rfind("toe_", 0) == 0) flags = 0;
-        if (joint.name == "pelvis") flags = kPositionFlags | kOrientationFlags;
+        if (joint.parent < 0 || joint.name.rfind("toe_", 0) == 0)
+            flags = 0;
+        if (joint.name == "pelvis")
+            flags = kPositionFlags | kOrientationFlags;
         anim.flags.push_back(flags);
         anim.firstComponent.push_back(flags ? next : 0);
         for (int bit = 0; bit < 6; ++bit)
-            if (flags & (1 << bit)) ++next;
+            if (flags & (1 << bit))
+                ++next;
     }
     anim.componentCount = next;
 
@@ -198,7 +218,8 @@ CreatureAnimation buildCreatureAnimation(const CreatureModel& model, CreatureMot
         std::vector<Quat> orientations;
         resolve(model, localPose(model, design), positions, orientations);
         double lowest = 1e30;
-        for (const Vec3& v : skinAll(model, positions, orientations)) lowest = std::min(lowest, v.z);
+        for (const Vec3& v : skinAll(model, positions, orientations))
+            lowest = std::min(lowest, v.z);
         design.pelvisOffset.z -= lowest;
         LocalPose local = localPose(model, design);
 
@@ -208,7 +229,8 @@ CreatureAnimation buildCreatureAnimation(const CreatureModel& model, CreatureMot
             Quat q = local.orientations[j];
             double parts[6] = {p.x, p.y, p.z, roundTrip6(q.x), roundTrip6(q.y), roundTrip6(q.z)};
             for (int bit = 0; bit < 6; ++bit)
-                if (anim.flags[j] & (1 << bit)) values.push_back(parts[bit]);
+                if (anim.flags[j] & (1 << bit))
+                    values.push_back(parts[bit]);
         }
         anim.frames.push_back(values);
 
@@ -227,7 +249,8 @@ CreatureAnimation buildCreatureAnimation(const CreatureModel& model, CreatureMot
     return anim;
 }
 
-std::string writeMd5Anim(const CreatureModel& model, const CreatureAnimation& anim) {
+std::string writeMd5Anim(const CreatureModel& model, const CreatureAnimation& anim)
+{
     std::string out;
     appendf(out, "MD5Version 10\n");
     appendf(out, "commandline \"orvane_gen creature\"\n\n");
@@ -240,15 +263,15 @@ std::string writeMd5Anim(const CreatureModel& model, const CreatureAnimation& an
     for (size_t j = 0; j < model.joints.size(); ++j) {
         const GenJoint& joint = model.joints[j];
         appendf(out, "\t\"%s\"\t%d %d %d\t// %s\n", joint.name.c_str(), joint.parent, anim.flags[j],
-                anim.firstComponent[j], joint.parent >= 0 ? model.joints[joint.parent].name.c_str() : "");
+            anim.firstComponent[j], joint.parent >= 0 ? model.joints[joint.parent].name.c_str() : "");
     }
     appendf(out, "}\n\n");
 
     appendf(out, "bounds {\n");
     for (const GenBounds& b : anim.bounds)
         appendf(out, "\t( %s %s %s ) ( %s %s %s )\n", fixed6(b.min.x).c_str(), fixed6(b.min.y).c_str(),
-                fixed6(b.min.z).c_str(), fixed6(b.max.x).c_str(), fixed6(b.max.y).c_str(),
-                fixed6(b.max.z).c_str());
+            fixed6(b.min.z).c_str(), fixed6(b.max.x).c_str(), fixed6(b.max.y).c_str(),
+            fixed6(b.max.z).c_str());
     appendf(out, "}\n\n");
 
     appendf(out, "baseframe {\n");
@@ -256,7 +279,7 @@ std::string writeMd5Anim(const CreatureModel& model, const CreatureAnimation& an
         const Vec3& p = anim.basePositions[j];
         const Quat& q = anim.baseOrientations[j];
         appendf(out, "\t( %s %s %s ) ( %s %s %s )\n", fixed6(p.x).c_str(), fixed6(p.y).c_str(),
-                fixed6(p.z).c_str(), fixed6(q.x).c_str(), fixed6(q.y).c_str(), fixed6(q.z).c_str());
+            fixed6(p.z).c_str(), fixed6(q.x).c_str(), fixed6(q.y).c_str(), fixed6(q.z).c_str());
     }
     appendf(out, "}\n");
 
@@ -266,10 +289,13 @@ std::string writeMd5Anim(const CreatureModel& model, const CreatureAnimation& an
         for (size_t j = 0; j < model.joints.size(); ++j) {
             int count = 0;
             for (int bit = 0; bit < 6; ++bit)
-                if (anim.flags[j] & (1 << bit)) ++count;
-            if (count == 0) continue;
+                if (anim.flags[j] & (1 << bit))
+                    ++count;
+            if (count == 0)
+                continue;
             out += "\t";
-            for (int c = 0; c < count; ++c, ++k) appendf(out, " %s", fixed6(anim.frames[f][k]).c_str());
+            for (int c = 0; c < count; ++c, ++k)
+                appendf(out, " %s", fixed6(anim.frames[f][k]).c_str());
             out += "\n";
         }
         appendf(out, "}\n");

@@ -15,11 +15,12 @@ struct JointDesign {
     const char* name;
     const char* parent;
     Vec3 position;
-    Vec3 aim;  // the point the joint's x axis looks along its bone toward
+    Vec3 aim; // the point the joint's x axis looks along its bone toward
 };
 
 // Bind pose of the skeleton, z up, facing +x, left is +y.
-std::vector<JointDesign> skeletonDesign() {
+std::vector<JointDesign> skeletonDesign()
+{
     const Vec3 shoulderL{0.0, 11.0, 58.0};
     const Vec3 elbowL = shoulderL + normalized(vec3(0.0, 0.42, -0.906)) * 13.0;
     const Vec3 forearmDirL = normalized(vec3(0.25, 0.30, -0.92));
@@ -69,11 +70,11 @@ struct TubeSpec {
     std::vector<TubeNode> nodes;
     int sides = 12;
     double ringSpacing = 1.0;
-    Vec3 seamSide;            // direction the texture seam faces at the first ring
-    double scaleSeamAxis = 1.0;  // cross-section scale toward the seam side
-    double scaleSideAxis = 1.0;  // cross-section scale across it
-    bool pointedEnd = false;     // a cone to the last node instead of a dome
-    double blend = 0.45;         // half-width of a joint blend, in node intervals
+    Vec3 seamSide; // direction the texture seam faces at the first ring
+    double scaleSeamAxis = 1.0; // cross-section scale toward the seam side
+    double scaleSideAxis = 1.0; // cross-section scale across it
+    bool pointedEnd = false; // a cone to the last node instead of a dome
+    double blend = 0.45; // half-width of a joint blend, in node intervals
 };
 
 // A model-space vertex with its joint blend, before the weights go to joint space.
@@ -90,30 +91,35 @@ struct DraftMesh {
     std::vector<std::array<int, 3>> triangles;
 };
 
-Vec3 catmullRom(const std::vector<TubeNode>& nodes, double u) {
+Vec3 catmullRom(const std::vector<TubeNode>& nodes, double u)
+{
     int last = static_cast<int>(nodes.size()) - 1;
     int b = std::min(static_cast<int>(std::floor(u)), last - 1);
     double f = u - b;
     auto at = [&](int i) {
-        if (i < 0) return nodes[0].point * 2.0 - nodes[1].point;
-        if (i > last) return nodes[last].point * 2.0 - nodes[last - 1].point;
+        if (i < 0)
+            return nodes[0].point * 2.0 - nodes[1].point;
+        if (i > last)
+            return nodes[last].point * 2.0 - nodes[last - 1].point;
         return nodes[i].point;
     };
     Vec3 p0 = at(b - 1), p1 = at(b), p2 = at(b + 1), p3 = at(b + 2);
     double f2 = f * f, f3 = f2 * f;
-    return (p1 * 2.0 + (p2 - p0) * f + (p0 * 2.0 - p1 * 5.0 + p2 * 4.0 - p3) * f2 +
-            (p1 * 3.0 - p0 - p2 * 3.0 + p3) * f3) *
-           0.5;
+    return (p1 * 2.0 + (p2 - p0) * f + (p0 * 2.0 - p1 * 5.0 + p2 * 4.0 - p3) * f2
+               + (p1 * 3.0 - p0 - p2 * 3.0 + p3) * f3)
+        * 0.5;
 }
 
-double tubeRadius(const TubeSpec& spec, double u) {
+double tubeRadius(const TubeSpec& spec, double u)
+{
     const auto& n = spec.nodes;
     int last = static_cast<int>(n.size()) - 1;
     int b = std::min(static_cast<int>(std::floor(u)), last - 1);
     double f = u - b;
     double r0 = n[b].radius, r1 = n[b + 1].radius;
     // Closed ends round off like a dome (or narrow to a point).
-    if (r0 == 0.0 && b == 0) return r1 * std::sqrt(std::max(0.0, 2.0 * f - f * f));
+    if (r0 == 0.0 && b == 0)
+        return r1 * std::sqrt(std::max(0.0, 2.0 * f - f * f));
     if (r1 == 0.0 && b + 1 == last) {
         double g = 1.0 - f;
         return spec.pointedEnd ? r0 * g : r0 * std::sqrt(std::max(0.0, 2.0 * g - g * g));
@@ -123,17 +129,19 @@ double tubeRadius(const TubeSpec& spec, double u) {
 
 // Partition of unity over the node intervals: interval b belongs to nodes[b].joint,
 // and neighbouring joints fade into each other around the node between them.
-std::vector<std::pair<int, double>> tubeInfluences(const TubeSpec& spec, double u) {
+std::vector<std::pair<int, double>> tubeInfluences(const TubeSpec& spec, double u)
+{
     int intervals = static_cast<int>(spec.nodes.size()) - 1;
     std::vector<std::pair<int, double>> result;
     for (int b = 0; b < intervals; ++b) {
         double rise = b == 0 ? 1.0 : smoothstep(b - spec.blend, b + spec.blend, u);
         double fall = b == intervals - 1 ? 0.0 : smoothstep(b + 1 - spec.blend, b + 1 + spec.blend, u);
         double w = rise - fall;
-        if (w < 1e-4) continue;
+        if (w < 1e-4)
+            continue;
         int joint = spec.nodes[b].joint;
-        auto it = std::find_if(result.begin(), result.end(),
-                               [&](const std::pair<int, double>& p) { return p.first == joint; });
+        auto it = std::find_if(
+            result.begin(), result.end(), [&](const std::pair<int, double>& p) { return p.first == joint; });
         if (it == result.end())
             result.emplace_back(joint, w);
         else
@@ -142,7 +150,8 @@ std::vector<std::pair<int, double>> tubeInfluences(const TubeSpec& spec, double 
     return result;
 }
 
-void addTube(DraftMesh& mesh, const TubeSpec& spec, double texelUnits) {
+void addTube(DraftMesh& mesh, const TubeSpec& spec, double texelUnits)
+{
     const auto& nodes = spec.nodes;
     int intervals = static_cast<int>(nodes.size()) - 1;
 
@@ -150,30 +159,33 @@ void addTube(DraftMesh& mesh, const TubeSpec& spec, double texelUnits) {
     for (int b = 0; b < intervals; ++b) {
         double len = length(nodes[b + 1].point - nodes[b].point);
         int steps = std::max(2, static_cast<int>(std::lround(len / spec.ringSpacing)));
-        for (int j = 0; j < steps; ++j) params.push_back(b + static_cast<double>(j) / steps);
+        for (int j = 0; j < steps; ++j)
+            params.push_back(b + static_cast<double>(j) / steps);
     }
     params.push_back(intervals);
 
     int rings = static_cast<int>(params.size());
     std::vector<Vec3> centers(rings);
-    for (int i = 0; i < rings; ++i) centers[i] = catmullRom(nodes, params[i]);
+    for (int i = 0; i < rings; ++i)
+        centers[i] = catmullRom(nodes, params[i]);
 
     // Cross-section size sets how often the texture goes round the tube.
     double meanRadius = 0.0;
-    for (const auto& n : nodes) meanRadius = std::max(meanRadius, n.radius);
-    double circumference = 2.0 * kGenPi * meanRadius *
-                           0.5 * (spec.scaleSeamAxis + spec.scaleSideAxis);
+    for (const auto& n : nodes)
+        meanRadius = std::max(meanRadius, n.radius);
+    double circumference = 2.0 * kGenPi * meanRadius * 0.5 * (spec.scaleSeamAxis + spec.scaleSideAxis);
     double uRepeats = std::max(1.0, std::round(circumference / texelUnits));
 
     int base = static_cast<int>(mesh.vertices.size());
     double arc = 0.0;
     Vec3 seam = spec.seamSide;
     for (int i = 0; i < rings; ++i) {
-        if (i > 0) arc += length(centers[i] - centers[i - 1]);
+        if (i > 0)
+            arc += length(centers[i] - centers[i - 1]);
         double u = params[i];
         double eps = 1e-3;
-        Vec3 dir = normalized(catmullRom(nodes, std::min(u + eps, double(intervals))) -
-                              catmullRom(nodes, std::max(u - eps, 0.0)));
+        Vec3 dir = normalized(catmullRom(nodes, std::min(u + eps, double(intervals)))
+            - catmullRom(nodes, std::max(u - eps, 0.0)));
         // Carried from ring to ring, so the cross-section never twists or flips.
         seam = normalized(seam - dir * dot(seam, dir));
         Vec3 side = cross(dir, seam);
@@ -181,8 +193,8 @@ void addTube(DraftMesh& mesh, const TubeSpec& spec, double texelUnits) {
         auto influences = tubeInfluences(spec, u);
         for (int j = 0; j <= spec.sides; ++j) {
             double phi = 2.0 * kGenPi * j / spec.sides;
-            Vec3 offset = seam * (std::cos(phi) * spec.scaleSeamAxis) +
-                          side * (std::sin(phi) * spec.scaleSideAxis);
+            Vec3 offset
+                = seam * (std::cos(phi) * spec.scaleSeamAxis) + side * (std::sin(phi) * spec.scaleSideAxis);
             DraftVertex v;
             v.position = centers[i] + offset * radius;
             v.s = uRepeats * j / spec.sides;
@@ -201,7 +213,8 @@ void addTube(DraftMesh& mesh, const TubeSpec& spec, double texelUnits) {
     Vec3 c = mesh.vertices[index(probe + 1, 0)].position;
     bool flip = dot(cross(b - a, c - a), a - centers[probe]) < 0.0;
     auto emit = [&](int p, int q, int r) {
-        if (flip) std::swap(q, r);
+        if (flip)
+            std::swap(q, r);
         mesh.triangles.push_back({p, q, r});
     };
     bool startPole = nodes.front().radius == 0.0;
@@ -221,24 +234,27 @@ void addTube(DraftMesh& mesh, const TubeSpec& spec, double texelUnits) {
     }
 }
 
-int find(const std::vector<JointDesign>& d, const char* name) {
+int find(const std::vector<JointDesign>& d, const char* name)
+{
     for (size_t i = 0; i < d.size(); ++i)
-        if (std::string(d[i].name) == name) return static_cast<int>(i);
+        if (std::string(d[i].name) == name)
+            return static_cast<int>(i);
     return -1;
 }
 
-std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d) {
+std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d)
+{
     auto J = [&](const char* name) { return find(d, name); };
-    const double texel = 9.0;  // model units per texture repeat on the skin
+    const double texel = 9.0; // model units per texture repeat on the skin
 
     DraftMesh body{"body", kCreatureSkinMaterial, {}, {}};
     {
         TubeSpec torso;
-        torso.nodes = {{{0, 0, 28.5}, J("pelvis"), 0.0},   {{0, 0, 30.5}, J("pelvis"), 7.0},
-                       {{0, 0, 36}, J("pelvis"), 9.5},     {{0.5, 0, 42}, J("spine_lower"), 8.6},
-                       {{0, 0, 49}, J("spine_upper"), 9.6}, {{-0.5, 0, 55}, J("chest"), 10.4},
-                       {{0, 0, 59}, J("chest"), 7.0},      {{0.3, 0, 61}, J("neck"), 3.8},
-                       {{1.5, 0, 66}, J("head"), 3.2},     {{2.0, 0, 68.5}, J("head"), 0.0}};
+        torso.nodes = {{{0, 0, 28.5}, J("pelvis"), 0.0}, {{0, 0, 30.5}, J("pelvis"), 7.0},
+            {{0, 0, 36}, J("pelvis"), 9.5}, {{0.5, 0, 42}, J("spine_lower"), 8.6},
+            {{0, 0, 49}, J("spine_upper"), 9.6}, {{-0.5, 0, 55}, J("chest"), 10.4},
+            {{0, 0, 59}, J("chest"), 7.0}, {{0.3, 0, 61}, J("neck"), 3.8}, {{1.5, 0, 66}, J("head"), 3.2},
+            {{2.0, 0, 68.5}, J("head"), 0.0}};
         torso.sides = 24;
         torso.ringSpacing = 0.9;
         torso.seamSide = {-1, 0, 0};
@@ -254,13 +270,10 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d) {
 
         TubeSpec arm;
         Vec3 forearmDir = normalized(d[S("hand")].aim - P("hand"));
-        arm.nodes = {{mir(0, 4, 58), S("clavicle"), 0.0},
-                     {mir(0, 6, 58), S("clavicle"), 3.4},
-                     {P("upperarm"), S("upperarm"), 3.7},
-                     {P("forearm"), S("forearm"), 2.6},
-                     {P("hand"), S("hand"), 2.0},
-                     {P("hand") + forearmDir * 3.0, S("hand"), 2.5},
-                     {d[S("hand")].aim, S("hand"), 0.0}};
+        arm.nodes = {{mir(0, 4, 58), S("clavicle"), 0.0}, {mir(0, 6, 58), S("clavicle"), 3.4},
+            {P("upperarm"), S("upperarm"), 3.7}, {P("forearm"), S("forearm"), 2.6},
+            {P("hand"), S("hand"), 2.0}, {P("hand") + forearmDir * 3.0, S("hand"), 2.5},
+            {d[S("hand")].aim, S("hand"), 0.0}};
         arm.sides = 14;
         arm.ringSpacing = 0.8;
         arm.seamSide = {0, 0, -1};
@@ -268,9 +281,8 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d) {
 
         TubeSpec leg;
         leg.nodes = {{mir(0, 5.5, 39), J("pelvis"), 0.0}, {mir(0, 6, 36), J("pelvis"), 5.4},
-                     {mir(0, 6.2, 31), S("thigh"), 5.9},  {P("shin"), S("shin"), 3.8},
-                     {mir(0.2, 7, 10), S("shin"), 3.3},   {P("foot"), S("foot"), 2.6},
-                     {mir(0, 7, 2.0), S("foot"), 0.0}};
+            {mir(0, 6.2, 31), S("thigh"), 5.9}, {P("shin"), S("shin"), 3.8},
+            {mir(0.2, 7, 10), S("shin"), 3.3}, {P("foot"), S("foot"), 2.6}, {mir(0, 7, 2.0), S("foot"), 0.0}};
         leg.sides = 16;
         leg.ringSpacing = 0.8;
         leg.seamSide = mir(0, -1, 0);
@@ -278,8 +290,8 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d) {
 
         TubeSpec foot;
         foot.nodes = {{mir(-3.6, 7, 2.3), S("foot"), 0.0}, {mir(-2.4, 7, 2.4), S("foot"), 2.4},
-                      {mir(1.0, 7, 2.2), S("foot"), 2.9},  {mir(6.0, 7, 1.7), S("toe"), 2.5},
-                      {mir(9.5, 7, 1.5), S("toe"), 1.7},   {mir(11.0, 7, 1.4), S("toe"), 0.0}};
+            {mir(1.0, 7, 2.2), S("foot"), 2.9}, {mir(6.0, 7, 1.7), S("toe"), 2.5},
+            {mir(9.5, 7, 1.5), S("toe"), 1.7}, {mir(11.0, 7, 1.4), S("toe"), 0.0}};
         foot.sides = 14;
         foot.ringSpacing = 0.6;
         foot.seamSide = {0, 0, -1};
@@ -293,7 +305,7 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d) {
         int h = J("head");
         TubeSpec skull;
         skull.nodes = {{{-4.5, 0, 68.5}, h, 0.0}, {{-2.8, 0, 68.8}, h, 5.4}, {{1.5, 0, 69.0}, h, 6.6},
-                       {{6.0, 0, 67.4}, h, 5.0},  {{10.0, 0, 65.6}, h, 3.3}, {{12.2, 0, 65.0}, h, 0.0}};
+            {{6.0, 0, 67.4}, h, 5.0}, {{10.0, 0, 65.6}, h, 3.3}, {{12.2, 0, 65.0}, h, 0.0}};
         skull.sides = 24;
         skull.ringSpacing = 0.5;
         skull.seamSide = {0, 0, -1};
@@ -303,7 +315,7 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d) {
             double m = side == 0 ? 1.0 : -1.0;
             TubeSpec horn;
             horn.nodes = {{{0.5, m * 2.8, 72.0}, h, 1.7}, {{-0.5, m * 5.5, 76.0}, h, 1.35},
-                          {{-3.5, m * 7.8, 79.0}, h, 0.85}, {{-7.5, m * 8.6, 80.2}, h, 0.0}};
+                {{-3.5, m * 7.8, 79.0}, h, 0.85}, {{-7.5, m * 8.6, 80.2}, h, 0.0}};
             horn.sides = 10;
             horn.ringSpacing = 0.6;
             horn.seamSide = {-1, 0, 0};
@@ -316,8 +328,8 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d) {
     {
         TubeSpec t;
         t.nodes = {{{-3.0, 0, 37.0}, J("pelvis"), 0.0}, {{-5, 0, 36}, J("tail_1"), 3.7},
-                   {{-12, 0, 31}, J("tail_2"), 2.9},    {{-19, 0, 27}, J("tail_3"), 2.1},
-                   {{-26, 0, 25}, J("tail_4"), 1.35},   {{-33, 0, 24.6}, J("tail_4"), 0.0}};
+            {{-12, 0, 31}, J("tail_2"), 2.9}, {{-19, 0, 27}, J("tail_3"), 2.1},
+            {{-26, 0, 25}, J("tail_4"), 1.35}, {{-33, 0, 24.6}, J("tail_4"), 0.0}};
         t.sides = 12;
         t.ringSpacing = 0.7;
         t.seamSide = {0, 0, -1};
@@ -327,29 +339,34 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d) {
     return {body, head, tail};
 }
 
-Quat bindOrientation(const JointDesign& j) {
+Quat bindOrientation(const JointDesign& j)
+{
     Vec3 dir = normalized(j.aim - j.position);
     // Bones pointing backwards carry their -x along the bone, keeping w away from 0.
     Vec3 reference = dot(dir, vec3(1, 0, 0)) < -0.5 ? vec3(-1, 0, 0) : vec3(1, 0, 0);
     return withNegativeW(rotationBetween(reference, dir));
 }
 
-}  // namespace
+} // namespace
 
-int jointIndex(const CreatureModel& model, const std::string& name) {
+int jointIndex(const CreatureModel& model, const std::string& name)
+{
     for (size_t i = 0; i < model.joints.size(); ++i)
-        if (model.joints[i].name == name) return static_cast<int>(i);
+        if (model.joints[i].name == name)
+            return static_cast<int>(i);
     return -1;
 }
 
-CreatureModel buildCreatureModel() {
+CreatureModel buildCreatureModel()
+{
     std::vector<JointDesign> design = skeletonDesign();
     std::vector<DraftMesh> drafts = draftMeshes(design);
 
     // The lowest point of the bind pose stands on z = 0.
     double lowest = 1e30;
     for (const auto& m : drafts)
-        for (const auto& v : m.vertices) lowest = std::min(lowest, v.position.z);
+        for (const auto& v : m.vertices)
+            lowest = std::min(lowest, v.position.z);
     Vec3 lift{0.0, 0.0, -lowest};
 
     CreatureModel model;
@@ -377,7 +394,8 @@ CreatureModel buildCreatureModel() {
             v.firstWeight = static_cast<int>(mesh.weights.size());
             v.weightCount = static_cast<int>(dv.influences.size());
             double total = 0.0;
-            for (const auto& inf : dv.influences) total += inf.second;
+            for (const auto& inf : dv.influences)
+                total += inf.second;
             // Stored biases add up to exactly 1: the last takes what the others leave.
             double stored = 0.0;
             for (size_t k = 0; k < dv.influences.size(); ++k) {
@@ -399,7 +417,8 @@ CreatureModel buildCreatureModel() {
 }
 
 std::vector<Vec3> skinAll(const CreatureModel& model, const std::vector<Vec3>& jointPositions,
-                          const std::vector<Quat>& jointOrientations) {
+    const std::vector<Quat>& jointOrientations)
+{
     std::vector<Vec3> out;
     for (const auto& mesh : model.meshes) {
         for (const auto& v : mesh.vertices) {
@@ -414,7 +433,8 @@ std::vector<Vec3> skinAll(const CreatureModel& model, const std::vector<Vec3>& j
     return out;
 }
 
-std::string writeMd5Mesh(const CreatureModel& model) {
+std::string writeMd5Mesh(const CreatureModel& model)
+{
     std::string out;
     appendf(out, "MD5Version 10\n");
     appendf(out, "commandline \"orvane_gen creature\"\n\n");
@@ -423,9 +443,9 @@ std::string writeMd5Mesh(const CreatureModel& model) {
     appendf(out, "joints {\n");
     for (const auto& j : model.joints) {
         appendf(out, "\t\"%s\"\t%d ( %s %s %s ) ( %s %s %s )\t\t// %s\n", j.name.c_str(), j.parent,
-                fixed6(j.position.x).c_str(), fixed6(j.position.y).c_str(), fixed6(j.position.z).c_str(),
-                fixed6(j.orientation.x).c_str(), fixed6(j.orientation.y).c_str(),
-                fixed6(j.orientation.z).c_str(), j.parent >= 0 ? model.joints[j.parent].name.c_str() : "");
+            fixed6(j.position.x).c_str(), fixed6(j.position.y).c_str(), fixed6(j.position.z).c_str(),
+            fixed6(j.orientation.x).c_str(), fixed6(j.orientation.y).c_str(), fixed6(j.orientation.z).c_str(),
+            j.parent >= 0 ? model.joints[j.parent].name.c_str() : "");
     }
     appendf(out, "}\n");
     for (const auto& mesh : model.meshes) {
@@ -436,7 +456,7 @@ std::string writeMd5Mesh(const CreatureModel& model) {
         for (size_t i = 0; i < mesh.vertices.size(); ++i) {
             const GenVertex& v = mesh.vertices[i];
             appendf(out, "\tvert %d ( %s %s ) %d %d\n", static_cast<int>(i), fixed6(v.s).c_str(),
-                    fixed6(v.t).c_str(), v.firstWeight, v.weightCount);
+                fixed6(v.t).c_str(), v.firstWeight, v.weightCount);
         }
         appendf(out, "\n\tnumtris %d\n", static_cast<int>(mesh.triangles.size()));
         for (size_t i = 0; i < mesh.triangles.size(); ++i) {
@@ -447,8 +467,8 @@ std::string writeMd5Mesh(const CreatureModel& model) {
         for (size_t i = 0; i < mesh.weights.size(); ++i) {
             const GenWeight& w = mesh.weights[i];
             appendf(out, "\tweight %d %d %s ( %s %s %s )\n", static_cast<int>(i), w.joint,
-                    fixed6(w.bias).c_str(), fixed6(w.position.x).c_str(), fixed6(w.position.y).c_str(),
-                    fixed6(w.position.z).c_str());
+                fixed6(w.bias).c_str(), fixed6(w.position.x).c_str(), fixed6(w.position.y).c_str(),
+                fixed6(w.position.z).c_str());
         }
         appendf(out, "}\n");
     }

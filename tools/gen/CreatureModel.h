@@ -11,14 +11,14 @@
 struct GenJoint {
     std::string name;
     int parent = -1;
-    Vec3 position;     // model space, bind pose
-    Quat orientation;  // model space, bind pose, w <= 0
+    Vec3 position; // model space, bind pose
+    Quat orientation; // model space, bind pose, w <= 0
 };
 
 struct GenWeight {
     int joint = 0;
     double bias = 0.0;
-    Vec3 position;  // in the joint's frame
+    Vec3 position; // in the joint's frame
 };
 
 struct GenVertex {
@@ -28,8 +28,8 @@ struct GenVertex {
 };
 
 struct GenMesh {
-    std::string name;    // for the comment line only
-    std::string shader;  // material name
+    std::string name; // for the comment line only
+    std::string shader; // material name
     std::vector<GenVertex> vertices;
     std::vector<std::array<int, 3>> triangles;
     std::vector<GenWeight> weights;
@@ -55,4 +55,4 @@ std::string writeMd5Mesh(const CreatureModel& model);
 // Skinned positions of every vertex of every mesh for the given model-space
 // joints (mesh after mesh, in vertex order).
 std::vector<Vec3> skinAll(const CreatureModel& model, const std::vector<Vec3>& jointPositions,
-                          const std::vector<Quat>& jointOrientations);
+    const std::vector<Quat>& jointOrientations);

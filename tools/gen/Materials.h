@@ -8,8 +8,8 @@
 enum class Pattern { ScaledSkin, BonyPlates, FloorTiles, StoneBricks, CeilingPanels };
 
 struct MaterialDesign {
-    std::string name;         // the material name meshes and surfaces ask for
-    std::string fileBase;     // texture files are fileBase + "_diffuse.tga" etc.
+    std::string name; // the material name meshes and surfaces ask for
+    std::string fileBase; // texture files are fileBase + "_diffuse.tga" etc.
     std::string description;
     Pattern pattern;
 };

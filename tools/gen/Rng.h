@@ -5,9 +5,13 @@
 // Fixed-seed integer generator (splitmix64): the same sequence everywhere.
 class Rng {
 public:
-    explicit Rng(uint64_t seed) : state_(seed) {}
+    explicit Rng(uint64_t seed)
+        : state_(seed)
+    {
+    }
 
-    uint64_t next() {
+    uint64_t next()
+    {
         uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -24,8 +28,9 @@ private:
 };
 
 // Stateless hash of lattice coordinates, for periodic noise.
-inline uint64_t hashLattice(int64_t x, int64_t y, uint64_t seed) {
-    Rng rng(seed ^ (static_cast<uint64_t>(x) * 0x8CB92BA72F3D8DD7ull) ^
-            (static_cast<uint64_t>(y) * 0xD6E8FEB86659FD93ull));
+inline uint64_t hashLattice(int64_t x, int64_t y, uint64_t seed)
+{
+    Rng rng(seed ^ (static_cast<uint64_t>(x) * 0x8CB92BA72F3D8DD7ull)
+        ^ (static_cast<uint64_t>(y) * 0xD6E8FEB86659FD93ull));
     return rng.next();
 }

@@ -14,7 +14,8 @@ const char* const kCreatureWalkFile = "creature_walk.md5anim";
 const char* const kCreatureIdleFile = "creature_idle.md5anim";
 const char* const kMaterialFile = "sample.mtr";
 
-std::vector<std::string> generateSampleContent(const std::string& outDir, std::string& error) {
+std::vector<std::string> generateSampleContent(const std::string& outDir, std::string& error)
+{
     std::vector<std::string> written;
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
@@ -23,10 +24,12 @@ std::vector<std::string> generateSampleContent(const std::string& outDir, std::s
         return written;
     }
     std::string folder = outDir;
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
 
     auto put = [&](const std::string& name, const std::string& bytes) {
-        if (!error.empty()) return;
+        if (!error.empty())
+            return;
         if (!writeBytes(folder + name, bytes)) {
             error = "could not write '" + folder + name + "'";
             return;

@@ -12,15 +12,28 @@ struct Rgb {
     double r, g, b;
 };
 
-Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
-Rgb scale(Rgb a, double s) { return {a.r * s, a.g * s, a.b * s}; }
+Rgb mix(Rgb a, Rgb b, double t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+Rgb scale(Rgb a, double s)
+{
+    return {a.r * s, a.g * s, a.b * s};
+}
 
-double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+double clamp01(double v)
+{
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
 
-unsigned char toByte(double v) { return static_cast<unsigned char>(std::lround(clamp01(v) * 255.0)); }
+unsigned char toByte(double v)
+{
+    return static_cast<unsigned char>(std::lround(clamp01(v) * 255.0));
+}
 
 // Value noise on a lattice of `period` cells across the texture, so it tiles.
-double valueNoise(double x, double y, int period, uint64_t seed) {
+double valueNoise(double x, double y, int period, uint64_t seed)
+{
     int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     double fx = x - x0, fy = y - y0;
     auto lattice = [&](int ix, int iy) {
@@ -33,7 +46,8 @@ double valueNoise(double x, double y, int period, uint64_t seed) {
 }
 
 // Octaves of value noise at pixel (x, y) of a size-square texture; about [0, 1].
-double fbm(int x, int y, int size, int basePeriod, int octaves, uint64_t seed) {
+double fbm(int x, int y, int size, int basePeriod, int octaves, uint64_t seed)
+{
     double sum = 0.0, amplitude = 0.5, norm = 0.0;
     int period = basePeriod;
     for (int o = 0; o < octaves; ++o) {
@@ -52,7 +66,8 @@ struct Drawing {
     Field gloss;
 };
 
-Drawing blank(int size) {
+Drawing blank(int size)
+{
     Drawing d;
     d.height.size = d.gloss.size = size;
     d.height.values.assign(static_cast<size_t>(size) * size, 0.0);
@@ -62,11 +77,13 @@ Drawing blank(int size) {
 }
 
 // Distance inside a rectangle cell to its nearest edge, in pixels.
-double edgeDistance(double x, double y, double w, double h) {
+double edgeDistance(double x, double y, double w, double h)
+{
     return std::min(std::min(x, w - x), std::min(y, h - y));
 }
 
-Drawing floorTiles(int size) {
+Drawing floorTiles(int size)
+{
     Drawing d = blank(size);
     const int tiles = 4;
     const double cell = static_cast<double>(size) / tiles, grout = size / 64.0, bevel = size / 40.0;
@@ -91,7 +108,8 @@ Drawing floorTiles(int size) {
     return d;
 }
 
-Drawing stoneBricks(int size) {
+Drawing stoneBricks(int size)
+{
     Drawing d = blank(size);
     const int rows = 4, perRow = 2;
     const double h = static_cast<double>(size) / rows, w = static_cast<double>(size) / perRow;
@@ -114,14 +132,16 @@ Drawing stoneBricks(int size) {
             double rise = smoothstep(0.0, bevel, edge) * (0.85 + 0.15 * rough);
             double pit = cracks < 0.3 ? (0.3 - cracks) * 1.5 : 0.0;
             size_t i = static_cast<size_t>(y * size + x);
-            d.colour[i] = mix(scale(mortarColour, 0.8 + 0.3 * rough), scale(brick, 1.0 - pit), smoothstep(-0.5, 1.5, edge));
+            d.colour[i] = mix(
+                scale(mortarColour, 0.8 + 0.3 * rough), scale(brick, 1.0 - pit), smoothstep(-0.5, 1.5, edge));
             d.height.values[i] = 0.1 + 0.75 * rise - 0.3 * pit * rise + 0.06 * rough;
             d.gloss.values[i] = edge > 0 ? 0.12 + 0.12 * rough : 0.03;
         }
     return d;
 }
 
-Drawing ceilingPanels(int size) {
+Drawing ceilingPanels(int size)
+{
     Drawing d = blank(size);
     const int panels = 2;
     const double cell = static_cast<double>(size) / panels;
@@ -139,12 +159,14 @@ Drawing ceilingPanels(int size) {
             double rivetHeight = 0.0;
             for (int ry = 0; ry < 3; ++ry)
                 for (int rx = 0; rx < 3; ++rx) {
-                    if (rx == 1 && ry == 1) continue;
+                    if (rx == 1 && ry == 1)
+                        continue;
                     double cx = seam + frame * 0.5 + rx * (cell * 0.5 - seam - frame * 0.5);
                     double cy = seam + frame * 0.5 + ry * (cell * 0.5 - seam - frame * 0.5);
                     double dist = std::hypot(lx - cx, ly - cy);
                     if (dist < rivetRadius)
-                        rivetHeight = std::max(rivetHeight, std::sqrt(1.0 - (dist / rivetRadius) * (dist / rivetRadius)));
+                        rivetHeight = std::max(
+                            rivetHeight, std::sqrt(1.0 - (dist / rivetRadius) * (dist / rivetRadius)));
                 }
             // A faint ring in the middle of each panel.
             double ring = std::fabs(std::hypot(lx - cell * 0.5, ly - cell * 0.5) - cell * 0.24);
@@ -154,15 +176,16 @@ Drawing ceilingPanels(int size) {
             c = mix(c, scale(frameColour, 1.2), ringDepth * 0.5);
             c = mix(c, rivet, rivetHeight > 0 ? 0.85 : 0.0);
             d.colour[i] = edge > 0 ? c : scale(frameColour, 0.5);
-            d.height.values[i] = edge > 0 ? 0.3 + 0.45 * frameRise - 0.25 * inset - 0.1 * ringDepth +
-                                                0.25 * rivetHeight + 0.03 * noise
-                                          : 0.05;
+            d.height.values[i] = edge > 0
+                ? 0.3 + 0.45 * frameRise - 0.25 * inset - 0.1 * ringDepth + 0.25 * rivetHeight + 0.03 * noise
+                : 0.05;
             d.gloss.values[i] = rivetHeight > 0 ? 0.9 : (0.15 + 0.1 * inset);
         }
     return d;
 }
 
-Drawing scaledSkin(int size) {
+Drawing scaledSkin(int size)
+{
     Drawing d = blank(size);
     const int columns = 16;
     const double cell = static_cast<double>(size) / columns;
@@ -182,7 +205,8 @@ Drawing scaledSkin(int size) {
             double r = clamp01(best / (cell * 0.6));
             double dome = std::sqrt(std::max(0.0, 1.0 - r * r));
             double noise = fbm(x, y, size, 4, 4, 606);
-            double bands = 0.5 + 0.5 * std::sin(2.0 * kGenPi * (y / static_cast<double>(size) * 2.0 + 0.6 * noise));
+            double bands
+                = 0.5 + 0.5 * std::sin(2.0 * kGenPi * (y / static_cast<double>(size) * 2.0 + 0.6 * noise));
             Rgb c = mix(hide, stripe, smoothstep(0.75, 0.9, bands) * 0.6);
             c = scale(c, (0.8 + 0.35 * noise) * (0.75 + 0.35 * dome));
             size_t i = static_cast<size_t>(y * size + x);
@@ -193,7 +217,8 @@ Drawing scaledSkin(int size) {
     return d;
 }
 
-Drawing bonyPlates(int size) {
+Drawing bonyPlates(int size)
+{
     Drawing d = blank(size);
     Rng rng(707);
     const int sites = 28;
@@ -233,7 +258,8 @@ Drawing bonyPlates(int size) {
     return d;
 }
 
-ColourImage greyImage(const Field& f) {
+ColourImage greyImage(const Field& f)
+{
     ColourImage img;
     img.size = f.size;
     img.rgb.reserve(f.values.size() * 3);
@@ -244,9 +270,10 @@ ColourImage greyImage(const Field& f) {
     return img;
 }
 
-}  // namespace
+} // namespace
 
-ColourImage normalsFromHeight(const Field& height, double strength) {
+ColourImage normalsFromHeight(const Field& height, double strength)
+{
     ColourImage img;
     img.size = height.size;
     img.rgb.reserve(height.values.size() * 3);
@@ -255,41 +282,56 @@ ColourImage normalsFromHeight(const Field& height, double strength) {
             double dx = (height.at(x + 1, y) - height.at(x - 1, y)) * 0.5;
             double dy = (height.at(x, y + 1) - height.at(x, y - 1)) * 0.5;
             Vec3 n = normalized(vec3(-dx * strength, -dy * strength, 1.0));
-            img.rgb.insert(img.rgb.end(), {toByte(n.x * 0.5 + 0.5), toByte(n.y * 0.5 + 0.5), toByte(n.z * 0.5 + 0.5)});
+            img.rgb.insert(
+                img.rgb.end(), {toByte(n.x * 0.5 + 0.5), toByte(n.y * 0.5 + 0.5), toByte(n.z * 0.5 + 0.5)});
         }
     return img;
 }
 
-MaterialImages drawMaterialImages(const MaterialDesign& material, int size) {
+MaterialImages drawMaterialImages(const MaterialDesign& material, int size)
+{
     Drawing d;
     switch (material.pattern) {
-    case Pattern::ScaledSkin: d = scaledSkin(size); break;
-    case Pattern::BonyPlates: d = bonyPlates(size); break;
-    case Pattern::FloorTiles: d = floorTiles(size); break;
-    case Pattern::StoneBricks: d = stoneBricks(size); break;
-    case Pattern::CeilingPanels: d = ceilingPanels(size); break;
+    case Pattern::ScaledSkin:
+        d = scaledSkin(size);
+        break;
+    case Pattern::BonyPlates:
+        d = bonyPlates(size);
+        break;
+    case Pattern::FloorTiles:
+        d = floorTiles(size);
+        break;
+    case Pattern::StoneBricks:
+        d = stoneBricks(size);
+        break;
+    case Pattern::CeilingPanels:
+        d = ceilingPanels(size);
+        break;
     }
     MaterialImages images;
     images.diffuse.size = size;
-    for (const Rgb& c : d.colour) images.diffuse.rgb.insert(images.diffuse.rgb.end(), {toByte(c.r), toByte(c.g), toByte(c.b)});
+    for (const Rgb& c : d.colour)
+        images.diffuse.rgb.insert(images.diffuse.rgb.end(), {toByte(c.r), toByte(c.g), toByte(c.b)});
     images.specular = greyImage(d.gloss);
     // Round-trip the height through bytes first, so the normals match the stored height map.
     Field stored = d.height;
-    for (double& v : stored.values) v = toByte(v) / 255.0;
+    for (double& v : stored.values)
+        v = toByte(v) / 255.0;
     images.height = greyImage(stored);
     images.normal = normalsFromHeight(stored, 4.0 * size / 64.0);
     return images;
 }
 
-std::string encodeTga(const ColourImage& image) {
+std::string encodeTga(const ColourImage& image)
+{
     std::string out(18, '\0');
-    out[2] = 2;  // uncompressed true-colour
+    out[2] = 2; // uncompressed true-colour
     out[12] = static_cast<char>(image.size & 0xff);
     out[13] = static_cast<char>((image.size >> 8) & 0xff);
     out[14] = static_cast<char>(image.size & 0xff);
     out[15] = static_cast<char>((image.size >> 8) & 0xff);
     out[16] = 24;
-    out[17] = 0;  // bottom-left origin: the last row is stored first
+    out[17] = 0; // bottom-left origin: the last row is stored first
     out.reserve(18 + image.rgb.size());
     for (int y = image.size - 1; y >= 0; --y) {
         const unsigned char* row = &image.rgb[static_cast<size_t>(y) * image.size * 3];

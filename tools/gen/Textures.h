@@ -8,7 +8,7 @@
 // Square texture fields, tiling seamlessly in both directions.
 struct Field {
     int size = 0;
-    std::vector<double> values;  // row by row, row 0 at texture coordinate t = 0
+    std::vector<double> values; // row by row, row 0 at texture coordinate t = 0
     double& at(int x, int y) { return values[static_cast<size_t>(wrap(y) * size + wrap(x))]; }
     double at(int x, int y) const { return values[static_cast<size_t>(wrap(y) * size + wrap(x))]; }
     int wrap(int i) const { return ((i % size) + size) % size; }
@@ -16,7 +16,7 @@ struct Field {
 
 struct ColourImage {
     int size = 0;
-    std::vector<unsigned char> rgb;  // row by row, row 0 at t = 0
+    std::vector<unsigned char> rgb; // row by row, row 0 at t = 0
 };
 
 struct MaterialImages {
