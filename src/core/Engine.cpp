@@ -3,6 +3,7 @@
 #include "core/Camera.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
+#include "model/Creature.h"
 #include "scene/ConfigReader.h"
 
 #include <SDL.h>
@@ -131,6 +132,8 @@ void Engine::initialise()
                            renderWidth, renderHeight, 1.0f, 1000.0f);
 
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
+    for (Creature* creature : creatures)
+        creature->load();
 
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
 }
@@ -165,6 +168,10 @@ void Engine::update()
         running = 0;
     if (camera)
         camera->onKeyboard(keys);
+    if (paused == 0) {
+        for (Creature* creature : creatures)
+            creature->update();
+    }
 }
 
 void Engine::render()
