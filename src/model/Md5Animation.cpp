@@ -161,8 +161,8 @@ bool validateAnimation(Md5Scanner& scan, const Md5Animation& a)
         int animated = __builtin_popcount(static_cast<unsigned>(entry.flags) & 63u);
         int64_t end = static_cast<int64_t>(entry.firstComponent) + animated;
         if (animated > 0 && (entry.firstComponent < 0 || end > a.animatedComponentCount)) {
-            scan.error("hierarchy joint %d animates %d components from component %d, but a frame has %d.\n", j,
-                       animated, entry.firstComponent, a.animatedComponentCount);
+            scan.error("hierarchy joint %d has flags %d and firstComponent %d, but a frame has %d components.\n", j,
+                       entry.flags, entry.firstComponent, a.animatedComponentCount);
             return false;
         }
     }

@@ -173,8 +173,8 @@ bool validateModel(Md5Scanner& scan, const Creature& c)
             const Md5Vertex& vertex = mesh.vertices[v];
             int64_t end = static_cast<int64_t>(vertex.firstWeight) + vertex.weightCount;
             if (vertex.firstWeight < 0 || vertex.weightCount < 0 || end > mesh.weightCount) {
-                scan.error("vertex %d of mesh %d takes %d weights from weight %d, but the mesh has %d weights.\n", v,
-                           m, vertex.weightCount, vertex.firstWeight, mesh.weightCount);
+                scan.error("vertex %d of mesh %d has firstWeight %d and weightCount %d, but the mesh has %d weights.\n",
+                           v, m, vertex.firstWeight, vertex.weightCount, mesh.weightCount);
                 return false;
             }
         }
