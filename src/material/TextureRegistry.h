@@ -14,3 +14,7 @@ public:
 
     std::map<std::string, uint32_t> textures;
 };
+
+// The GL pixel format of decoded rows: GL_RGB(A) when red is the low byte,
+// GL_BGR(A) otherwise; 0 for anything but 3 or 4 bytes per pixel.
+uint32_t pixelFormatFor(int bytesPerPixel, uint32_t redMask);
