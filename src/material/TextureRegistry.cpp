@@ -74,22 +74,22 @@ SDL_Surface* toTrueColor(SDL_Surface* image)
     return SDL_ConvertSurface(image, &format, SDL_SWSURFACE);
 }
 
-// GL reads rows padded to 4 bytes (the default unpack alignment); SDL's pitch
-// usually matches, but a decoder may hand rows packed differently.
-const void* rowsForGl(SDL_Surface* image, int bytesPerPixel, std::vector<unsigned char>& repacked)
+}  // namespace
+
+// SDL pads rows to 4 bytes too, but a decoder may hand rows packed otherwise.
+const void* rowsAlignedForGl(const void* pixels, int width, int height, int pitch, int bytesPerPixel,
+                             std::vector<unsigned char>& repacked)
 {
-    const size_t rowBytes = static_cast<size_t>(image->w) * bytesPerPixel;
+    const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
     const size_t glPitch = (rowBytes + 3) & ~static_cast<size_t>(3);
-    if (static_cast<size_t>(image->pitch) == glPitch)
-        return image->pixels;
-    repacked.assign(glPitch * image->h, 0);
-    const unsigned char* source = static_cast<const unsigned char*>(image->pixels);
-    for (int row = 0; row < image->h; ++row)
-        std::memcpy(&repacked[row * glPitch], source + static_cast<size_t>(row) * image->pitch, rowBytes);
+    if (pitch >= 0 && static_cast<size_t>(pitch) == glPitch)
+        return pixels;
+    repacked.assign(glPitch * height, 0);
+    const unsigned char* source = static_cast<const unsigned char*>(pixels);
+    for (int row = 0; row < height; ++row)
+        std::memcpy(&repacked[row * glPitch], source + static_cast<ptrdiff_t>(row) * pitch, rowBytes);
     return repacked.data();
 }
-
-}  // namespace
 
 uint32_t pixelFormatFor(int bytesPerPixel, uint32_t redMask)
 {
@@ -137,7 +137,8 @@ uint32_t TextureRegistry::loadTexture(const char* path)
         if (SDL_MUSTLOCK(image))
             SDL_LockSurface(image);
         std::vector<unsigned char> repacked;
-        const void* rows = rowsForGl(image, bytesPerPixel, repacked);
+        const void* rows =
+            rowsAlignedForGl(image->pixels, image->w, image->h, image->pitch, bytesPerPixel, repacked);
         glTexImage2D(GL_TEXTURE_2D, 0, bytesPerPixel, image->w, image->h, 0, format, GL_UNSIGNED_BYTE, rows);
         if (SDL_MUSTLOCK(image))
             SDL_UnlockSurface(image);
