@@ -368,25 +368,31 @@ TEST(SceneReader, UnknownSurfaceMaterialIsReportedAndTheLineGoesOn)
 
 TEST(SceneReader, MaterialFileLoadedBeforeASurfaceGivesItsMaterial)
 {
+    // The library is process-wide: a name of this run only, and no brace
+    // depth left over from files read by other tests.
+    static int run = 0;
+    const std::string name = "textures/scene_test/floor" + std::to_string(run++);
+    MaterialLibrary::instance()->depth = 0;
+
     TempWorkDir dir;
     dir.write("models/room.mtr",
-              "textures/scene_test/floor\n{\n\t{\n\t\tblend diffusemap\n\t\tmap floor_d.tga\n\t}\n"
-              "\tdiffusemap floor_d.tga\n}\n");
+              name + "\n{\n\t{\n\t\tblend diffusemap\n\t\tmap floor_d.tga\n\t}\n"
+                     "\tdiffusemap floor_d.tga\n}\n");
     SceneEngine scene;
     scene.engine.modelFolder = ".\\models\\";
     SceneReader reader;
     std::string output = captureStdout([&] {
-        reader.readText("floor -material textures/scene_test/floor\n"
+        reader.readText("floor -material " + name + "\n"
                         "material room.mtr\n"
-                        "floor -material textures/scene_test/floor\n"
+                        "floor -material " + name + "\n"
                         "material missing.mtr\n");
     });
     EXPECT_EQ(output,
-              "Error could not load material 'textures/scene_test/floor'.\n"
+              "Error could not load material '" + name + "'.\n"
               "Could not load Material file:'missing.mtr'\n");
     ASSERT_EQ(scene.engine.surfaces.size(), 2u);
     EXPECT_EQ(scene.engine.surfaces[0]->material, nullptr);
-    Material* material = MaterialLibrary::instance()->find("textures/scene_test/floor");
+    Material* material = MaterialLibrary::instance()->find(name);
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(scene.engine.surfaces[1]->material, material);
     EXPECT_EQ(material->diffuseMapFilename, "floor_d.tga");
