@@ -4,6 +4,8 @@
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
 #include "scene/ConfigReader.h"
+#include "scene/SceneReader.h"
+#include "scene/Surface.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -42,7 +44,7 @@ void Engine::applyDefaults()
 {
     assignDefaults();
     ConfigReader::instance();
-    // The scene file is read here once the scene reader exists.
+    SceneReader::instance();
 }
 
 // Nothing can be drawn without a window, so an SDL failure ends the program.
@@ -133,6 +135,8 @@ void Engine::initialise()
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
 
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
+    for (Surface* surface : surfaces)
+        surface->build();
 }
 
 void tickFrameTimer()
