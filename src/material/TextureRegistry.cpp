@@ -18,60 +18,20 @@ TextureRegistry* TextureRegistry::instance()
 
 namespace {
 
-// Byte order of the pixels SDL delivers with red first in memory.
-#if SDL_BYTEORDER == SDL_LIL_ENDIAN
-const Uint32 redFirst = 0x000000ff, greenSecond = 0x0000ff00, blueThird = 0x00ff0000, alphaFourth = 0xff000000;
-#else
-const Uint32 redFirst = 0xff000000, greenSecond = 0x00ff0000, blueThird = 0x0000ff00, alphaFourth = 0x000000ff;
-#endif
-
 // Palette, grey and 16-bit images become RGB, or RGBA when some pixels are
 // transparent, so that they upload with a format GL understands.
 SDL_Surface* toTrueColor(SDL_Surface* image)
 {
     const bool transparent = image->format->Amask != 0 || (image->flags & SDL_SRCCOLORKEY) != 0;
-    SDL_PixelFormat format;
-    std::memset(&format, 0, sizeof format);
-    format.alpha = SDL_ALPHA_OPAQUE;
-    if (transparent) {
-        format.BitsPerPixel = 32;
-        format.BytesPerPixel = 4;
-        format.Rmask = redFirst;
-        format.Gmask = greenSecond;
-        format.Bmask = blueThird;
-        format.Amask = alphaFourth;
-    } else {
-        format.BitsPerPixel = 24;
-        format.BytesPerPixel = 3;
-#if SDL_BYTEORDER == SDL_LIL_ENDIAN
-        format.Rmask = 0x0000ff;
-        format.Gmask = 0x00ff00;
-        format.Bmask = 0xff0000;
-#else
-        format.Rmask = 0xff0000;
-        format.Gmask = 0x00ff00;
-        format.Bmask = 0x0000ff;
-#endif
-    }
-    // SDL_ConvertSurface needs the shifts and losses of every channel.
-    Uint32* masks[] = {&format.Rmask, &format.Gmask, &format.Bmask, &format.Amask};
-    Uint8* shifts[] = {&format.Rshift, &format.Gshift, &format.Bshift, &format.Ashift};
-    Uint8* losses[] = {&format.Rloss, &format.Gloss, &format.Bloss, &format.Aloss};
-    for (int channel = 0; channel < 4; ++channel) {
-        Uint32 mask = *masks[channel];
-        Uint8 shift = 0;
-        if (mask == 0) {
-            *losses[channel] = 8;
-            continue;
-        }
-        while (!(mask & 1)) {
-            mask >>= 1;
-            ++shift;
-        }
-        *shifts[channel] = shift;
-        *losses[channel] = 0;
-    }
-    return SDL_ConvertSurface(image, &format, SDL_SWSURFACE);
+    // Red in the low byte: the upload then takes GL_RGB or GL_RGBA.
+    SDL_Surface* target = transparent
+        ? SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000)
+        : SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, 0x0000ff, 0x00ff00, 0xff0000, 0);
+    if (!target)
+        return nullptr;
+    SDL_Surface* converted = SDL_ConvertSurface(image, target->format, SDL_SWSURFACE);
+    SDL_FreeSurface(target);
+    return converted;
 }
 
 }  // namespace

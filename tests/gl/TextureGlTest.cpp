@@ -102,6 +102,24 @@ Bytes tgaGrey(int width, int height, const Bytes& values)
     return out;
 }
 
+// 16-bit (5-5-5) TGA, top row first.
+Bytes tga16(int width, int height, const std::vector<uint16_t>& values)
+{
+    Bytes out = {0, 0, 2};
+    put16(out, 0);
+    put16(out, 0);
+    out.push_back(0);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, width);
+    put16(out, height);
+    out.push_back(16);
+    out.push_back(0x20);
+    for (uint16_t value : values)
+        put16(out, value);
+    return out;
+}
+
 // Binary PPM: SDL_image delivers it with red in the low byte.
 Bytes ppm(int width, int height, const std::vector<Rgba>& pixels)
 {
@@ -289,6 +307,8 @@ std::vector<UploadCase> uploadCases()
          {red, green, blue, green, blue, blue, red, red}, 0, {notTrueColor}},
         {"grey: converted to RGB", "grey.tga", tgaGrey(2, 2, {0, 80, 160, 255}), 2, 2,
          {{0, 0, 0, 255}, {80, 80, 80, 255}, {160, 160, 160, 255}, {255, 255, 255, 255}}, 0, {notTrueColor}},
+        {"16-bit: converted to RGB", "high.tga", tga16(2, 2, {0x7c00, 0x03e0, 0x001f, 0x7fff}), 2, 2,
+         {{248, 0, 0, 255}, {0, 248, 0, 255}, {0, 0, 248, 255}, {248, 248, 248, 255}}, 0, {notTrueColor}},
         {"palette with a transparent entry: converted to RGBA", "keyed.tga",
          tgaColorMapped(2, 2, {clear, green}, true, {0, 1, 1, 0}), 2, 2,
          {{0, 0, 0, 0}, green, green, {0, 0, 0, 0}}, 8, {notTrueColor}},
@@ -487,8 +507,9 @@ TEST_F(MaterialTexturesGl, EverySlotLoadsFromFolderPlusName)
     for (int slot = 0; slot < 6; ++slot) {
         EXPECT_NE(textures[slot], 0u) << names[slot];
         EXPECT_EQ(registry->textures.at(folder_ + "sub/" + names[slot]), textures[slot]) << names[slot];
-        if (slot > 0)
+        if (slot > 0) {
             EXPECT_GT(textures[slot], textures[slot - 1]) << "slots load in order";
+        }
     }
 }
 
