@@ -5,6 +5,8 @@
 #include "gl/GLInfo.h"
 #include "model/Creature.h"
 #include "scene/ConfigReader.h"
+#include "scene/SceneReader.h"
+#include "scene/Surface.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -43,7 +45,7 @@ void Engine::applyDefaults()
 {
     assignDefaults();
     ConfigReader::instance();
-    // The scene file is read here once the scene reader exists.
+    SceneReader::instance();
 }
 
 // Nothing can be drawn without a window, so an SDL failure ends the program.
@@ -136,6 +138,8 @@ void Engine::initialise()
         creature->load();
 
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
+    for (Surface* surface : surfaces)
+        surface->build();
 }
 
 void tickFrameTimer()
