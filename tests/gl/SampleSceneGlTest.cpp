@@ -1,0 +1,186 @@
+// The bundled scene loaded the way the engine loads it: cfg/ as shipped, the
+// content made by the generator, read and uploaded through the engine's own
+// readers on a real context.
+#include "SampleContent.h"
+#include "TestSupport.h"
+#include "core/Engine.h"
+#include "core/Light.h"
+#include "material/Material.h"
+#include "model/Creature.h"
+#include "model/Md5Animation.h"
+#include "scene/ConfigReader.h"
+#include "scene/SceneReader.h"
+#include "scene/Surface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string readSource(const std::string& relative)
+{
+    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every console line that reports a problem, the image loader's "'%s' ." included.
+std::vector<std::string> complaints(const std::string& output)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : splitLines(output)) {
+        bool loaderLine = line.size() >= 3 && line.compare(line.size() - 3, 3, "' .") == 0;
+        bool complaint = loaderLine;
+        for (const char* word : {"Error", "rror", "warning", "Could not", "Couldn't", "NOT found"})
+            complaint = complaint || line.find(word) != std::string::npos;
+        if (complaint)
+            found.push_back(line);
+    }
+    return found;
+}
+
+bool inside(const float* p, const Md5Bounds& b, float margin)
+{
+    return p[0] >= b.min.x - margin && p[1] >= b.min.y - margin && p[2] >= b.min.z - margin
+        && p[0] <= b.max.x + margin && p[1] <= b.max.y + margin && p[2] <= b.max.z + margin;
+}
+
+class SampleSceneGl : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Engine& e = *Engine::engine;
+        saved_ = {e.renderWidth, e.renderHeight, e.fboLightScatteringRatio, e.fboShadowBuffersRatio,
+            e.lightScatteringActivated, e.renderFullScreen, e.shaderFolder, e.modelFolder};
+        lights_ = e.lights.size();
+        creatures_ = e.creatures.size();
+        surfaces_ = e.surfaces.size();
+        shader_ = e.creatureShader;
+        e.creatureShader = nullptr;
+
+        dir_.write("cfg/config.txt", readSource("cfg/config.txt"));
+        dir_.write("cfg/scene.txt", readSource("cfg/scene.txt"));
+        std::string error;
+        generateSampleContent(dir_.path() + "/models/sample", error);
+        ASSERT_EQ("", error);
+    }
+    void TearDown() override
+    {
+        Engine& e = *Engine::engine;
+        e.renderWidth = saved_.renderWidth;
+        e.renderHeight = saved_.renderHeight;
+        e.fboLightScatteringRatio = saved_.fboLightScatteringRatio;
+        e.fboShadowBuffersRatio = saved_.fboShadowBuffersRatio;
+        e.lightScatteringActivated = saved_.lightScatteringActivated;
+        e.renderFullScreen = saved_.renderFullScreen;
+        e.shaderFolder = saved_.shaderFolder;
+        e.modelFolder = saved_.modelFolder;
+        e.lights.resize(lights_);
+        e.creatures.resize(creatures_);
+        e.surfaces.resize(surfaces_);
+        e.creatureShader = shader_;
+    }
+
+    struct Settings {
+        int32_t renderWidth, renderHeight, fboLightScatteringRatio;
+        float fboShadowBuffersRatio;
+        bool lightScatteringActivated, renderFullScreen;
+        std::string shaderFolder, modelFolder;
+    } saved_;
+    size_t lights_ = 0, creatures_ = 0, surfaces_ = 0;
+    CreatureShader* shader_ = nullptr;
+    TempWorkDir dir_;
+};
+
+}  // namespace
+
+TEST_F(SampleSceneGl, LoadsWithoutComplaintsAndEveryFramePoseStaysInItsBounds)
+{
+    Engine& e = *Engine::engine;
+    std::string output = captureStdout([&] {
+        ConfigReader config;
+        SceneReader scene;
+        scene.readFile();
+        for (size_t i = creatures_; i < e.creatures.size(); ++i)
+            e.creatures[i]->load();
+        for (size_t i = surfaces_; i < e.surfaces.size(); ++i)
+            e.surfaces[i]->build();
+    });
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    EXPECT_EQ(".\\models\\sample\\", e.modelFolder);
+    EXPECT_TRUE(e.lightScatteringActivated);
+    ASSERT_EQ(lights_ + 1, e.lights.size());
+    ASSERT_EQ(surfaces_ + 6, e.surfaces.size());
+    ASSERT_GE(e.creatures.size(), creatures_ + 2);
+
+    for (size_t i = surfaces_; i < e.surfaces.size(); ++i) {
+        const Material* m = e.surfaces[i]->material;
+        ASSERT_NE(nullptr, m) << "surface " << i;
+        EXPECT_NE(0u, m->diffuseMapTexture) << m->name;
+        EXPECT_NE(0u, m->specularMapTexture) << m->name;
+        EXPECT_NE(0u, m->bumpMapTexture) << m->name;
+        EXPECT_NE(0u, m->heightMapTexture) << m->name;
+    }
+
+    int hiding = 0;
+    for (size_t c = creatures_; c < e.creatures.size(); ++c) {
+        Creature& creature = *e.creatures[c];
+        SCOPED_TRACE("creature " + std::to_string(c - creatures_));
+        ASSERT_GE(creature.jointCount, 15);
+        ASSERT_GE(creature.meshCount, 2);
+        hiding += creature.hiddenMesh >= 0 && creature.hiddenMesh < creature.meshCount;
+        for (const Md5Mesh& mesh : creature.meshes) {
+            ASSERT_NE(nullptr, mesh.material) << mesh.shader;
+            EXPECT_NE(0u, mesh.material->diffuseMapTexture) << mesh.shader;
+            EXPECT_NE(0u, mesh.material->bumpMapTexture) << mesh.shader;
+        }
+        ASSERT_NE(nullptr, creature.animation);
+        const Md5Animation& anim = *creature.animation;
+        ASSERT_TRUE(anim.loaded);
+        ASSERT_EQ(anim.jointCount, creature.jointCount);
+        ASSERT_GE(anim.frameCount, 48);
+        ASSERT_EQ(static_cast<size_t>(anim.frameCount), anim.frameSkeletons.size());
+
+        // Each frame's own pose, skinned by the engine, inside that frame's box.
+        for (int f = 0; f + 1 < anim.frameCount; ++f) {
+            anim.interpolateSkeleton(f, 0.0f, creature.joints);
+            for (int m = 0; m < creature.meshCount; ++m) {
+                creature.skinVertices(m);
+                const std::vector<float>& p = creature.meshPositions[m];
+                ASSERT_EQ(static_cast<size_t>(creature.meshes[m].vertexCount) * 3, p.size());
+                for (size_t v = 0; v < p.size(); v += 3) {
+                    ASSERT_TRUE(std::isfinite(p[v]) && std::isfinite(p[v + 1]) && std::isfinite(p[v + 2]));
+                    ASSERT_TRUE(inside(&p[v], anim.bounds[f], 0.0f))
+                        << "frame " << f << " mesh " << m << " vertex " << v / 3;
+                }
+                for (float n : creature.meshNormals[m])
+                    ASSERT_TRUE(std::isfinite(n));
+                for (float t : creature.meshTangents[m])
+                    ASSERT_TRUE(std::isfinite(t));
+            }
+        }
+
+        // Played through the update: blended poses stay within the two frames' boxes.
+        frameTime = 37;
+        for (int step = 0; step < 3 * anim.frameCount; ++step) {
+            creature.update();
+            int f = static_cast<int>(creature.animationTime);
+            ASSERT_LT(f + 1, anim.frameCount);
+            Md5Bounds both = anim.bounds[f];
+            const Md5Bounds& next = anim.bounds[f + 1];
+            both.min = {std::min(both.min.x, next.min.x), std::min(both.min.y, next.min.y),
+                std::min(both.min.z, next.min.z)};
+            both.max = {std::max(both.max.x, next.max.x), std::max(both.max.y, next.max.y),
+                std::max(both.max.z, next.max.z)};
+            for (int m = 0; m < creature.meshCount; ++m)
+                for (size_t v = 0; v < creature.meshPositions[m].size(); v += 3)
+                    ASSERT_TRUE(inside(&creature.meshPositions[m][v], both, 0.5f))
+                        << "time " << creature.animationTime << " mesh " << m;
+        }
+    }
+    EXPECT_EQ(1, hiding) << "one creature hides a mesh";
+}
