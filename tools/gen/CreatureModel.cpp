@@ -74,7 +74,7 @@ struct TubeSpec {
     double scaleSeamAxis = 1.0; // cross-section scale toward the seam side
     double scaleSideAxis = 1.0; // cross-section scale across it
     bool pointedEnd = false; // a cone to the last node instead of a dome
-    double blend = 0.45; // half-width of a joint blend, in node intervals
+    double blend = 0.7; // half-width of a joint blend, in node intervals; past 0.5 three joints meet
 };
 
 // A model-space vertex with its joint blend, before the weights go to joint space.
