@@ -15,7 +15,8 @@ namespace {
 constexpr int kWindowSeconds = 60;
 constexpr int kQuitSeconds = 30;
 
-// What the scene reader prints when ".\cfg\scene.txt" is missing.
+// What the scene reader prints when ".\cfg\scene.txt" is missing: nothing
+// while start-up does not read the scene yet.
 const std::vector<std::string> kNoSceneFile = {};
 
 const std::string kNoConfigFile = "Error: could not open config file '.\\cfg\\config.txt'!";
@@ -38,8 +39,9 @@ protected:
         EXPECT_TRUE(shown) << "no window titled Orvane\n" << orvane.consoleOutput() << orvane.errorOutput();
         bool ended = shown && orvane.quitWithKey(key, kQuitSeconds);
         EXPECT_TRUE(ended) << "did not end on " << key;
-        if (ended)
+        if (ended) {
             EXPECT_EQ(orvane.exitCode(), 0) << orvane.errorOutput();
+        }
         console = orvane.consoleOutput();
         errors = orvane.errorOutput();
         return geometry;

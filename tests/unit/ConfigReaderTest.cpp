@@ -100,6 +100,8 @@ const ConfigCase kCases[] = {
     {"MissingFileKeepsDefaults", std::nullopt, [](Settings&) {}, {kNoFile}},
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigReaderCase : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigReaderCase, StoresSettingsAndPrintsLines)

@@ -293,6 +293,8 @@ const LoaderCase kLoaderCases[] = {
     {"FboFunctionCalledNowhereMissing", Group::Fbo, "", {"glGenRenderbuffersEXT"}, true, kFboNo, false, kFboNames},
 };
 
+void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.name; }
+
 class LoaderCaseTest : public testing::TestWithParam<LoaderCase> {};
 
 TEST_P(LoaderCaseTest, FetchesItsGroupPrintsItsVerdictAndSetsItsFlag)
