@@ -3,7 +3,10 @@
 #include "core/Camera.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
+#include "model/Creature.h"
 #include "scene/ConfigReader.h"
+#include "scene/SceneReader.h"
+#include "scene/Surface.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -42,7 +45,7 @@ void Engine::applyDefaults()
 {
     assignDefaults();
     ConfigReader::instance();
-    // The scene file is read here once the scene reader exists.
+    SceneReader::instance();
 }
 
 // Nothing can be drawn without a window, so an SDL failure ends the program.
@@ -131,8 +134,12 @@ void Engine::initialise()
                            renderWidth, renderHeight, 1.0f, 1000.0f);
 
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
+    for (Creature* creature : creatures)
+        creature->load();
 
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
+    for (Surface* surface : surfaces)
+        surface->build();
 }
 
 void tickFrameTimer()
@@ -165,6 +172,10 @@ void Engine::update()
         running = 0;
     if (camera)
         camera->onKeyboard(keys);
+    if (paused == 0) {
+        for (Creature* creature : creatures)
+            creature->update();
+    }
 }
 
 void Engine::render()

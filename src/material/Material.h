@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 // One material: the image files of its stages and, once loaded, their textures.
 class Material {
@@ -25,6 +27,23 @@ public:
     uint32_t bumpMapTexture = 0;
 };
 
+// The words of one material line. The line ends at its NUL.
+struct MaterialLexer {
+    std::string token;
+    const char* cursor = nullptr;
+    const char* lineStart = nullptr;
+
+    void start(const char* line) { lineStart = cursor = line; }
+    bool atEnd() const { return *cursor == '\0'; }
+    bool isSeparator() const;
+    // Also ends the line at "//".
+    void skipSeparators();
+    void readWord();
+    void clearToken() { token.clear(); }
+    // clearToken, skipSeparators, readWord: the next word of the line.
+    const std::string& nextWord();
+};
+
 // All materials by name; depth and current carry over from file to file.
 class MaterialLibrary {
 public:
@@ -41,4 +60,8 @@ public:
     int32_t depth = 0;
     Material* current = nullptr;
     std::map<std::string, Material*> materials;
+
+    // Every material ever created, replaced ones included: callers may still
+    // hold a replaced one, so it lives as long as the library.
+    std::vector<std::unique_ptr<Material>> created;
 };

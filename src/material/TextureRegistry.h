@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // Image path to GL texture, so that an image shared by materials loads once.
 class TextureRegistry {
@@ -14,3 +15,12 @@ public:
 
     std::map<std::string, uint32_t> textures;
 };
+
+// The GL pixel format of decoded rows: GL_RGB(A) when red is the low byte,
+// GL_BGR(A) otherwise; 0 for anything but 3 or 4 bytes per pixel.
+uint32_t pixelFormatFor(int bytesPerPixel, uint32_t redMask);
+
+// Rows as GL reads them with its default unpack alignment of 4: the decoded
+// rows themselves when their pitch already matches, else a copy in repacked.
+const void* rowsAlignedForGl(const void* pixels, int width, int height, int pitch, int bytesPerPixel,
+                             std::vector<unsigned char>& repacked);

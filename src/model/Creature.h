@@ -19,9 +19,14 @@ public:
     // Draws one mesh with its material textures; leaves texture unit 0 active.
     void drawMesh(int meshIndex);
 
+    // Bind-pose normals and tangents, stored per weight in joint space.
     void prepareMeshes();
+    // The four buffer objects of every mesh; texture coordinates and indices filled.
     void createBuffers();
+    // skinVertices, then positions and normals uploaded to the mesh buffers.
     void skinMesh(int meshIndex);
+    // The CPU part of skinMesh: positions, normals and tangents from the current joints.
+    void skinVertices(int meshIndex);
 
     Float3 position;
     float rotation = 0.0f;

@@ -16,7 +16,7 @@ public:
 
     // Resolves frame f into a complete model-space skeleton.
     void buildFrameSkeleton(int frame);
-    // Blends frames f and f + 1 into the first jointCount joints (at most jointLimit).
+    // Blends frames f and f + 1 into the first jointCount joints, at most joints.size().
     void interpolateSkeleton(int frame, float fraction, std::vector<Md5Joint>& joints) const;
 
     int32_t jointCount = 0;

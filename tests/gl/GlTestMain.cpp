@@ -8,22 +8,40 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
+
+// A context that cannot be made fails the whole process: gtest would only
+// mark its tests skipped, and a skipped GL test must never pass for a run.
+[[noreturn]] void failSetUp(const char* what)
+{
+    std::fprintf(stderr, "GL test set-up failed: %s: %s\n", what, SDL_GetError());
+    std::exit(1);
+}
 
 class GlContextEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_NE(SDL_SetVideoMode(256, 256, 32, SDL_OPENGL), nullptr) << SDL_GetError();
+        // Many test processes start at once on one X server; give it a moment.
+        int attempt = 0;
+        while (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            if (++attempt == 20)
+                failSetUp("SDL_Init");
+            usleep(250 * 1000);
+        }
+        if (!SDL_SetVideoMode(256, 256, 32, SDL_OPENGL))
+            failSetUp("SDL_SetVideoMode");
         engine_.assignDefaults();
         engine_.glInfo = new GLInfo();
         engine_.glInfo->query();
         loadVboEntryPoints();
         loadGlslEntryPoints();
         loadFboEntryPoints();
-        ASSERT_NE(ext::glGenBuffersARB, nullptr);
+        if (!ext::glGenBuffersARB)
+            failSetUp("vertex buffer entry points");
     }
     void TearDown() override { SDL_Quit(); }
 

@@ -1,0 +1,36 @@
+#include "material/Material.h"
+
+#include "core/Engine.h"
+#include "material/TextureRegistry.h"
+
+#include <cstdio>
+
+void Material::loadTextures()
+{
+    struct Slot {
+        const std::string& filename;
+        uint32_t& texture;
+        bool retryWithTga;
+        const char* message;
+    };
+    const Slot slots[] = {
+        {mapFilename, mapTexture, false, "Error loading map texture, shader name '%s'\n"},
+        {diffuseMapFilename, diffuseMapTexture, false, "Error loading diffuse texture, shader name '%s'\n"},
+        {specularMapFilename, specularMapTexture, false, "Error loading specular texture, shader name '%s'\n"},
+        {normalMapFilename, normalMapTexture, true, "Error loading normal texture, shader name '%s'\n"},
+        {heightMapFilename, heightMapTexture, true, "Error loading heightMap texture, shader name '%s'\n"},
+        {bumpFilename, bumpMapTexture, false, "Error loading bumpMap texture, shader name '%s'\n"},
+    };
+    const std::string folder = Engine::engine ? Engine::engine->modelFolder : std::string();
+    TextureRegistry* registry = TextureRegistry::instance();
+    for (const Slot& slot : slots) {
+        if (slot.filename.empty())
+            continue;
+        const std::string path = folder + slot.filename;
+        slot.texture = registry->loadTexture(path.c_str());
+        if (slot.texture == 0 && slot.retryWithTga)
+            slot.texture = registry->loadTexture((path + ".tga").c_str());
+        if (slot.texture == 0)
+            std::printf(slot.message, name.c_str());
+    }
+}

@@ -1,0 +1,77 @@
+#include "model/Animation.h"
+
+#include "core/Engine.h"
+#include "model/Quaternion.h"
+#include "model/Skinning.h"
+
+#include <algorithm>
+
+using float3::add;
+using float3::scale;
+using float3::subtract;
+
+void Md5Animation::buildFrameSkeleton(int frame)
+{
+    const std::vector<float>& components = frameComponents[frame];
+    std::vector<Md5Joint>& skeleton = frameSkeletons[frame];
+    for (int j = 0; j < jointCount; ++j) {
+        const Md5HierarchyEntry& entry = hierarchy[j];
+        const Md5Joint& base = baseFrame[j];
+        Float3 position = base.position;
+        Quaternion orientation{base.orientation.x, base.orientation.y, base.orientation.z, 0.0f};
+
+        float* animated[6] = {&position.x,    &position.y,    &position.z,
+                              &orientation.x, &orientation.y, &orientation.z};
+        int k = entry.firstComponent;
+        for (int bit = 0; bit < 6; ++bit) {
+            if (entry.flags & (1 << bit))
+                *animated[bit] = components[k++];
+        }
+        computeW(orientation);
+
+        if (entry.parent >= 0) {
+            const Md5Joint& parent = skeleton[entry.parent];
+            position = add(parent.position, rotate(parent.orientation, position));
+            orientation = multiply(parent.orientation, orientation);
+            normalize(orientation);
+        }
+
+        Md5Joint& joint = skeleton[j];
+        joint.position = position;
+        joint.orientation = orientation;
+        joint.parent = entry.parent;
+    }
+}
+
+void Md5Animation::interpolateSkeleton(int frame, float fraction,
+                                       std::vector<Md5Joint>& joints) const
+{
+    const std::vector<Md5Joint>& from = frameSkeletons[frame];
+    const std::vector<Md5Joint>& to = frameSkeletons[(frame + 1) % frameCount];
+    // Only the joints both the animation and the model have.
+    int count = std::min(jointCount, static_cast<int>(joints.size()));
+    for (int j = 0; j < count; ++j) {
+        joints[j].position =
+            add(from[j].position, scale(subtract(to[j].position, from[j].position), fraction));
+        joints[j].orientation = slerp(from[j].orientation, to[j].orientation, fraction);
+    }
+}
+
+void Creature::update()
+{
+    if (animation && animation->loaded) {
+        animationTime = static_cast<float>(
+            animationTime + animation->frameRate * (frameTime / 1000.0));
+        // The time past the last frame is dropped and the pose kept for this update;
+        // a negative rate would run before frame 0, where no frame is defined.
+        if (animationTime >= animation->frameCount - 1 || animationTime < 0.0f) {
+            animationTime = 0.0f;
+        } else {
+            int frame = static_cast<int>(animationTime);
+            float fraction = animationTime - static_cast<float>(frame);
+            animation->interpolateSkeleton(frame, fraction, joints);
+        }
+    }
+    for (int i = 0; i < meshCount; ++i)
+        skinMesh(i);
+}

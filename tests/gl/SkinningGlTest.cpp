@@ -1,0 +1,584 @@
+#include "core/Engine.h"
+#include "gl/Extensions.h"
+#include "gl/ShaderProgram.h"
+#include "material/Material.h"
+#include "model/Creature.h"
+#include "model/Md5Animation.h"
+#include "TestSupport.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+const float kHalfRoot = 0.70710678f;
+
+template <typename T>
+std::vector<T> readBuffer(uint32_t buffer, size_t count)
+{
+    static auto getBufferSubData = reinterpret_cast<PFNGLGETBUFFERSUBDATAARBPROC>(
+        SDL_GL_GetProcAddress("glGetBufferSubDataARB"));
+    std::vector<T> data(count);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    GLint size = 0;
+    ext::glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &size);
+    EXPECT_EQ(static_cast<GLint>(count * sizeof(T)), size);
+    if (size == static_cast<GLint>(count * sizeof(T)))
+        getBufferSubData(GL_ARRAY_BUFFER_ARB, 0, size, data.data());
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    return data;
+}
+
+GLint bufferUsage(uint32_t buffer)
+{
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    GLint usage = 0;
+    ext::glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_USAGE_ARB, &usage);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    return usage;
+}
+
+GLint integer(GLenum name)
+{
+    GLint value = -1;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+GLint textureOnUnit(GLenum unit)
+{
+    ext::glActiveTextureARB(unit);
+    GLint texture = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    return texture;
+}
+
+// Two meshes on two joints, as the mesh reader leaves them: a right triangle in the
+// lower left of the unit square around the origin, and a quad of two triangles.
+Creature makeCreature()
+{
+    Creature creature;
+    Md5Joint root;
+    root.parent = -1;
+    root.orientation = Quaternion{0, 0, 0, -1};
+    Md5Joint arm = root;
+    arm.parent = 0;
+    arm.position = Float3{0.5f, 0, 0};
+    arm.orientation = Quaternion{0, 0, kHalfRoot, kHalfRoot};
+    creature.joints = {root, arm};
+    creature.jointCount = 2;
+
+    auto weight = [](int joint, float bias, Float3 position) {
+        Md5Weight w;
+        w.jointIndex = joint;
+        w.bias = bias;
+        w.position = position;
+        return w;
+    };
+    Md5Mesh triangle;
+    triangle.vertices = {{0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 2, 1}};
+    triangle.triangles = {{{0, 1, 2}}};
+    triangle.weights = {weight(0, 1, {-1, -1, 0}), weight(0, 1, {1, -1, 0}),
+                        weight(0, 1, {-1, 1, 0})};
+    Md5Mesh quad;
+    quad.vertices = {{0, 0, 0, 1}, {1, 0, 1, 2}, {1, 1, 3, 1}, {0, 1, 4, 1}};
+    quad.triangles = {{{0, 1, 2}}, {{0, 2, 3}}};
+    quad.weights = {weight(0, 1, {0, 0, 1}), weight(0, 0.5f, {1, 0, 1}),
+                    weight(1, 0.5f, {0, -0.5f, 1}), weight(1, 1, {1, -0.5f, 1}),
+                    weight(0, 1, {0, 1, 1})};
+    for (Md5Mesh* mesh : {&triangle, &quad}) {
+        mesh->vertexCount = static_cast<int32_t>(mesh->vertices.size());
+        mesh->triangleCount = static_cast<int32_t>(mesh->triangles.size());
+        mesh->weightCount = static_cast<int32_t>(mesh->weights.size());
+        creature.meshes.push_back(*mesh);
+        size_t floats = mesh->vertices.size() * 3;
+        creature.meshPositions.emplace_back(floats, 0.0f);
+        creature.meshNormals.emplace_back(floats, 0.0f);
+        creature.meshTangents.emplace_back(floats, 0.0f);
+        std::vector<float> texCoords;
+        for (const Md5Vertex& v : mesh->vertices) {
+            texCoords.push_back(v.s);
+            texCoords.push_back(v.t);
+        }
+        creature.meshTexCoords.push_back(texCoords);
+        std::vector<uint32_t> indices;
+        for (const Md5Triangle& t : mesh->triangles)
+            for (int i : t.index)
+                indices.push_back(static_cast<uint32_t>(i));
+        creature.meshIndices.push_back(indices);
+    }
+    creature.meshCount = 2;
+    for (auto* names : {&creature.positionBuffers, &creature.normalBuffers,
+                        &creature.texCoordBuffers, &creature.indexBuffers})
+        names->assign(2, 0);
+    return creature;
+}
+
+// Two frames that move the root along x by 2 and turn it 90° about z.
+Md5Animation makeAnimation()
+{
+    Md5Animation animation;
+    animation.jointCount = 2;
+    animation.frameCount = 2;
+    animation.frameRate = 10;
+    Md5HierarchyEntry root;
+    root.parent = -1;
+    root.flags = 1 | 32;
+    Md5HierarchyEntry arm;
+    arm.parent = 0;
+    animation.hierarchy = {root, arm};
+    animation.baseFrame.resize(2);
+    animation.baseFrame[1].position = Float3{0.5f, 0, 0};
+    animation.frameComponents = {{0, 0}, {2, -kHalfRoot}};
+    animation.frameSkeletons.assign(2, std::vector<Md5Joint>(2));
+    animation.loaded = true;
+    animation.buildFrameSkeleton(0);
+    animation.buildFrameSkeleton(1);
+    return animation;
+}
+
+void expectBuffersHoldTheArrays(const Creature& creature)
+{
+    for (int i = 0; i < creature.meshCount; ++i) {
+        SCOPED_TRACE(i);
+        size_t floats = static_cast<size_t>(creature.meshes[i].vertexCount) * 3;
+        EXPECT_EQ(creature.meshPositions[i], readBuffer<float>(creature.positionBuffers[i], floats));
+        EXPECT_EQ(creature.meshNormals[i], readBuffer<float>(creature.normalBuffers[i], floats));
+    }
+}
+
+// Client arrays as the engine's GL start-up leaves them.
+class SkinningGl : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        frameTime = 0;
+    }
+    void TearDown() override
+    {
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        frameTime = 0;
+        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    }
+};
+
+}  // namespace
+
+TEST_F(SkinningGl, CreateBuffersFillsTexCoordsAndIndicesAndUnbinds)
+{
+    Creature creature = makeCreature();
+    creature.prepareMeshes();
+    creature.createBuffers();
+    EXPECT_EQ(0, integer(GL_ARRAY_BUFFER_BINDING_ARB));
+    std::vector<uint32_t> names;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        for (uint32_t name : {creature.positionBuffers[i], creature.normalBuffers[i],
+                              creature.texCoordBuffers[i], creature.indexBuffers[i]}) {
+            EXPECT_NE(0u, name);
+            names.push_back(name);
+        }
+        size_t vertices = static_cast<size_t>(creature.meshes[i].vertexCount);
+        size_t triangles = static_cast<size_t>(creature.meshes[i].triangleCount);
+        EXPECT_EQ(creature.meshTexCoords[i],
+                  readBuffer<float>(creature.texCoordBuffers[i], vertices * 2));
+        EXPECT_EQ(creature.meshIndices[i],
+                  readBuffer<uint32_t>(creature.indexBuffers[i], triangles * 3));
+        EXPECT_EQ(GL_STATIC_DRAW_ARB, bufferUsage(creature.texCoordBuffers[i]));
+        EXPECT_EQ(GL_STATIC_DRAW_ARB, bufferUsage(creature.indexBuffers[i]));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.end(), std::unique(names.begin(), names.end()));
+}
+
+TEST_F(SkinningGl, UpdateUploadsTheSkinnedPositionsAndNormals)
+{
+    Creature creature = makeCreature();
+    creature.prepareMeshes();
+    creature.createBuffers();
+
+    creature.update();
+    expectBuffersHoldTheArrays(creature);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(GL_DYNAMIC_DRAW_ARB, bufferUsage(creature.positionBuffers[i]));
+        EXPECT_EQ(GL_DYNAMIC_DRAW_ARB, bufferUsage(creature.normalBuffers[i]));
+    }
+    const std::vector<float> bindPose = creature.meshPositions[0];
+    EXPECT_EQ((std::vector<float>{-1, -1, 0, 1, -1, 0, -1, 1, 0}), bindPose);
+
+    // Halfway through the animation the root has moved by 1 and turned by 45°.
+    Md5Animation animation = makeAnimation();
+    creature.animation = &animation;
+    frameTime = 50;
+    creature.skinMesh(0);
+    EXPECT_EQ(static_cast<GLint>(creature.normalBuffers[0]), integer(GL_ARRAY_BUFFER_BINDING_ARB));
+    creature.update();
+    EXPECT_NEAR(0.5f, creature.animationTime, 1e-6f);
+    expectBuffersHoldTheArrays(creature);
+    // (−1, −1) turned by 45° is (0, −√2); moved by 1 along x.
+    EXPECT_NEAR(1.0f, creature.meshPositions[0][0], 1e-5f);
+    EXPECT_NEAR(-std::sqrt(2.0f), creature.meshPositions[0][1], 1e-5f);
+}
+
+TEST_F(SkinningGl, DrawMeshBindsMaterialTexturesOnUnitsOneToThreeAndLeavesUnitZeroActive)
+{
+    GLuint textures[6];
+    glGenTextures(6, textures);
+    for (GLuint texture : textures) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, "\xff\xff\xff");
+    }
+    Material material;
+    material.diffuseMapTexture = textures[0];
+    material.specularMapTexture = textures[1];
+    material.bumpMapTexture = textures[2];
+    Material diffuseOnly;
+    diffuseOnly.diffuseMapTexture = textures[3];
+
+    struct Case {
+        const char* what;
+        Material* material;
+        GLint unit1, unit2, unit3;
+    };
+    const Case cases[] = {
+        {"no material", nullptr, 0, 0, 0},
+        {"full material", &material, GLint(textures[0]), GLint(textures[1]), GLint(textures[2])},
+        {"material with a diffuse map only", &diffuseOnly, GLint(textures[3]), 0, 0},
+    };
+    Creature creature = makeCreature();
+    creature.prepareMeshes();
+    creature.createBuffers();
+    creature.update();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        creature.meshes[1].material = c.material;
+        // What a surface drawn before may have left on the units.
+        for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE2_ARB, GL_TEXTURE3_ARB}) {
+            ext::glActiveTextureARB(unit);
+            glBindTexture(GL_TEXTURE_2D, textures[5]);
+        }
+        ext::glActiveTextureARB(GL_TEXTURE2_ARB);
+
+        creature.drawMesh(1);
+
+        EXPECT_EQ(GL_TEXTURE0_ARB, integer(GL_ACTIVE_TEXTURE_ARB));
+        EXPECT_EQ(c.unit1, textureOnUnit(GL_TEXTURE1_ARB));
+        EXPECT_EQ(c.unit2, textureOnUnit(GL_TEXTURE2_ARB));
+        EXPECT_EQ(c.unit3, textureOnUnit(GL_TEXTURE3_ARB));
+        ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    glDeleteTextures(6, textures);
+}
+
+TEST_F(SkinningGl, DrawMeshPointsTheArraysAtTheMeshAndTheTangentsAtMemory)
+{
+    static auto getVertexAttribiv = reinterpret_cast<PFNGLGETVERTEXATTRIBIVARBPROC>(
+        SDL_GL_GetProcAddress("glGetVertexAttribivARB"));
+    static auto getVertexAttribPointerv = reinterpret_cast<PFNGLGETVERTEXATTRIBPOINTERVARBPROC>(
+        SDL_GL_GetProcAddress("glGetVertexAttribPointervARB"));
+    Creature creature = makeCreature();
+    creature.prepareMeshes();
+    creature.createBuffers();
+    creature.update();
+    const GLuint attribute = 6;
+    creature.tangentAttribute = attribute;
+
+    creature.drawMesh(1);
+
+    EXPECT_EQ(static_cast<GLint>(creature.positionBuffers[1]),
+              integer(GL_VERTEX_ARRAY_BUFFER_BINDING_ARB));
+    EXPECT_EQ(static_cast<GLint>(creature.normalBuffers[1]),
+              integer(GL_NORMAL_ARRAY_BUFFER_BINDING_ARB));
+    EXPECT_EQ(static_cast<GLint>(creature.texCoordBuffers[1]),
+              integer(GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING_ARB));
+    EXPECT_EQ(2, integer(GL_TEXTURE_COORD_ARRAY_SIZE));
+    EXPECT_EQ(3, integer(GL_VERTEX_ARRAY_SIZE));
+    GLint value = -1;
+    getVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB, &value);
+    EXPECT_EQ(0, value);
+    getVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING_ARB, &value);
+    EXPECT_EQ(0, value);
+    getVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_SIZE_ARB, &value);
+    EXPECT_EQ(3, value);
+    getVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED_ARB, &value);
+    EXPECT_EQ(0, value);
+    void* pointer = nullptr;
+    getVertexAttribPointerv(attribute, GL_VERTEX_ATTRIB_ARRAY_POINTER_ARB, &pointer);
+    EXPECT_EQ(static_cast<void*>(creature.meshTangents[1].data()), pointer);
+    // Nothing that a later client-memory draw could read through.
+    EXPECT_EQ(0, integer(GL_ARRAY_BUFFER_BINDING_ARB));
+    EXPECT_EQ(0, integer(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB));
+}
+
+TEST_F(SkinningGl, DrawMeshDrawsTheSkinnedTriangle)
+{
+    Creature creature = makeCreature();
+    creature.prepareMeshes();
+    creature.createBuffers();
+    creature.update();
+
+    glViewport(0, 0, 256, 256);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    creature.drawMesh(0);
+    glFinish();
+
+    // The triangle covers the lower left half of the window.
+    struct Probe {
+        int x, y;
+        unsigned char value;
+    };
+    const Probe probes[] = {{32, 32, 255}, {200, 20, 255}, {20, 200, 255}, {200, 200, 0},
+                            {160, 160, 0}};
+    for (const Probe& probe : probes) {
+        unsigned char pixel[4] = {1, 1, 1, 1};
+        glReadPixels(probe.x, probe.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(probe.value, pixel[0]) << probe.x << ", " << probe.y;
+    }
+}
+
+namespace {
+
+const char kModel[] =
+    "MD5Version 10\r\n"
+    "commandline \"written by hand\"\r\n"
+    "\r\n"
+    "numJoints 2\r\n"
+    "numMeshes 3\r\n"
+    "\r\n"
+    "joints {\r\n"
+    "\t\"root\"\t-1 ( 0 0 0 ) ( 0 0 0 )\t\t// \r\n"
+    "\t\"arm\"\t0 ( 1 0 0 ) ( 0 0 -0.70710678 )\t\t// root\r\n"
+    "}\r\n"
+    "\r\n"
+    "mesh {\r\n"
+    "\tshader \"fixtures/creature_skin\"\r\n"
+    "\tnumverts 3\r\n"
+    "\tvert 0 ( 0 0 ) 0 1\r\n"
+    "\tvert 1 ( 1 0 ) 1 1\r\n"
+    "\tvert 2 ( 0 1 ) 2 1\r\n"
+    "\tnumtris 1\r\n"
+    "\ttri 0 0 1 2\r\n"
+    "\tnumweights 3\r\n"
+    "\tweight 0 0 1 ( 0 0 0 )\r\n"
+    "\tweight 1 0 1 ( 1 0 0 )\r\n"
+    "\tweight 2 0 1 ( 0 1 0 )\r\n"
+    "}\r\n"
+    "\r\n"
+    "mesh {\r\n"
+    "\tshader \"fixtures/no_such_material\"\r\n"
+    "\tnumverts 1\r\n"
+    "\tvert 0 ( 0 0 ) 0 1\r\n"
+    "\tnumtris 0\r\n"
+    "\tnumweights 1\r\n"
+    "\tweight 0 1 1 ( 1 0 0 )\r\n"
+    "}\r\n"
+    "\r\n"
+    "mesh {\r\n"
+    "\tshader \"fixtures/creature_skin\"\r\n"
+    "\tnumverts 1\r\n"
+    "\tvert 0 ( 0 0 ) 0 1\r\n"
+    "\tnumtris 0\r\n"
+    "\tnumweights 1\r\n"
+    "\tweight 0 1 1 ( 1 0 0 )\r\n"
+    "}\r\n";
+
+// Three frames moving the root along x by 10 a frame; the arm follows its parent.
+const char kAnimation[] =
+    "MD5Version 10\n"
+    "commandline \"\"\n"
+    "\n"
+    "numFrames 3\n"
+    "numJoints 2\n"
+    "frameRate 10\n"
+    "numAnimatedComponents 1\n"
+    "\n"
+    "hierarchy {\n"
+    "\t\"root\"\t-1 1 0\t// \n"
+    "\t\"arm\"\t0 0 0\t// root\n"
+    "}\n"
+    "\n"
+    "bounds {\n"
+    "\t( -1 -1 -1 ) ( 1 1 1 )\n"
+    "\t( -1 -1 -1 ) ( 1 1 1 )\n"
+    "\t( -1 -1 -1 ) ( 1 1 1 )\n"
+    "}\n"
+    "\n"
+    "baseframe {\n"
+    "\t( 0 0 0 ) ( 0 0 0 )\n"
+    "\t( 1 0 0 ) ( 0 0 -0.70710678 )\n"
+    "}\n"
+    "\n"
+    "frame 0 {\n\t0\n}\n"
+    "\n"
+    "frame 1 {\n\t10\n}\n"
+    "\n"
+    "frame 2 {\n\t20\n}\n";
+
+// A 2 × 2 uncompressed 24-bit image.
+std::string tinyTga(unsigned char value)
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = 2;
+    bytes[14] = 2;
+    bytes[16] = 24;
+    bytes.append(12, static_cast<char>(value));
+    return bytes;
+}
+
+class CreatureLoad : public SkinningGl {
+protected:
+    void SetUp() override
+    {
+        SkinningGl::SetUp();
+        folder_ = Engine::engine->modelFolder;
+        Engine::engine->modelFolder = ".\\models\\";
+        Engine::engine->creatureShader = nullptr;
+    }
+    void TearDown() override
+    {
+        Engine::engine->modelFolder = folder_;
+        Engine::engine->creatureShader = nullptr;
+        SkinningGl::TearDown();
+    }
+
+    TempWorkDir dir_;
+    std::string folder_;
+};
+
+}  // namespace
+
+TEST_F(CreatureLoad, ReadsModelMaterialsAndAnimationAndPlaysIt)
+{
+    dir_.write("models/creature/body.md5mesh", kModel);
+    dir_.write("models/creature/walk.md5anim", kAnimation);
+    dir_.write("models/creature/skin_d.tga", tinyTga(200));
+    dir_.write("models/creature/skin_s.tga", tinyTga(100));
+    Material* skin = new Material();
+    skin->name = "fixtures/creature_skin";
+    skin->diffuseMapFilename = "creature\\skin_d.tga";
+    skin->specularMapFilename = "creature\\skin_s.tga";
+    MaterialLibrary::instance()->materials[skin->name] = skin;
+    CreatureShader shader;
+    shader.tangentLocation = 5;
+    Engine::engine->creatureShader = &shader;
+
+    Creature creature;
+    creature.modelFile = "creature\\body.md5mesh";
+    creature.animationFile = "creature\\walk.md5anim";
+    std::string output = captureStdout([&] { creature.load(); });
+
+    EXPECT_EQ("Shader 'fixtures/no_such_material'was NOT found in the library:\n", output);
+    ASSERT_EQ(3, creature.meshCount);
+    EXPECT_EQ(skin, creature.meshes[0].material);
+    EXPECT_EQ(nullptr, creature.meshes[1].material);
+    EXPECT_EQ(skin, creature.meshes[2].material);
+    EXPECT_NE(0u, skin->diffuseMapTexture);
+    EXPECT_NE(0u, skin->specularMapTexture);
+    EXPECT_EQ(5, creature.tangentAttribute);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(0u, creature.positionBuffers[i]);
+        EXPECT_NE(0u, creature.indexBuffers[i]);
+    }
+    // Bind-pose normals were prepared: the weights of the triangle face −z.
+    EXPECT_NEAR(-1.0f, creature.meshes[0].weights[0].normal.z, 1e-5f);
+
+    ASSERT_NE(nullptr, creature.animation);
+    ASSERT_TRUE(creature.animation->loaded);
+    const Md5Joint& arm = creature.animation->frameSkeletons[2][1];
+    EXPECT_NEAR(21.0f, arm.position.x, 1e-5f);
+    EXPECT_NEAR(kHalfRoot, std::fabs(arm.orientation.z), 1e-5f);
+
+    // 150 ms at 10 fps: frame 1.5, the root at x = 15.
+    frameTime = 150;
+    creature.update();
+    EXPECT_NEAR(1.5f, creature.animationTime, 1e-6f);
+    EXPECT_NEAR(15.0f, creature.joints[0].position.x, 1e-4f);
+    EXPECT_NEAR(16.0f, creature.meshPositions[0][3], 1e-4f);
+    // The mesh on the arm: one unit along the arm's x, which points along +y.
+    EXPECT_NEAR(16.0f, creature.meshPositions[1][0], 1e-4f);
+    EXPECT_NEAR(1.0f, creature.meshPositions[1][1], 1e-4f);
+    expectBuffersHoldTheArrays(creature);
+
+    creature.drawMesh(0);
+    EXPECT_EQ(static_cast<GLint>(skin->diffuseMapTexture), textureOnUnit(GL_TEXTURE1_ARB));
+    EXPECT_EQ(static_cast<GLint>(skin->specularMapTexture), textureOnUnit(GL_TEXTURE2_ARB));
+    EXPECT_EQ(0, textureOnUnit(GL_TEXTURE3_ARB));
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    MaterialLibrary::instance()->materials.erase(skin->name);
+}
+
+TEST_F(CreatureLoad, FailuresLeaveAnEmptyModelAndTheProgramGoesOn)
+{
+    std::string badVersion = kModel;
+    badVersion.replace(badVersion.find("10"), 2, "9");
+    dir_.write("models/bad.md5mesh", badVersion);
+    dir_.write("models/good.md5mesh", kModel);
+    dir_.write("models/walk.md5anim", kAnimation);
+    struct Case {
+        const char* what;
+        const char* model;
+        const char* animation;
+        const char* output;
+        bool animationLoaded;
+    };
+    const Case cases[] = {
+        {"missing model: no animation either", "missing.md5mesh", "walk.md5anim",
+         "Error: could not open file '.\\models\\missing.md5mesh'!\n", false},
+        {"unreadable model: the animation is still read", "bad.md5mesh", "walk.md5anim",
+         "Error: This version (9) is not supported.\n", true},
+        {"missing animation", "bad.md5mesh", "gone.md5anim",
+         "Error: This version (9) is not supported.\n"
+         "Error: could not open file '.\\models\\gone.md5anim'!\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Creature creature;
+        creature.modelFile = c.model;
+        creature.animationFile = c.animation;
+        std::string output = captureStdout([&] { creature.load(); });
+        EXPECT_EQ(c.output, output);
+        EXPECT_EQ(0, creature.meshCount);
+        EXPECT_EQ(0, creature.jointCount);
+        EXPECT_EQ(-1, creature.tangentAttribute);
+        bool built = creature.animation && creature.animation->loaded;
+        EXPECT_EQ(c.animationLoaded, built);
+        if (built) {
+            EXPECT_NEAR(20.0f, creature.animation->frameSkeletons[2][0].position.x, 1e-5f);
+        }
+
+        frameTime = 150;
+        creature.update();
+        EXPECT_TRUE(creature.joints.empty());
+        delete creature.animation;
+    }
+
+    // Without an animation file nothing is made; the model still loads.
+    Creature still;
+    still.modelFile = "good.md5mesh";
+    captureStdout([&] { still.load(); });
+    EXPECT_EQ(nullptr, still.animation);
+    EXPECT_EQ(3, still.meshCount);
+}

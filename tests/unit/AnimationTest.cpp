@@ -1,0 +1,410 @@
+#include "core/Engine.h"
+#include "model/Creature.h"
+#include "model/Md5Animation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kHalfRoot = 0.70710678f;
+const float kPoison = -1234.0f;
+
+Md5HierarchyEntry entry(int parent, int flags, int firstComponent)
+{
+    Md5HierarchyEntry e;
+    e.parent = parent;
+    e.flags = flags;
+    e.firstComponent = firstComponent;
+    return e;
+}
+
+Md5Joint baseJoint(Float3 position, Float3 orientation)
+{
+    Md5Joint j;
+    j.position = position;
+    j.orientation = Quaternion{orientation.x, orientation.y, orientation.z, kNaN};
+    return j;
+}
+
+// An animation as its reader leaves it; frame skeletons are poisoned until built.
+Md5Animation makeAnimation(int frameRate, const std::vector<Md5HierarchyEntry>& hierarchy,
+                           const std::vector<Md5Joint>& baseFrame,
+                           const std::vector<std::vector<float>>& frameComponents)
+{
+    Md5Animation animation;
+    animation.jointCount = static_cast<int32_t>(hierarchy.size());
+    animation.hierarchy = hierarchy;
+    animation.hierarchyCount = animation.jointCount;
+    animation.baseFrame = baseFrame;
+    animation.baseFrameCount = animation.jointCount;
+    animation.frameCount = static_cast<int32_t>(frameComponents.size());
+    animation.frameRate = frameRate;
+    animation.frameComponents = frameComponents;
+    animation.animatedComponentCount =
+        frameComponents.empty() ? 0 : static_cast<int32_t>(frameComponents[0].size());
+    Md5Joint poisoned;
+    poisoned.parent = 99;
+    poisoned.position = Float3{kNaN, kNaN, kNaN};
+    poisoned.orientation = Quaternion{kNaN, kNaN, kNaN, kNaN};
+    animation.frameSkeletons.assign(animation.frameCount,
+                                    std::vector<Md5Joint>(animation.jointCount, poisoned));
+    animation.loaded = true;
+    return animation;
+}
+
+void buildAll(Md5Animation& animation)
+{
+    for (int f = 0; f < animation.frameCount; ++f)
+        animation.buildFrameSkeleton(f);
+}
+
+std::vector<Md5Joint> poisonedJoints(int count)
+{
+    Md5Joint j;
+    j.parent = 7;
+    j.position = Float3{kPoison, kPoison, kPoison};
+    j.orientation = Quaternion{kPoison, kPoison, kPoison, kPoison};
+    return std::vector<Md5Joint>(count, j);
+}
+
+void expectVector(const Float3& expected, const Float3& actual, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
+
+void expectQuaternion(const Quaternion& expected, const Quaternion& actual,
+                      float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+    EXPECT_NEAR(expected.w, actual.w, tolerance);
+}
+
+// frameTime is the engine's clock; every test sets it and puts it back.
+class AnimationTest : public testing::Test {
+protected:
+    void TearDown() override { frameTime = 0; }
+};
+
+// Ten frames at 24 fps; the root's position x is 10 × the frame number.
+Md5Animation tenFrameAnimation()
+{
+    std::vector<std::vector<float>> components;
+    for (int f = 0; f < 10; ++f)
+        components.push_back({10.0f * f});
+    Md5Animation animation = makeAnimation(24, {entry(-1, 1, 0)},
+                                           {baseJoint({0, 2, 3}, {0, 0, 0})}, components);
+    buildAll(animation);
+    return animation;
+}
+
+}  // namespace
+
+TEST_F(AnimationTest, FlagsReplaceBaseFrameValuesInComponentOrder)
+{
+    const float w75 = -std::sqrt(0.75f);
+    struct Case {
+        int flags;
+        Float3 position;
+        Quaternion orientation;
+    };
+    // Base (1, 2, 3) and (0, 0, 0); frame 1's components from firstComponent 1 on are
+    // 0.5, 0.4, 0.3, 0.2, 0.1, 0.05.
+    const Case cases[] = {
+        {0, {1, 2, 3}, {0, 0, 0, -1}},
+        {1, {0.5f, 2, 3}, {0, 0, 0, -1}},
+        {4, {1, 2, 0.5f}, {0, 0, 0, -1}},
+        {7, {0.5f, 0.4f, 0.3f}, {0, 0, 0, -1}},
+        {8, {1, 2, 3}, {0.5f, 0, 0, w75}},
+        {40, {1, 2, 3}, {0.5f, 0, 0.4f, -std::sqrt(1 - 0.25f - 0.16f)}},
+        {18, {1, 0.5f, 3}, {0, 0.4f, 0, -std::sqrt(1 - 0.16f)}},
+        {63, {0.5f, 0.4f, 0.3f}, {0.2f, 0.1f, 0.05f, -std::sqrt(1 - 0.04f - 0.01f - 0.0025f)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Md5Animation animation =
+            makeAnimation(24, {entry(-1, c.flags, 1)}, {baseJoint({1, 2, 3}, {0, 0, 0})},
+                          {{7, 7, 7, 7, 7, 7, 7}, {9, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f, 0.05f}});
+        buildAll(animation);
+        const Md5Joint& joint = animation.frameSkeletons[1][0];
+        expectVector(c.position, joint.position);
+        expectQuaternion(c.orientation, joint.orientation);
+        EXPECT_EQ(-1, joint.parent);
+        EXPECT_STREQ("", joint.name);
+    }
+}
+
+TEST_F(AnimationTest, ChildrenAreResolvedIntoModelSpaceThroughTheirParent)
+{
+    // Root turned 90° about z (x, y, z = 0, 0, −√½ gives w = −√½) at (5, 0, 0), its
+    // x animated; the child one unit along its parent's x, flags 0.
+    Md5Animation animation = makeAnimation(
+        24, {entry(-1, 1, 0), entry(0, 0, 0)},
+        {baseJoint({5, 0, 0}, {0, 0, -kHalfRoot}), baseJoint({1, 0, 0}, {0, 0, 0})},
+        {{5}, {7}});
+    buildAll(animation);
+    const Float3 rootPositions[2] = {{5, 0, 0}, {7, 0, 0}};
+    const Float3 childPositions[2] = {{5, 1, 0}, {7, 1, 0}};
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(f);
+        const std::vector<Md5Joint>& skeleton = animation.frameSkeletons[f];
+        expectVector(rootPositions[f], skeleton[0].position);
+        expectQuaternion({0, 0, -kHalfRoot, -kHalfRoot}, skeleton[0].orientation);
+        expectVector(childPositions[f], skeleton[1].position);
+        // (0,0,−√½,−√½)·(0,0,0,−1)
+        expectQuaternion({0, 0, kHalfRoot, kHalfRoot}, skeleton[1].orientation);
+        EXPECT_EQ(-1, skeleton[0].parent);
+        EXPECT_EQ(0, skeleton[1].parent);
+    }
+}
+
+TEST_F(AnimationTest, OnlyChildOrientationsAreNormalised)
+{
+    // x² + y² > 1 gives w = 0: the root keeps (1, 1, 0, 0); its child's product
+    // (1,1,0,0)·(0,0,0,−1) = (−1,−1,0,0) is normalised. rotate scales by |q|² = 2.
+    Md5Animation animation = makeAnimation(
+        24, {entry(-1, 0, 0), entry(0, 0, 0)},
+        {baseJoint({0, 0, 0}, {1, 1, 0}), baseJoint({1, 0, 0}, {0, 0, 0})}, {{0}});
+    buildAll(animation);
+    const std::vector<Md5Joint>& skeleton = animation.frameSkeletons[0];
+    expectQuaternion({1, 1, 0, 0}, skeleton[0].orientation);
+    expectQuaternion({-kHalfRoot, -kHalfRoot, 0, 0}, skeleton[1].orientation);
+    expectVector({0, 2, 0}, skeleton[1].position);
+}
+
+TEST_F(AnimationTest, InterpolateBlendsPositionsLinearlyAndOrientationsAlongTheShorterArc)
+{
+    Md5Animation animation = makeAnimation(24, {entry(-1, 0, 0)},
+                                           {baseJoint({0, 0, 0}, {0, 0, 0})}, {{0}, {0}, {0}});
+    const Float3 positions[3] = {{0, 0, 0}, {10, -4, 2}, {20, 0, 0}};
+    const Quaternion orientations[3] = {
+        {0, 0, 0, 1}, {0, 0, -kHalfRoot, -kHalfRoot}, {0, 0, 1, 0}};
+    for (int f = 0; f < 3; ++f) {
+        animation.frameSkeletons[f][0].position = positions[f];
+        animation.frameSkeletons[f][0].orientation = orientations[f];
+    }
+    struct Case {
+        int frame;
+        float fraction;
+        Float3 position;
+        Quaternion orientation;
+    };
+    const Case cases[] = {
+        {0, 0.0f, {0, 0, 0}, {0, 0, 0, 1}},
+        // Dot product −√½: b is negated, 45° about z.
+        {0, 0.5f, {5, -2, 1}, {0, 0, 0.38268343f, 0.92387953f}},
+        {0, 0.25f, {2.5f, -1, 0.5f}, {0, 0, 0.19509032f, 0.98078528f}},
+        {1, 0.0f, {10, -4, 2}, {0, 0, -kHalfRoot, -kHalfRoot}},
+        // The frame after the last is frame 0.
+        {2, 0.5f, {10, 0, 0}, {0, 0, kHalfRoot, kHalfRoot}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame << " + " << c.fraction);
+        std::vector<Md5Joint> joints = poisonedJoints(1);
+        animation.interpolateSkeleton(c.frame, c.fraction, joints);
+        expectVector(c.position, joints[0].position);
+        expectQuaternion(c.orientation, joints[0].orientation);
+        EXPECT_EQ(7, joints[0].parent);
+    }
+}
+
+TEST_F(AnimationTest, UpdateAdvancesInFramesAndDropsTheTimePastTheLastFrame)
+{
+    struct Case {
+        float startTime;
+        int milliseconds;
+        float time;
+        float x;  // kPoison: the pose was not written
+    };
+    const Case cases[] = {
+        {0.0f, 100, 2.4f, 24},
+        {6.5f, 100, 8.9f, 89},
+        {8.9f, 100, 0.0f, kPoison},        // 11.3 ≥ 9
+        {0.0f, 374, 8.976f, 89.76f},
+        {0.0f, 375, 0.0f, kPoison},        // exactly 9
+        {8.999999f, 0, 8.999999f, 89.99999f},
+        {8.5f, 0, 8.5f, 85},               // the last interval blends frames 8 and 9
+        {3.0f, 0, 3.0f, 30},               // fraction 0 is frame 3 itself
+        {0.0f, 0, 0.0f, 0},
+        {0.0f, 1000, 0.0f, kPoison},
+        {1.0f, 100000, 0.0f, kPoison},
+    };
+    Md5Animation animation = tenFrameAnimation();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.startTime << " + " << c.milliseconds << " ms");
+        Creature creature;
+        creature.animation = &animation;
+        creature.joints = poisonedJoints(1);
+        creature.jointCount = 1;
+        creature.animationTime = c.startTime;
+        frameTime = c.milliseconds;
+        creature.update();
+        EXPECT_NEAR(c.time, creature.animationTime, 1e-5f);
+        EXPECT_NEAR(c.x, creature.joints[0].position.x, 1e-4f);
+        if (c.x != kPoison) {
+            EXPECT_FLOAT_EQ(2.0f, creature.joints[0].position.y);
+            EXPECT_FLOAT_EQ(3.0f, creature.joints[0].position.z);
+            expectQuaternion({0, 0, 0, -1}, creature.joints[0].orientation);
+        }
+        EXPECT_EQ(7, creature.joints[0].parent);
+    }
+}
+
+TEST_F(AnimationTest, TenFramesAt24FpsInHundredMillisecondSteps)
+{
+    Md5Animation animation = tenFrameAnimation();
+    Creature creature;
+    creature.animation = &animation;
+    creature.joints = poisonedJoints(1);
+    creature.jointCount = 1;
+    frameTime = 100;
+    const float times[] = {2.4f, 4.8f, 7.2f, 0.0f, 2.4f};
+    const float xs[] = {24, 48, 72, 72, 24};
+    for (int step = 0; step < 5; ++step) {
+        SCOPED_TRACE(step);
+        creature.update();
+        EXPECT_NEAR(times[step], creature.animationTime, 1e-5f);
+        EXPECT_NEAR(xs[step], creature.joints[0].position.x, 1e-4f);
+    }
+
+    // From 8.9 the next 100 ms wraps to 0 and keeps the pose of 8.9.
+    creature.animationTime = 6.5f;
+    creature.update();
+    EXPECT_NEAR(8.9f, creature.animationTime, 1e-6f);
+    EXPECT_NEAR(89.0f, creature.joints[0].position.x, 1e-4f);
+    creature.update();
+    EXPECT_EQ(0.0f, creature.animationTime);
+    EXPECT_NEAR(89.0f, creature.joints[0].position.x, 1e-4f);
+}
+
+TEST_F(AnimationTest, OneFrameAnimationKeepsTheBindPose)
+{
+    Md5Animation animation = makeAnimation(24, {entry(-1, 7, 0)},
+                                           {baseJoint({0, 0, 0}, {0, 0, 0})}, {{1, 2, 3}});
+    buildAll(animation);
+    Creature creature;
+    creature.animation = &animation;
+    creature.joints = poisonedJoints(1);
+    creature.jointCount = 1;
+    for (int milliseconds : {0, 16, 100, 5000}) {
+        SCOPED_TRACE(milliseconds);
+        frameTime = milliseconds;
+        creature.update();
+        EXPECT_EQ(0.0f, creature.animationTime);
+        EXPECT_EQ(kPoison, creature.joints[0].position.x);
+        EXPECT_EQ(kPoison, creature.joints[0].orientation.w);
+    }
+}
+
+TEST_F(AnimationTest, OnlyTheJointsBothTheAnimationAndTheModelHaveAreBlended)
+{
+    struct Case {
+        int animationJoints, modelJoints, written;
+    };
+    const Case cases[] = {{3, 2, 2}, {1, 3, 1}, {2, 2, 2}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.animationJoints << " animated, " << c.modelJoints
+                                        << " in the model");
+        std::vector<Md5HierarchyEntry> hierarchy;
+        std::vector<Md5Joint> base;
+        for (int j = 0; j < c.animationJoints; ++j) {
+            hierarchy.push_back(entry(-1, 0, 0));
+            base.push_back(baseJoint({static_cast<float>(j + 1), 0, 0}, {0, 0, 0}));
+        }
+        Md5Animation animation = makeAnimation(24, hierarchy, base, {{0}, {0}, {0}});
+        buildAll(animation);
+        Creature creature;
+        creature.animation = &animation;
+        creature.joints = poisonedJoints(c.modelJoints);
+        creature.jointCount = c.modelJoints;
+        frameTime = 50;
+        creature.update();
+        EXPECT_NEAR(1.2f, creature.animationTime, 1e-6f);
+        ASSERT_EQ(static_cast<size_t>(c.modelJoints), creature.joints.size());
+        for (int j = 0; j < c.modelJoints; ++j) {
+            float expected = j < c.written ? static_cast<float>(j + 1) : kPoison;
+            EXPECT_EQ(expected, creature.joints[j].position.x) << "joint " << j;
+        }
+    }
+}
+
+TEST_F(AnimationTest, UpdateWithoutAPlayableAnimationStillSkinsEveryMesh)
+{
+    Md5Animation unloaded = tenFrameAnimation();
+    unloaded.loaded = false;
+    struct Case {
+        const char* what;
+        Md5Animation* animation;
+    };
+    const Case cases[] = {{"no animation", nullptr}, {"animation not loaded", &unloaded}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Creature creature;
+        creature.animation = c.animation;
+        Md5Joint joint;
+        joint.position = Float3{1, 2, 3};
+        joint.orientation = Quaternion{0, 0, 0, -1};
+        creature.joints = {joint};
+        creature.jointCount = 1;
+        Md5Mesh mesh;
+        mesh.vertices = {{0, 0, 0, 1}};
+        mesh.vertexCount = 1;
+        Md5Weight weight;
+        weight.bias = 1.0f;
+        weight.position = Float3{1, 0, 0};
+        mesh.weights = {weight};
+        mesh.weightCount = 1;
+        creature.meshes = {mesh, mesh};
+        creature.meshCount = 2;
+        for (auto* arrays : {&creature.meshPositions, &creature.meshNormals, &creature.meshTangents})
+            arrays->assign(2, std::vector<float>(3, kNaN));
+        creature.positionBuffers.assign(2, 0);
+        creature.normalBuffers.assign(2, 0);
+        frameTime = 100;
+        creature.update();
+        EXPECT_EQ(0.0f, creature.animationTime);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(2.0f, creature.meshPositions[i][0]) << "mesh " << i;
+            EXPECT_EQ(0.0f, creature.meshNormals[i][0]) << "mesh " << i;
+        }
+    }
+}
+
+TEST_F(AnimationTest, FailedModelGetsNoJointsWritten)
+{
+    // What the mesh reader leaves after a failure; the animation was still loaded.
+    Md5Animation animation = tenFrameAnimation();
+    Creature creature;
+    creature.animation = &animation;
+    frameTime = 100;
+    for (int step = 0; step < 5; ++step)
+        creature.update();
+    EXPECT_TRUE(creature.joints.empty());
+    EXPECT_EQ(0, creature.meshCount);
+    EXPECT_NEAR(2.4f, creature.animationTime, 1e-5f);  // 2.4 … 9.6 wraps, then 2.4
+}
+
+TEST_F(AnimationTest, NegativeFrameRateNeverReachesBeforeFrameZero)
+{
+    Md5Animation animation = tenFrameAnimation();
+    animation.frameRate = -24;
+    Creature creature;
+    creature.animation = &animation;
+    creature.joints = poisonedJoints(1);
+    creature.jointCount = 1;
+    creature.animationTime = 0.5f;
+    frameTime = 100;
+    for (int step = 0; step < 3; ++step) {
+        creature.update();
+        EXPECT_EQ(0.0f, creature.animationTime);
+        EXPECT_EQ(kPoison, creature.joints[0].position.x);
+    }
+}

@@ -1,0 +1,324 @@
+#include "core/Engine.h"
+#include "material/Material.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ExpectedMaterial {
+    std::string name;
+    std::string map;
+    std::string diffuse;
+    std::string specular;
+    std::string bump;
+    std::string height;
+};
+
+struct ReaderCase {
+    const char* label;
+    std::vector<std::string> texts;  // read one after the other into one library
+    std::vector<ExpectedMaterial> materials;  // every material of the map
+    int depth;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReaderCase& c) { return out << c.label; }
+
+const std::string longIndent(1020, ' ');
+
+const ReaderCase readerCases[] = {
+    {"name line then brace",
+     {"textures/floor\n{\n\tdiffusemap textures/floor_d.tga\n}\n"},
+     {{"textures/floor", "", "textures/floor_d.tga", "", "", ""}},
+     0},
+    {"name and brace on the first line name the material after nothing",
+     {"textures/wall {\n\tdiffusemap wall_d.tga\n}\n"},
+     {{"", "", "wall_d.tga", "", "", ""}},
+     0},
+    {"name and brace on one line take the line before, even a closing brace",
+     {"first\n{\n}\nsecond {\n\tmap second.tga\n}\n"},
+     {{"first", "", "", "", "", ""}, {"}", "second.tga", "", "", "", ""}},
+     0},
+    {"blank lines between name and brace are passed over",
+     {"spaced\n\n\n{\n\tmap s.tga\n}\n"},
+     {{"spaced", "s.tga", "", "", "", ""}},
+     0},
+    {"all keywords of one material",
+     {"mat\n{\n\tdiffusemap a.tga\n\tspecularmap b.tga\n"
+      "\tbumpmap addnormals(n_local.tga, heightmap(n_h.tga, 4))\n\tmap last.tga\n}\n"},
+     {{"mat", "last.tga", "a.tga", "b.tga", "n_local.tga", "n_h.tga"}},
+     0},
+    {"stage blocks open no material; keyword without argument stores empty",
+     {"staged\n{\n\t{\n\t\tblend diffusemap\n\t\tmap staged_d.tga\n\t}\n"
+      "\t{\n\t\tblend specularmap\n\t\tmap staged_s.tga\n\t}\n}\n"},
+     {{"staged", "staged_s.tga", "", "", "", ""}},
+     0},
+    {"keyword counts wherever it stands on the line",
+     {"mat\n{\n\tblend add diffusemap mid.tga rgb 1\n}\n"},
+     {{"mat", "", "mid.tga", "", "", ""}},
+     0},
+    {"bumpmap without addnormals records nothing",
+     {"mat\n{\n\tbumpmap plain_local.tga\n}\n"},
+     {{"mat", "", "", "", "", ""}},
+     0},
+    {"addnormals drops exactly one word before the height file",
+     {"mat\n{\n\tbumpmap addnormals n.tga anything h.tga 2\n}\n"},
+     {{"mat", "", "", "", "n.tga", "h.tga"}},
+     0},
+    {"addnormals at the end of the line stores empty names",
+     {"mat\n{\n\tbumpmap addnormals\n}\n"},
+     {{"mat", "", "", "", "", ""}},
+     0},
+    {"comma ends a file name",
+     {"mat\n{\n\tdiffusemap first.tga,second.tga\n}\n"},
+     {{"mat", "", "first.tga", "", "", ""}},
+     0},
+    {"tab and parentheses separate words, single slash does not",
+     {"mat\n{\n\tmap\t(textures/a/b.tga)\n}\n"},
+     {{"mat", "textures/a/b.tga", "", "", "", ""}},
+     0},
+    {"keywords in another letter case are ignored",
+     {"mat\n{\n\tDiffuseMap x.tga\n\tMAP y.tga\n\tSpecularmap z.tga\n}\n"},
+     {{"mat", "", "", "", "", ""}},
+     0},
+    {"comment line records nothing and never names a material",
+     {"mat\n// not a name\n{\n// diffusemap commented.tga\n}\n"},
+     {{"mat", "", "", "", "", ""}},
+     0},
+    {"double slash between words ends the line, inside a word it does not",
+     {"mat\n{\n\tdiffusemap real.tga // diffusemap no.tga\n\tmap m.tga//x.tga\n}\n"},
+     {{"mat", "m.tga//x.tga", "real.tga", "", "", ""}},
+     0},
+    {"slash slash without a blank may name a material",
+     {"//nospace\n{\n}\n"},
+     {{"//nospace", "", "", "", "", ""}},
+     0},
+    {"one-line table is skipped and becomes the previous line",
+     {"table sinTable { { 0, 1 } }\n{\n\tdiffusemap t.tga\n}\n"},
+     {{"table sinTable { { 0, 1 } }", "", "t.tga", "", "", ""}},
+     0},
+    {"table line between materials leaves depth alone",
+     {"one\n{\n}\ntable t { { 1 } }\ntwo\n{\n\tmap two.tga\n}\n"},
+     {{"one", "", "", "", "", ""}, {"two", "two.tga", "", "", "", ""}},
+     0},
+    {"table spread over lines never takes depth below 0",
+     {"table multi { { 0, 1,\n\t2, 3 } }\nafter\n{\n\tdiffusemap after.tga\n}\n"},
+     {{"after", "", "after.tga", "", "", ""}},
+     0},
+    {"stray closing braces before a material are harmless",
+     {"}\n}\nmat\n{\n\tmap m.tga\n}\n"},
+     {{"mat", "m.tga", "", "", "", ""}},
+     0},
+    {"a line with both braces opens and closes",
+     {"a\n{ }\nb\n{\n}\n"},
+     {{"a", "", "", "", "", ""}, {"b", "", "", "", "", ""}},
+     0},
+    {"unclosed blocks leave depth up",
+     {"open\n{\n\t{\n\t\tmap o.tga\n"},
+     {{"open", "o.tga", "", "", "", ""}},
+     2},
+    {"keyword line after the closing brace goes into that material",
+     {"mat\n{\n}\ndiffusemap after.tga\n"},
+     {{"mat", "", "after.tga", "", "", ""}},
+     0},
+    {"keyword line before any material is dropped",
+     {"diffusemap lost.tga\nmat\n{\n}\n"},
+     {{"mat", "", "", "", "", ""}},
+     0},
+    {"second file: top keyword goes into the last material of the first",
+     {"mat\n{\n\tmap m.tga\n}\n", "diffusemap second.tga\nnext\n{\n\tmap n.tga\n}\n"},
+     {{"mat", "m.tga", "second.tga", "", "", ""}, {"next", "n.tga", "", "", "", ""}},
+     0},
+    {"depth carries over from file to file",
+     {"mat\n{\n", "inner\n{\n\tmap in.tga\n}\n}\n"},
+     {{"mat", "in.tga", "", "", "", ""}},
+     0},
+    {"same name twice: the later one is found",
+     {"twice\n{\n\tdiffusemap one.tga\n}\ntwice\n{\n\tspecularmap two.tga\n}\n"},
+     {{"twice", "", "", "two.tga", "", ""}},
+     0},
+    {"CR LF line endings read as line feeds",
+     {"crlf\r\n{\r\n\tdiffusemap c.tga\r\n}\r\n"},
+     {{"crlf", "", "c.tga", "", "", ""}},
+     0},
+    {"last line without a line feed is read",
+     {"mat\n{\n}\nmap tail.tga"},
+     {{"mat", "tail.tga", "", "", "", ""}},
+     0},
+    {"a line longer than 1023 characters reads as pieces",
+     {"mat\n{\n" + longIndent + "diffusemap cut.tga\n\tmap whole.tga\n}\n"},
+     {{"mat", "whole.tga", "", "", "", ""}},
+     0},
+    {"empty text", {""}, {}, 0},
+};
+
+class MaterialReaderTable : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(MaterialReaderTable, BuildsMaterials)
+{
+    const ReaderCase& c = GetParam();
+    MaterialLibrary library;
+    const std::string printed = captureStdout([&] {
+        for (const std::string& text : c.texts)
+            library.readText(text);
+    });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(library.depth, c.depth);
+    ASSERT_EQ(library.materials.size(), c.materials.size());
+    for (const ExpectedMaterial& expected : c.materials) {
+        const Material* material = library.find(expected.name);
+        ASSERT_NE(material, nullptr) << "no material '" << expected.name << "'";
+        EXPECT_EQ(material->name, expected.name);
+        EXPECT_EQ(material->mapFilename, expected.map);
+        EXPECT_EQ(material->diffuseMapFilename, expected.diffuse);
+        EXPECT_EQ(material->specularMapFilename, expected.specular);
+        EXPECT_EQ(material->bumpFilename, expected.bump);
+        EXPECT_EQ(material->heightMapFilename, expected.height);
+        EXPECT_EQ(material->normalMapFilename, "");
+        EXPECT_EQ(material->mapTexture + material->diffuseMapTexture + material->specularMapTexture +
+                      material->normalMapTexture + material->heightMapTexture + material->bumpMapTexture,
+                  0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MaterialReaderTable, testing::ValuesIn(readerCases));
+
+TEST(MaterialLibrary, SameNameKeepsTheEarlierObjectAlive)
+{
+    MaterialLibrary library;
+    library.readText("twice\n{\n\tmap one.tga\n}\n");
+    Material* earlier = library.find("twice");
+    ASSERT_NE(earlier, nullptr);
+    library.readText("twice\n{\n\tmap two.tga\n}\n");
+    Material* later = library.find("twice");
+    ASSERT_NE(later, nullptr);
+    EXPECT_NE(earlier, later);
+    EXPECT_EQ(earlier->mapFilename, "one.tga");
+    EXPECT_EQ(later->mapFilename, "two.tga");
+    EXPECT_EQ(library.current, later);
+}
+
+TEST(MaterialLibrary, FindUnknownNameYieldsNone)
+{
+    MaterialLibrary library;
+    library.readText("Mat\n{\n}\n");
+    EXPECT_EQ(library.find("mat"), nullptr);
+    EXPECT_EQ(library.find("Mat "), nullptr);
+    EXPECT_EQ(library.find(""), nullptr);
+    EXPECT_NE(library.find("Mat"), nullptr);
+}
+
+TEST(MaterialLibrary, InstanceIsOneObject)
+{
+    MaterialLibrary* first = MaterialLibrary::instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, MaterialLibrary::instance());
+}
+
+TEST(MaterialLibraryVerbose, TracesEveryWordAndEveryFileName)
+{
+    struct TraceCase {
+        const char* line;
+        const char* trace;
+    };
+    const TraceCase cases[] = {
+        {"\tmap a.tga specularmap b.tga diffusemap c.tga",
+         "\n\nLexer just got '\tmap a.tga specularmap b.tga diffusemap c.tga'\n"
+         "token map \nmap = 'a.tga' \n"
+         "token specularmap \nspecularmap = 'b.tga' \n"
+         "token diffusemap \ndiffuseMapFilename = 'c.tga' \n"},
+        {"bumpmap addnormals(n.tga, heightmap(h.tga, 4))",
+         "\n\nLexer just got 'bumpmap addnormals(n.tga, heightmap(h.tga, 4))'\n"
+         "token bumpmap \nbumpFilename = 'n.tga' \nheightMapFilename = 'h.tga' \n"
+         "token 4 \ntoken  \n"},
+        {"bumpmap plain.tga",
+         "\n\nLexer just got 'bumpmap plain.tga'\ntoken bumpmap \n"},
+        {"blend add // map hidden.tga",
+         "\n\nLexer just got 'blend add // map hidden.tga'\ntoken blend \ntoken add \ntoken  \n"},
+    };
+    for (const TraceCase& c : cases) {
+        MaterialLibrary library;
+        Material material;
+        library.current = &material;
+        library.verbose = true;
+        EXPECT_EQ(captureStdout([&] { library.parseLine(c.line); }), c.trace) << c.line;
+    }
+}
+
+TEST(MaterialLibrary, ParseLineWithoutCurrentMaterialDoesNothing)
+{
+    MaterialLibrary library;
+    library.parseLine("diffusemap nowhere.tga");
+    EXPECT_EQ(library.current, nullptr);
+    EXPECT_TRUE(library.materials.empty());
+}
+
+class MaterialFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = Engine::engine;
+        engine_.assignDefaults();
+        engine_.modelFolder = ".\\models\\";
+    }
+    void TearDown() override { Engine::engine = previous_; }
+
+    TempWorkDir dir_;
+    Engine engine_;
+    Engine* previous_ = nullptr;
+};
+
+TEST_F(MaterialFileTest, ReadsModelFolderPlusPathWithBackslashes)
+{
+    dir_.write("models/materials/room.mtr",
+               "textures/room/floor\n{\n\tdiffusemap textures/room/floor_d.tga\n}\n");
+    MaterialLibrary library;
+    const std::string printed = captureStdout([&] { library.readFile("materials\\room.mtr"); });
+    EXPECT_EQ(printed, "");
+    const Material* floor = library.find("textures/room/floor");
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(floor->diffuseMapFilename, "textures/room/floor_d.tga");
+}
+
+TEST_F(MaterialFileTest, FolderIsPrefixedWithoutSeparator)
+{
+    engine_.modelFolder = "models/pre_";
+    dir_.write("models/pre_walls.mtr", "wall\n{\n\tmap wall.tga\n}\n");
+    MaterialLibrary library;
+    library.readFile("walls.mtr");
+    ASSERT_NE(library.find("wall"), nullptr);
+    EXPECT_EQ(library.find("wall")->mapFilename, "wall.tga");
+}
+
+TEST_F(MaterialFileTest, MissingFilePrintsPathAsPassedAndAddsNothing)
+{
+    dir_.write("models/materials/room.mtr", "room\n{\n");
+    MaterialLibrary library;
+    library.readFile("materials\\room.mtr");
+    Material* room = library.current;
+    ASSERT_NE(room, nullptr);
+
+    const std::string printed = captureStdout([&] { library.readFile("materials\\missing.mtr"); });
+    EXPECT_EQ(printed, "Could not load Material file:'materials\\missing.mtr'\n");
+    EXPECT_EQ(library.materials.size(), 1u);
+    EXPECT_EQ(library.current, room);
+    EXPECT_EQ(library.depth, 1);
+}
+
+TEST_F(MaterialFileTest, FilesShareDepthAndCurrent)
+{
+    dir_.write("models/a.mtr", "a\n{\n\tmap a.tga\n}\n");
+    dir_.write("models/b.mtr", "specularmap from_b.tga\nb\n{\n}\n");
+    MaterialLibrary library;
+    library.readFile("a.mtr");
+    library.readFile("b.mtr");
+    ASSERT_NE(library.find("a"), nullptr);
+    EXPECT_EQ(library.find("a")->specularMapFilename, "from_b.tga");
+    ASSERT_NE(library.find("b"), nullptr);
+    EXPECT_EQ(library.current, library.find("b"));
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+#include "core/Engine.h"
+#include "model/Md5Animation.h"
+#include "platform/Paths.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kPath = "models\\test\\walk.md5anim";
+const std::string kError = "Error: 'models\\test\\walk.md5anim': ";
+
+std::string fixture()
+{
+    std::string text;
+    EXPECT_TRUE(readWholeFile(std::string(ORVANE_FIXTURES_DIR) + "/md5/walk.md5anim", text));
+    return text;
+}
+
+// The fixture with one piece replaced; the piece must be there, or the case would test nothing.
+std::string replaced(const std::string& from, const std::string& to)
+{
+    std::string text = fixture();
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Blank lines after the cut keep the counts already read within what the text can hold.
+std::string cutBefore(const std::string& marker, int blankLines = 0)
+{
+    std::string text = fixture();
+    size_t at = text.find(marker);
+    EXPECT_NE(at, std::string::npos) << marker;
+    std::string cut = text.substr(0, at);
+    for (int i = 0; i < blankLines; ++i)
+        cut += "\n";
+    return cut;
+}
+
+// One joint animating four components (position x, y, z, orientation x), then the given frame blocks.
+std::string oneJointAnimation(int frames, const std::string& frameBlocks)
+{
+    std::string text = "MD5Version 10\ncommandline \"x\"\nnumFrames " + std::to_string(frames) +
+                       "\nnumJoints 1\nframeRate 24\nnumAnimatedComponents 4\n\nhierarchy {\n\t\"root\"\t-1 15 0\n}\n"
+                       "\nbounds {\n";
+    for (int f = 0; f < frames; ++f)
+        text += "\t( 0 0 0 ) ( 1 1 1 )\n";
+    return text + "}\n\nbaseframe {\n\t( 0 0 0 ) ( 0 0 0 )\n}\n\n" + frameBlocks;
+}
+
+std::string readText(Md5Animation& animation, const std::string& text)
+{
+    return captureStdout([&] { animation.readText(text, kPath); });
+}
+
+bool isEmptyAnimation(const Md5Animation& a)
+{
+    return !a.loaded && a.readOk == 0 && a.jointCount == 0 && a.frameCount == 0 && a.hierarchyCount == 0 &&
+           a.boundsCount == 0 && a.baseFrameCount == 0 && a.animatedComponentCount == 0 && a.frameSkeletons.empty() &&
+           a.baseFrame.empty() && a.frameComponents.empty() && a.hierarchy.empty() && a.bounds.empty();
+}
+
+void expectFloat3(const Float3& v, float x, float y, float z)
+{
+    EXPECT_FLOAT_EQ(v.x, x);
+    EXPECT_FLOAT_EQ(v.y, y);
+    EXPECT_FLOAT_EQ(v.z, z);
+}
+
+} // namespace
+
+TEST(Md5AnimationReader, ReadsTheWalkAnimation)
+{
+    Md5Animation a;
+    EXPECT_EQ(readText(a, fixture()), "");
+    ASSERT_TRUE(a.loaded);
+    EXPECT_EQ(a.readOk, 1);
+    EXPECT_EQ(a.formatVersion, 10);
+    EXPECT_STREQ(a.commandLine, "\"anim");
+    EXPECT_EQ(a.frameCount, 3);
+    EXPECT_EQ(a.jointCount, 2);
+    EXPECT_EQ(a.frameRate, 24);
+    EXPECT_EQ(a.animatedComponentCount, 4);
+    EXPECT_EQ(a.hierarchyCount, 2);
+    EXPECT_EQ(a.baseFrameCount, 2);
+    EXPECT_EQ(a.boundsCount, 3);
+
+    // The first line ends in a comment, the second does not.
+    ASSERT_EQ(a.hierarchy.size(), 2u);
+    EXPECT_STREQ(a.hierarchy[0].name, "\"origin\"");
+    EXPECT_EQ(a.hierarchy[0].parent, -1);
+    EXPECT_EQ(a.hierarchy[0].flags, 0);
+    EXPECT_EQ(a.hierarchy[0].firstComponent, 0);
+    EXPECT_STREQ(a.hierarchy[1].name, "\"body\"");
+    EXPECT_EQ(a.hierarchy[1].parent, 0);
+    EXPECT_EQ(a.hierarchy[1].flags, 57);
+    EXPECT_EQ(a.hierarchy[1].firstComponent, 0);
+
+    // The blank second line of the block is an entry of zeros.
+    ASSERT_EQ(a.bounds.size(), 3u);
+    expectFloat3(a.bounds[0].min, -1, -1, 0);
+    expectFloat3(a.bounds[0].max, 1, 1, 2);
+    expectFloat3(a.bounds[1].min, 0, 0, 0);
+    expectFloat3(a.bounds[1].max, 0, 0, 0);
+    expectFloat3(a.bounds[2].min, -3, -3, -1);
+    expectFloat3(a.bounds[2].max, 3, 3, 4.5f);
+
+    ASSERT_EQ(a.baseFrame.size(), 2u);
+    expectFloat3(a.baseFrame[0].position, 0, 0, 0);
+    EXPECT_FLOAT_EQ(a.baseFrame[0].orientation.w, -1.0f);
+    expectFloat3(a.baseFrame[1].position, 0, 1, 2);
+    EXPECT_FLOAT_EQ(a.baseFrame[1].orientation.x, 0.5f);
+    EXPECT_FLOAT_EQ(a.baseFrame[1].orientation.y, 0.5f);
+    EXPECT_FLOAT_EQ(a.baseFrame[1].orientation.z, 0.5f);
+    EXPECT_FLOAT_EQ(a.baseFrame[1].orientation.w, -0.5f);
+
+    EXPECT_EQ(a.frameComponents, (std::vector<std::vector<float>>{
+                                     {0.25f, 0.5f, 0.125f, 0.375f}, {1, 2, 3, 4}, {5, 6, 7, 8}}));
+    ASSERT_EQ(a.frameSkeletons.size(), 3u);
+    for (const std::vector<Md5Joint>& skeleton : a.frameSkeletons)
+        EXPECT_EQ(skeleton.size(), 2u);
+}
+
+TEST(Md5AnimationReader, LoadsFromTheModelFolder)
+{
+    TempWorkDir dir;
+    dir.write("models/walk.md5anim", fixture());
+    Engine engine;
+    engine.assignDefaults();
+    engine.modelFolder = ".\\models\\";
+
+    Md5Animation found;
+    EXPECT_EQ(captureStdout([&] { found.load("walk.md5anim"); }), "");
+    EXPECT_TRUE(found.loaded);
+    EXPECT_EQ(found.frameCount, 3);
+
+    Md5Animation missing;
+    EXPECT_EQ(captureStdout([&] { missing.load("run.md5anim"); }),
+              "Error: could not open file '.\\models\\run.md5anim'!\n");
+    EXPECT_FALSE(missing.loaded);
+}
+
+TEST(Md5AnimationReader, FrameValuesAreAStreamOfNumbers)
+{
+    struct Case {
+        const char* name;
+        int frames;
+        std::string blocks;
+        std::vector<std::vector<float>> components;
+    };
+    const std::vector<Case> cases = {
+        {"all on one line", 1, "frame 0 {\n\t1 2 3 4\n}\n", {{1, 2, 3, 4}}},
+        {"one per line", 1, "frame 0 {\n1\n2\n3\n4\n}\n", {{1, 2, 3, 4}}},
+        {"any white space", 1, "frame 0 {\r\n\t1\t2\r\n\r\n   3\r\n4\r\n}\r\n", {{1, 2, 3, 4}}},
+        {"signs and exponents", 1, "frame 0 {\n-1.5 2e-1 +3 .5\n}\n", {{-1.5f, 0.2f, 3, 0.5f}}},
+        {"fewer values, the next frame still found", 2, "frame 0 {\n\t1 2\n}\nframe 1 {\n\t5 6 7 8\n}\n",
+         {{1, 2, 0, 0}, {5, 6, 7, 8}}},
+        {"no values", 2, "frame 0 {\n}\nframe 1 {\n5 6 7 8\n}\n", {{0, 0, 0, 0}, {5, 6, 7, 8}}},
+        {"fewer values, brace on their line", 2, "frame 0 {\n1 2 }\nframe 1 {\n5 6 7 8\n}\n",
+         {{1, 2, 0, 0}, {5, 6, 7, 8}}},
+        {"more values are ignored", 2, "frame 0 {\n\t1 2 3 4 9 9\n\t9\n}\nframe 1 {\n5 6 7 8\n}\n",
+         {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+        {"brace right after the last value", 2, "frame 0 {\n1 2 3 4}\nframe 1 {\n5 6 7 8}\n",
+         {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+        {"the frame line's own words are not values", 1, "frame 0 { 9 9 9 9\n1 2 3 4\n}\n", {{1, 2, 3, 4}}},
+        {"file order, not the written number", 2, "frame 7 {\n1 2 3 4\n}\n// between\nframe 3 {\n5 6 7 8\n}\n",
+         {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Md5Animation a;
+        EXPECT_EQ(readText(a, oneJointAnimation(test.frames, test.blocks)), "");
+        EXPECT_TRUE(a.loaded);
+        EXPECT_EQ(a.frameComponents, test.components);
+    }
+}
+
+TEST(Md5AnimationReader, JointsWithFlagsZeroNeedNoComponents)
+{
+    Md5Animation a;
+    EXPECT_EQ(readText(a, replaced("\"origin\"\t-1 0 0", "\"origin\"\t-1 0 99")), "");
+    EXPECT_TRUE(a.loaded);
+    EXPECT_EQ(a.hierarchy[0].firstComponent, 99);
+}
+
+TEST(Md5AnimationReader, BrokenFilesAreNotLoaded)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string output;
+    };
+    std::string manyPoses = "MD5Version 10\ncommandline x\nnumFrames 1100\nnumJoints 1000\n" + std::string(8000, '\n');
+    const std::vector<Case> cases = {
+        {"empty file", "", kError + "the file ends before its MD5Version line.\n"},
+        {"cut before commandline", cutBefore("commandline"), kError + "the file ends before its commandline line.\n"},
+        {"cut before numFrames", cutBefore("numFrames"), kError + "the file ends before its numFrames line.\n"},
+        {"cut before numJoints", cutBefore("numJoints", 30), kError + "the file ends before its numJoints line.\n"},
+        {"cut before frameRate", cutBefore("frameRate", 30), kError + "the file ends before its frameRate line.\n"},
+        {"cut before numAnimatedComponents", cutBefore("numAnimatedComponents"),
+         kError + "the file ends before its numAnimatedComponents line.\n"},
+        {"cut before hierarchy", cutBefore("hierarchy {", 30), kError + "the file ends before its hierarchy block.\n"},
+        {"cut inside hierarchy", cutBefore("\t\"body\""), kError + "the file ends before the end of its hierarchy block.\n"},
+        {"cut before bounds", cutBefore("bounds {"), kError + "the file ends before its bounds block.\n"},
+        {"cut inside bounds", cutBefore("\t( -3 -3"), kError + "the file ends before the end of its bounds block.\n"},
+        {"cut before baseframe", cutBefore("baseframe {"), kError + "the file ends before its baseframe block.\n"},
+        {"cut inside baseframe", cutBefore("\t( 0 1 2 )"),
+         kError + "the file ends before the end of its baseframe block.\n"},
+        {"cut before frame 0", cutBefore("frame 0 {"), kError + "the file ends before frame 0.\n"},
+        {"cut before frame 2", cutBefore("frame 2 {"), kError + "the file ends before frame 2.\n"},
+        {"last frame without its brace", fixture().substr(0, fixture().rfind('}')),
+         kError + "the file ends before the end of frame 2.\n"},
+
+        {"version 9", replaced("MD5Version 10", "MD5Version 9"), "Error: This version (9) is not supported.\n"},
+        {"zero frames", replaced("numFrames 3", "numFrames 0"),
+         "Error: Could not find the number of joints in the model.\n"},
+        {"zero joints", replaced("numJoints 2", "numJoints 0"),
+         "Error: Could not find the number of joints in the model.\n"},
+        {"zero frame rate", replaced("frameRate 24", "frameRate 0"),
+         "Error: Could not find the frameRate in the model.\n"},
+        {"zero components", replaced("numAnimatedComponents 4", "numAnimatedComponents 0"),
+         "Error: Could not find the numAnimatedComponents in the model.\n"},
+
+        {"negative frames", replaced("numFrames 3", "numFrames -3"), kError + "numFrames -3 is negative.\n"},
+        {"negative joints", replaced("numJoints 2", "numJoints -2"), kError + "numJoints -2 is negative.\n"},
+        {"negative frame rate", replaced("frameRate 24", "frameRate -24"), kError + "frameRate -24 is negative.\n"},
+        {"negative components", replaced("numAnimatedComponents 4", "numAnimatedComponents -4"),
+         kError + "numAnimatedComponents -4 is negative.\n"},
+        {"huge frames", replaced("numFrames 3", "numFrames 2000000000"),
+         kError + "numFrames 2000000000 is more than the rest of the file can hold.\n"},
+        {"huge joints", replaced("numJoints 2", "numJoints 2000000000"),
+         kError + "numJoints 2000000000 is more than the rest of the file can hold.\n"},
+        {"huge components", replaced("numAnimatedComponents 4", "numAnimatedComponents 2000000000"),
+         kError + "numAnimatedComponents 2000000000 is more than the rest of the file can hold.\n"},
+        {"components of all frames past the text", replaced("numAnimatedComponents 4", "numAnimatedComponents 200"),
+         kError + "numAnimatedComponents 200 in 3 frames is more values than the rest of the file can hold.\n"},
+        {"frames times joints past the limit", manyPoses,
+         kError + "numFrames 1100 times numJoints 1000 is more joint poses than an animation may hold (1048576).\n"},
+
+        {"root names itself", replaced("\"origin\"\t-1", "\"origin\"\t0"),
+         kError + "hierarchy joint 0 names parent 0, which does not come before it.\n"},
+        {"parent past the joints", replaced("\"body\"\t0", "\"body\"\t7"),
+         kError + "hierarchy joint 1 names parent 7, which does not come before it.\n"},
+        {"components past the frame", replaced("\"body\"\t0 57 0", "\"body\"\t0 57 1"),
+         kError + "hierarchy joint 1 has flags 57 and firstComponent 1, but a frame has 4 components.\n"},
+        {"negative first component", replaced("\"body\"\t0 57 0", "\"body\"\t0 1 -1"),
+         kError + "hierarchy joint 1 has flags 1 and firstComponent -1, but a frame has 4 components.\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Md5Animation a;
+        EXPECT_EQ(readText(a, test.text), test.output);
+        EXPECT_TRUE(isEmptyAnimation(a));
+    }
+}
+
+TEST(Md5AnimationReader, EveryPrefixOfTheAnimationReadsWithoutHarm)
+{
+    const std::string whole = fixture();
+    for (size_t length = 0; length < whole.size(); ++length) {
+        Md5Animation a;
+        std::string output = readText(a, whole.substr(0, length));
+        if (a.loaded) {
+            // The last frame's closing brace is the last thing the reader waits for.
+            EXPECT_GT(length, whole.rfind('}')) << length;
+            EXPECT_EQ(output, "") << length;
+        } else {
+            EXPECT_TRUE(isEmptyAnimation(a)) << length;
+            EXPECT_EQ(output.rfind("Error: ", 0), 0u) << length << ": " << output;
+            EXPECT_EQ(splitLines(output).size(), 1u) << length << ": " << output;
+        }
+    }
+    Md5Animation a;
+    EXPECT_EQ(readText(a, whole), "");
+    EXPECT_TRUE(a.loaded);
+}

@@ -1,0 +1,328 @@
+#include "model/Creature.h"
+#include "model/Md5Mesh.h"
+#include "platform/Paths.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kPath = "models\\test\\twomeshes.md5mesh";
+const std::string kError = "Error: 'models\\test\\twomeshes.md5mesh': ";
+
+std::string fixture()
+{
+    std::string text;
+    EXPECT_TRUE(readWholeFile(std::string(ORVANE_FIXTURES_DIR) + "/md5/twomeshes.md5mesh", text));
+    return text;
+}
+
+// The fixture with one piece replaced; the piece must be there, or the case would test nothing.
+std::string replaced(const std::string& from, const std::string& to)
+{
+    std::string text = fixture();
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The fixture up to the first character of marker; blank lines after the cut
+// keep the counts already read within what the text can hold.
+std::string cutBefore(const std::string& marker, int blankLines = 0)
+{
+    std::string text = fixture();
+    size_t at = text.find(marker);
+    EXPECT_NE(at, std::string::npos) << marker;
+    std::string cut = text.substr(0, at);
+    for (int i = 0; i < blankLines; ++i)
+        cut += "\r\n";
+    return cut;
+}
+
+struct Outcome {
+    bool ok;
+    std::string output;
+};
+
+Outcome read(const std::string& text, Creature& creature)
+{
+    bool ok = false;
+    std::string output = captureStdout([&] { ok = readMd5Mesh(text, kPath, creature); });
+    return {ok, output};
+}
+
+bool isEmptyModel(const Creature& c)
+{
+    return c.jointCount == 0 && c.meshCount == 0 && c.joints.empty() && c.meshes.empty() && c.meshTangents.empty() &&
+           c.meshIndices.empty() && c.meshPositions.empty() && c.meshNormals.empty() && c.meshTexCoords.empty() &&
+           c.positionBuffers.empty() && c.normalBuffers.empty() && c.texCoordBuffers.empty() &&
+           c.indexBuffers.empty();
+}
+
+void expectJoint(const Md5Joint& joint, const char* name, int parent, Float3 position, Quaternion orientation)
+{
+    EXPECT_STREQ(joint.name, name);
+    EXPECT_EQ(joint.parent, parent) << name;
+    EXPECT_FLOAT_EQ(joint.position.x, position.x) << name;
+    EXPECT_FLOAT_EQ(joint.position.y, position.y) << name;
+    EXPECT_FLOAT_EQ(joint.position.z, position.z) << name;
+    EXPECT_FLOAT_EQ(joint.orientation.x, orientation.x) << name;
+    EXPECT_FLOAT_EQ(joint.orientation.y, orientation.y) << name;
+    EXPECT_FLOAT_EQ(joint.orientation.z, orientation.z) << name;
+    EXPECT_FLOAT_EQ(joint.orientation.w, orientation.w) << name;
+}
+
+void expectVertex(const Md5Vertex& v, float s, float t, int firstWeight, int weightCount)
+{
+    EXPECT_FLOAT_EQ(v.s, s);
+    EXPECT_FLOAT_EQ(v.t, t);
+    EXPECT_EQ(v.firstWeight, firstWeight);
+    EXPECT_EQ(v.weightCount, weightCount);
+}
+
+void expectWeight(const Md5Weight& w, int joint, float bias, Float3 position)
+{
+    EXPECT_EQ(w.jointIndex, joint);
+    EXPECT_FLOAT_EQ(w.bias, bias);
+    EXPECT_FLOAT_EQ(w.position.x, position.x);
+    EXPECT_FLOAT_EQ(w.position.y, position.y);
+    EXPECT_FLOAT_EQ(w.position.z, position.z);
+    for (float zero : {w.normal.x, w.normal.y, w.normal.z, w.tangent.x, w.tangent.y, w.tangent.z})
+        EXPECT_EQ(zero, 0.0f);
+}
+
+std::vector<int> indicesOf(const Md5Mesh& mesh)
+{
+    std::vector<int> indices;
+    for (const Md5Triangle& t : mesh.triangles)
+        indices.insert(indices.end(), {t.index[0], t.index[1], t.index[2]});
+    return indices;
+}
+
+} // namespace
+
+TEST(Md5MeshReader, ReadsTheTwoMeshModel)
+{
+    Creature c;
+    Outcome outcome = read(fixture(), c);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(c.readOk, 1);
+    EXPECT_EQ(c.formatVersion, 10);
+    EXPECT_STREQ(c.commandLine, "\"mesh");
+
+    ASSERT_EQ(c.jointCount, 4);
+    ASSERT_EQ(c.joints.size(), 4u);
+    expectJoint(c.joints[0], "\"origin\"", -1, {0, 0, 0}, {0, 0, 0, -1});
+    expectJoint(c.joints[1], "\"spine\"", 0, {1, 2, 3}, {0.5f, 0.5f, 0.5f, -0.5f});
+    // A blank in the name ends the line's parse after the first word.
+    expectJoint(c.joints[2], "\"upper", 0, {0, 0, 0}, {0, 0, 0, -1});
+    // Past the unit sphere w is 0.
+    expectJoint(c.joints[3], "\"hand\"", 2, {0, 0, 4}, {0.6f, 0.8f, 0.6f, 0});
+
+    ASSERT_EQ(c.meshCount, 2);
+    ASSERT_EQ(c.meshes.size(), 2u);
+    const Md5Mesh& body = c.meshes[0];
+    EXPECT_STREQ(body.shader, "models/test/skin");
+    EXPECT_EQ(body.material, nullptr);
+    ASSERT_EQ(body.vertexCount, 4);
+    ASSERT_EQ(body.vertices.size(), 4u);
+    expectVertex(body.vertices[0], 0, 0, 0, 1);
+    expectVertex(body.vertices[1], 1, 0, 1, 2);
+    expectVertex(body.vertices[2], 0, 1, 3, 1);
+    expectVertex(body.vertices[3], 1, 1, 4, 1);
+    ASSERT_EQ(body.triangleCount, 2);
+    EXPECT_EQ(indicesOf(body), (std::vector<int>{0, 2, 1, 1, 2, 3}));
+    ASSERT_EQ(body.weightCount, 5);
+    ASSERT_EQ(body.weights.size(), 5u);
+    expectWeight(body.weights[0], 0, 1, {0, 0, 0});
+    expectWeight(body.weights[1], 1, 0.5f, {1, 0, 0});
+    expectWeight(body.weights[2], 3, 0.5f, {1, 0, 0});
+    expectWeight(body.weights[3], 3, 1, {0, 1, 0});
+    expectWeight(body.weights[4], 1, 1, {1, 1, -0.25f});
+
+    const Md5Mesh& eyes = c.meshes[1];
+    EXPECT_STREQ(eyes.shader, "models/test/eyes");
+    ASSERT_EQ(eyes.vertexCount, 3);
+    expectVertex(eyes.vertices[0], 0.25f, 0.75f, 0, 1);
+    expectVertex(eyes.vertices[1], 0.5f, 0.5f, 1, 1);
+    expectVertex(eyes.vertices[2], 0.75f, 0.25f, 2, 1);
+    ASSERT_EQ(eyes.triangleCount, 1);
+    EXPECT_EQ(indicesOf(eyes), (std::vector<int>{2, 1, 0}));
+    ASSERT_EQ(eyes.weightCount, 3);
+    expectWeight(eyes.weights[0], 2, 1, {0.125f, 0, 0});
+    expectWeight(eyes.weights[1], 2, 1, {0, 0.25f, 0});
+    expectWeight(eyes.weights[2], 3, 1, {0, 0, -0.5f});
+
+    ASSERT_EQ(c.meshPositions.size(), 2u);
+    ASSERT_EQ(c.meshNormals.size(), 2u);
+    ASSERT_EQ(c.meshTangents.size(), 2u);
+    EXPECT_EQ(c.meshPositions[0], std::vector<float>(12, 0.0f));
+    EXPECT_EQ(c.meshNormals[0], std::vector<float>(12, 0.0f));
+    EXPECT_EQ(c.meshTangents[0], std::vector<float>(12, 0.0f));
+    EXPECT_EQ(c.meshPositions[1], std::vector<float>(9, 0.0f));
+    EXPECT_EQ(c.meshNormals[1], std::vector<float>(9, 0.0f));
+    EXPECT_EQ(c.meshTangents[1], std::vector<float>(9, 0.0f));
+    ASSERT_EQ(c.meshIndices.size(), 2u);
+    EXPECT_EQ(c.meshIndices[0], (std::vector<uint32_t>{0, 2, 1, 1, 2, 3}));
+    EXPECT_EQ(c.meshIndices[1], (std::vector<uint32_t>{2, 1, 0}));
+    ASSERT_EQ(c.meshTexCoords.size(), 2u);
+    EXPECT_EQ(c.meshTexCoords[0], (std::vector<float>{0, 0, 1, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(c.meshTexCoords[1], (std::vector<float>{0.25f, 0.75f, 0.5f, 0.5f, 0.75f, 0.25f}));
+    for (const std::vector<uint32_t>* names : {&c.positionBuffers, &c.normalBuffers, &c.texCoordBuffers, &c.indexBuffers})
+        EXPECT_EQ(*names, (std::vector<uint32_t>{0, 0}));
+}
+
+TEST(Md5MeshReader, BlankLineInTheJointsBlockIsAZeroJoint)
+{
+    Creature c;
+    Outcome outcome = read(replaced("\t\"upper arm\"\t1 ( 5 6 7 ) ( 0.1 0.2 0.3 )", ""), c);
+    ASSERT_TRUE(outcome.ok) << outcome.output;
+    expectJoint(c.joints[2], "", 0, {0, 0, 0}, {0, 0, 0, -1});
+    expectJoint(c.joints[3], "\"hand\"", 2, {0, 0, 4}, {0.6f, 0.8f, 0.6f, 0});
+}
+
+TEST(Md5MeshReader, CommandlineWithoutAWordWaitsForALaterOne)
+{
+    Creature c;
+    Outcome outcome =
+        read(replaced("commandline \"mesh models/test/twomeshes.lwo -keep eyes\"", "commandline\r\n\r\ncommandline later"),
+             c);
+    ASSERT_TRUE(outcome.ok) << outcome.output;
+    EXPECT_STREQ(c.commandLine, "later");
+}
+
+TEST(Md5MeshReader, LongNamesAreCutAndTheRestOfTheLineIsStillRead)
+{
+    std::string longJoint(100, 'j');
+    std::string longShader(300, 's');
+    std::string text = replaced("\"spine\"", "\"" + longJoint + "\"");
+    text.replace(text.find("models/test/skin"), 16, longShader);
+    Creature c;
+    Outcome outcome = read(text, c);
+    ASSERT_TRUE(outcome.ok) << outcome.output;
+    expectJoint(c.joints[1], ("\"" + longJoint).substr(0, 63).c_str(), 0, {1, 2, 3}, {0.5f, 0.5f, 0.5f, -0.5f});
+    EXPECT_EQ(std::string(c.meshes[0].shader), longShader.substr(0, 255));
+}
+
+TEST(Md5MeshReader, ALineLongerThanTheBufferArrivesInPieces)
+{
+    // Each piece of the long comment is tried as a vertex and skipped.
+    Creature c;
+    Outcome outcome = read(replaced("\t// a comment inside the list", "\t// " + std::string(2500, 'c')), c);
+    ASSERT_TRUE(outcome.ok) << outcome.output;
+    expectVertex(c.meshes[0].vertices[1], 1, 0, 1, 2);
+    expectVertex(c.meshes[0].vertices[2], 0, 1, 3, 1);
+}
+
+TEST(Md5MeshReader, BrokenFilesLeaveTheCreatureEmpty)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", "", kError + "the file ends before its MD5Version line.\n"},
+        {"cut before commandline", cutBefore("commandline"), kError + "the file ends before its commandline line.\n"},
+        {"cut before numJoints", cutBefore("numJoints"), kError + "the file ends before its numJoints line.\n"},
+        {"cut before numMeshes", cutBefore("numMeshes", 4), kError + "the file ends before its numMeshes line.\n"},
+        {"cut before joints", cutBefore("joints {", 50), kError + "the file ends before its joints block.\n"},
+        {"cut inside joints", cutBefore("\t\"hand\""), kError + "the file ends before the end of its joints block.\n"},
+        {"cut before mesh 0", cutBefore("mesh {"), kError + "the file ends before mesh 0.\n"},
+        {"cut before shader", cutBefore("\tshader"), kError + "the file ends before the shader line of mesh 0.\n"},
+        {"cut before numverts", cutBefore("\tnumverts"), kError + "the file ends before the numverts line of mesh 0.\n"},
+        {"cut inside vertices", cutBefore("\tvert 2"), kError + "the file ends before the end of the vertices of mesh 0.\n"},
+        {"cut before numtris", cutBefore("\tnumtris"), kError + "the file ends before the numtris line of mesh 0.\n"},
+        {"cut inside triangles", cutBefore("\ttri 1"), kError + "the file ends before the end of the triangles of mesh 0.\n"},
+        {"cut before numweights", cutBefore("\tnumweights"),
+         kError + "the file ends before the numweights line of mesh 0.\n"},
+        {"cut inside weights", cutBefore("\tweight 3"), kError + "the file ends before the end of the weights of mesh 0.\n"},
+        {"cut before mesh 1", cutBefore("mesh {\r\n\tshader \"models/test/eyes\""),
+         kError + "the file ends before mesh 1.\n"},
+        {"cut inside the last weights", cutBefore("\tweight 2 3 1"),
+         kError + "the file ends before the end of the weights of mesh 1.\n"},
+        {"header lines out of order", replaced("numJoints 4\r\nnumMeshes 2", "numMeshes 2\r\nnumJoints 4"),
+         kError + "the file ends before its numMeshes line.\n"},
+
+        {"version 11", replaced("MD5Version 10", "MD5Version 11"), "Error: This version (11) is not supported.\n"},
+        {"zero joints", replaced("numJoints 4", "numJoints 0"),
+         "Error: Could not find the number of joints in the model.\n"},
+        {"zero meshes", replaced("numMeshes 2", "numMeshes 0"),
+         "Error: Could not find the number of meshes in the model.\n"},
+
+        {"negative joints", replaced("numJoints 4", "numJoints -4"), kError + "numJoints -4 is negative.\n"},
+        {"negative meshes", replaced("numMeshes 2", "numMeshes -1"), kError + "numMeshes -1 is negative.\n"},
+        {"negative vertices", replaced("numverts 4", "numverts -1"), kError + "numverts -1 of mesh 0 is negative.\n"},
+        {"negative triangles", replaced("numtris 2", "numtris -2"), kError + "numtris -2 of mesh 0 is negative.\n"},
+        {"negative weights", replaced("numweights 3", "numweights -3"), kError + "numweights -3 of mesh 1 is negative.\n"},
+        {"huge joints", replaced("numJoints 4", "numJoints 2000000000"),
+         kError + "numJoints 2000000000 is more than the rest of the file can hold.\n"},
+        {"more meshes than the text can hold", replaced("numMeshes 2", "numMeshes 50"),
+         kError + "numMeshes 50 is more than the rest of the file can hold.\n"},
+        {"huge vertices", replaced("numverts 4", "numverts 2000000000"),
+         kError + "numverts 2000000000 of mesh 0 is more than the rest of the file can hold.\n"},
+        {"huge triangles", replaced("numtris 1", "numtris 2000000000"),
+         kError + "numtris 2000000000 of mesh 1 is more than the rest of the file can hold.\n"},
+        {"huge weights", replaced("numweights 5", "numweights 2000000000"),
+         kError + "numweights 2000000000 of mesh 0 is more than the rest of the file can hold.\n"},
+
+        {"parent is the joint itself", replaced("\"hand\"\t2", "\"hand\"\t3"),
+         kError + "joint 3 names parent 3, which does not come before it.\n"},
+        {"parent comes later", replaced("\"spine\"\t0", "\"spine\"\t2"),
+         kError + "joint 1 names parent 2, which does not come before it.\n"},
+        {"weight joint past the skeleton", replaced("weight 4 1 1", "weight 4 4 1"),
+         kError + "weight 4 of mesh 0 names joint 4, but the model has 4 joints.\n"},
+        {"negative weight joint", replaced("weight 0 2 1", "weight 0 -1 1"),
+         kError + "weight 0 of mesh 1 names joint -1, but the model has 4 joints.\n"},
+        {"weights past the mesh's", replaced("vert 3 ( 1 1 ) 4 1", "vert 3 ( 1 1 ) 4 2"),
+         kError + "vertex 3 of mesh 0 has firstWeight 4 and weightCount 2, but the mesh has 5 weights.\n"},
+        {"negative first weight", replaced("vert 0 ( 0 0 ) 0 1", "vert 0 ( 0 0 ) -1 1"),
+         kError + "vertex 0 of mesh 0 has firstWeight -1 and weightCount 1, but the mesh has 5 weights.\n"},
+        {"negative weight count", replaced("vert 2 ( 0.75 0.25 ) 2 1", "vert 2 ( 0.75 0.25 ) 2 -1"),
+         kError + "vertex 2 of mesh 1 has firstWeight 2 and weightCount -1, but the mesh has 3 weights.\n"},
+        {"weight range that overflows", replaced("vert 1 ( 1 0 ) 1 2", "vert 1 ( 1 0 ) 2147483647 2"),
+         kError + "vertex 1 of mesh 0 has firstWeight 2147483647 and weightCount 2, but the mesh has 5 weights.\n"},
+        {"triangle vertex past the mesh", replaced("tri 1 1 2 3", "tri 1 1 2 4"),
+         kError + "triangle 1 of mesh 0 names vertex 4, but the mesh has 4 vertices.\n"},
+        {"negative triangle vertex", replaced("tri 0 2 1 0", "tri 0 2 -1 0"),
+         kError + "triangle 0 of mesh 1 names vertex -1, but the mesh has 3 vertices.\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Creature c;
+        Outcome outcome = read(test.text, c);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(c.readOk, 0);
+        EXPECT_EQ(outcome.output, test.output);
+        EXPECT_TRUE(isEmptyModel(c));
+    }
+}
+
+TEST(Md5MeshReader, EveryPrefixOfTheModelReadsWithoutHarm)
+{
+    const std::string whole = fixture();
+    for (size_t length = 0; length < whole.size(); ++length) {
+        Creature c;
+        Outcome outcome = read(whole.substr(0, length), c);
+        if (outcome.ok) {
+            // Only the closing brace and line ends after the last weight may be missing.
+            EXPECT_GT(length, whole.rfind("\tweight 2 3 1")) << length;
+            EXPECT_EQ(c.meshCount, 2) << length;
+            EXPECT_EQ(outcome.output, "") << length;
+        } else {
+            EXPECT_TRUE(isEmptyModel(c)) << length;
+            EXPECT_EQ(outcome.output.rfind("Error: ", 0), 0u) << length << ": " << outcome.output;
+            EXPECT_EQ(splitLines(outcome.output).size(), 1u) << length << ": " << outcome.output;
+        }
+    }
+    Creature c;
+    Outcome outcome = read(whole, c);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.output, "");
+}

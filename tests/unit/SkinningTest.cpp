@@ -1,0 +1,321 @@
+#include "model/Creature.h"
+#include "model/Skinning.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kHalfRoot = 0.70710678f;
+const Quaternion kIdentity{0, 0, 0, -1};                       // what computeW gives (0, 0, 0)
+const Quaternion kQuarterTurnZ{0, 0, kHalfRoot, kHalfRoot};    // 90° about z
+const Quaternion kQuarterTurnX{kHalfRoot, 0, 0, kHalfRoot};    // 90° about x
+
+struct MeshData {
+    std::vector<Md5Vertex> vertices;
+    std::vector<Md5Triangle> triangles;
+    std::vector<Md5Weight> weights;
+};
+
+Md5Joint joint(Float3 position, Quaternion orientation)
+{
+    Md5Joint j;
+    j.parent = -1;
+    j.position = position;
+    j.orientation = orientation;
+    return j;
+}
+
+Md5Weight weight(int jointIndex, float bias, Float3 position)
+{
+    Md5Weight w;
+    w.jointIndex = jointIndex;
+    w.bias = bias;
+    w.position = position;
+    return w;
+}
+
+// A creature as the mesh reader leaves it, with every computed value poisoned.
+Creature makeCreature(const std::vector<Md5Joint>& joints, const std::vector<MeshData>& meshes)
+{
+    Creature creature;
+    creature.joints = joints;
+    creature.jointCount = static_cast<int32_t>(joints.size());
+    creature.meshCount = static_cast<int32_t>(meshes.size());
+    for (const MeshData& data : meshes) {
+        Md5Mesh mesh;
+        mesh.vertices = data.vertices;
+        mesh.vertexCount = static_cast<int32_t>(data.vertices.size());
+        mesh.triangles = data.triangles;
+        mesh.triangleCount = static_cast<int32_t>(data.triangles.size());
+        mesh.weights = data.weights;
+        mesh.weightCount = static_cast<int32_t>(data.weights.size());
+        for (Md5Weight& w : mesh.weights)
+            w.normal = w.tangent = Float3{kNaN, kNaN, kNaN};
+        creature.meshes.push_back(mesh);
+
+        size_t floats = data.vertices.size() * 3;
+        creature.meshPositions.emplace_back(floats, kNaN);
+        creature.meshNormals.emplace_back(floats, kNaN);
+        creature.meshTangents.emplace_back(floats, kNaN);
+        std::vector<float> texCoords;
+        for (const Md5Vertex& v : data.vertices) {
+            texCoords.push_back(v.s);
+            texCoords.push_back(v.t);
+        }
+        creature.meshTexCoords.push_back(texCoords);
+        std::vector<uint32_t> indices;
+        for (const Md5Triangle& t : data.triangles)
+            for (int i : t.index)
+                indices.push_back(static_cast<uint32_t>(i));
+        creature.meshIndices.push_back(indices);
+    }
+    creature.positionBuffers.assign(meshes.size(), 0);
+    creature.normalBuffers.assign(meshes.size(), 0);
+    creature.texCoordBuffers.assign(meshes.size(), 0);
+    creature.indexBuffers.assign(meshes.size(), 0);
+    return creature;
+}
+
+void poisonSkinnedArrays(Creature& creature)
+{
+    for (int i = 0; i < creature.meshCount; ++i) {
+        std::fill(creature.meshPositions[i].begin(), creature.meshPositions[i].end(), kNaN);
+        std::fill(creature.meshNormals[i].begin(), creature.meshNormals[i].end(), kNaN);
+        std::fill(creature.meshTangents[i].begin(), creature.meshTangents[i].end(), kNaN);
+    }
+}
+
+Float3 at(const std::vector<float>& array, int vertex)
+{
+    return Float3{array[vertex * 3], array[vertex * 3 + 1], array[vertex * 3 + 2]};
+}
+
+void expectVector(const Float3& expected, const Float3& actual, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
+
+// The triangle (0,0,0), (1,0,0), (0,1,0) with texture coordinates (0,0), (1,0), (0,1).
+std::vector<Md5Vertex> triangleVertices()
+{
+    return {{0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 2, 1}};
+}
+
+const Float3 kTrianglePositions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+
+}  // namespace
+
+TEST(Vector, NormalizeGivesUnitLengthAndKeepsZero)
+{
+    struct Case {
+        Float3 v, normalized;
+    };
+    const Case cases[] = {
+        {{3, 0, 4}, {0.6f, 0, 0.8f}},
+        {{0, -2, 0}, {0, -1, 0}},
+        {{1e-10f, 0, 0}, {1, 0, 0}},
+        {{0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Float3 v = c.v;
+        float3::normalize(v);
+        expectVector(c.normalized, v, 1e-6f);
+    }
+}
+
+TEST(Skinning, SingleTriangleHasFaceNormalMinusZAndTangentPlusX)
+{
+    // The same model-space triangle bound to an identity joint at the origin and to a
+    // joint turned 90° about z at (5, -2, 1): the joint-space vectors differ, the
+    // skinned ones do not.
+    struct Case {
+        const char* what;
+        Md5Joint bound;
+        Float3 weightPositions[3];
+        Float3 jointNormal, jointTangent;
+    };
+    const Case cases[] = {
+        {"identity joint", joint({0, 0, 0}, kIdentity),
+         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 0, -1}, {1, 0, 0}},
+        {"turned joint", joint({5, -2, 1}, kQuarterTurnZ),
+         {{2, 5, -1}, {2, 4, -1}, {3, 5, -1}}, {0, 0, -1}, {0, -1, 0}},
+        {"joint turned about x", joint({0, 0, 0}, kQuarterTurnX),
+         {{0, 0, 0}, {1, 0, 0}, {0, 0, -1}}, {0, -1, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshData mesh{triangleVertices(), {{{0, 1, 2}}}, {}};
+        for (const Float3& p : c.weightPositions)
+            mesh.weights.push_back(weight(0, 1.0f, p));
+        Creature creature = makeCreature({c.bound}, {mesh});
+
+        creature.prepareMeshes();
+        for (const Md5Weight& w : creature.meshes[0].weights) {
+            expectVector(c.jointNormal, w.normal);
+            expectVector(c.jointTangent, w.tangent);
+        }
+
+        creature.skinVertices(0);
+        for (int v = 0; v < 3; ++v) {
+            SCOPED_TRACE(v);
+            expectVector(kTrianglePositions[v], at(creature.meshPositions[0], v));
+            expectVector({0, 0, -1}, at(creature.meshNormals[0], v));
+            expectVector({1, 0, 0}, at(creature.meshTangents[0], v));
+        }
+    }
+}
+
+TEST(Skinning, AnimatedPoseMovesPositionsAndTurnsNormalsAndTangents)
+{
+    struct Case {
+        const char* what;
+        Md5Joint pose;
+        Float3 positions[3];
+        Float3 normal, tangent;
+    };
+    const Case cases[] = {
+        {"moved", joint({10, 20, 30}, kIdentity),
+         {{10, 20, 30}, {11, 20, 30}, {10, 21, 30}}, {0, 0, -1}, {1, 0, 0}},
+        {"turned about z and moved", joint({10, 0, 0}, kQuarterTurnZ),
+         {{10, 0, 0}, {10, 1, 0}, {9, 0, 0}}, {0, 0, -1}, {0, 1, 0}},
+        {"turned about x", joint({0, 0, 0}, kQuarterTurnX),
+         {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshData mesh{triangleVertices(), {{{0, 1, 2}}},
+                      {weight(0, 1, {0, 0, 0}), weight(0, 1, {1, 0, 0}), weight(0, 1, {0, 1, 0})}};
+        Creature creature = makeCreature({joint({0, 0, 0}, kIdentity)}, {mesh});
+        creature.prepareMeshes();
+        creature.joints[0] = c.pose;
+        creature.skinVertices(0);
+        for (int v = 0; v < 3; ++v) {
+            SCOPED_TRACE(v);
+            expectVector(c.positions[v], at(creature.meshPositions[0], v));
+            expectVector(c.normal, at(creature.meshNormals[0], v));
+            expectVector(c.tangent, at(creature.meshTangents[0], v));
+        }
+    }
+}
+
+TEST(Skinning, VerticesWithoutWeightsOrTrianglesAndPartialBiases)
+{
+    // 0-2: the triangle; 3: no weights, yet in a triangle with 1 and 2;
+    // 4: one weight of bias 0.5 and in no triangle; 5: two weights on two joints.
+    MeshData mesh;
+    mesh.vertices = {{0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 2, 1},
+                     {0, 0, 3, 0}, {0, 0, 3, 1}, {0, 0, 4, 2}};
+    mesh.triangles = {{{0, 1, 2}}, {{3, 1, 2}}};
+    mesh.weights = {weight(0, 1, {0, 0, 0}), weight(0, 1, {1, 0, 0}), weight(0, 1, {0, 1, 0}),
+                    weight(1, 0.5f, {2, 0, 0}),
+                    weight(0, 0.25f, {4, 0, 0}), weight(1, 0.75f, {0, 0, 4})};
+    Creature creature = makeCreature({joint({0, 0, 0}, kIdentity), joint({2, 4, 6}, kIdentity)},
+                                     {mesh});
+    creature.prepareMeshes();
+    const std::vector<Md5Weight>& weights = creature.meshes[0].weights;
+    expectVector({0, 0, 0}, weights[3].normal);
+    expectVector({0, 0, 0}, weights[3].tangent);
+
+    creature.skinVertices(0);
+    struct Expected {
+        Float3 position, normal, tangent;
+    };
+    const Expected expected[] = {
+        {{0, 0, 0}, {0, 0, -1}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 0, -1}, {1, 0, 0}},
+        {{0, 1, 0}, {0, 0, -1}, {1, 0, 0}},
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {{2, 2, 3}, {0, 0, 0}, {0, 0, 0}},                  // halfway to (4, 4, 6)
+        {{1 + 1.5f, 3, 0.75f * 10}, {0, 0, 0}, {0, 0, 0}},  // 0.25·(4,0,0) + 0.75·(2,4,10)
+    };
+    for (int v = 0; v < 6; ++v) {
+        SCOPED_TRACE(v);
+        expectVector(expected[v].position, at(creature.meshPositions[0], v));
+        expectVector(expected[v].normal, at(creature.meshNormals[0], v));
+        expectVector(expected[v].tangent, at(creature.meshTangents[0], v));
+    }
+}
+
+TEST(Skinning, BiasesAreNotRenormalisedButNormalsAre)
+{
+    MeshData mesh{triangleVertices(), {{{0, 1, 2}}},
+                  {weight(0, 0.5f, {0, 0, 0}), weight(0, 0.5f, {1, 0, 0}),
+                   weight(0, 0.5f, {0, 1, 0})}};
+    Creature creature = makeCreature({joint({4, 4, 4}, kIdentity)}, {mesh});
+    creature.prepareMeshes();
+    creature.skinVertices(0);
+    const Float3 halfway[3] = {{2, 2, 2}, {2.5f, 2, 2}, {2, 2.5f, 2}};
+    for (int v = 0; v < 3; ++v) {
+        expectVector(halfway[v], at(creature.meshPositions[0], v));
+        expectVector({0, 0, -1}, at(creature.meshNormals[0], v));
+        expectVector({1, 0, 0}, at(creature.meshTangents[0], v));
+    }
+}
+
+TEST(Skinning, TriangleWithoutTextureAreaAddsNoTangent)
+{
+    // Triangle (1, 3, 2): vertex 3 repeats vertex 1's texture coordinates, so the
+    // tangent's denominator is 0. Its normal still counts.
+    MeshData mesh;
+    mesh.vertices = triangleVertices();
+    mesh.vertices.push_back({1, 0, 3, 1});
+    mesh.triangles = {{{0, 1, 2}}, {{1, 3, 2}}};
+    mesh.weights = {weight(0, 1, {0, 0, 0}), weight(0, 1, {1, 0, 0}), weight(0, 1, {0, 1, 0}),
+                    weight(0, 1, {1, 1, 0})};
+    Creature creature = makeCreature({joint({0, 0, 0}, kIdentity)}, {mesh});
+    creature.prepareMeshes();
+    creature.skinVertices(0);
+    const Float3 tangents[4] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}};
+    for (int v = 0; v < 4; ++v) {
+        SCOPED_TRACE(v);
+        expectVector({0, 0, -1}, at(creature.meshNormals[0], v));
+        expectVector(tangents[v], at(creature.meshTangents[0], v));
+        expectVector(tangents[v], creature.meshes[0].weights[v].tangent);
+    }
+}
+
+TEST(Skinning, LargerTrianglesWeighMoreInTheVertexNormal)
+{
+    // Vertex 0 is shared by the unit triangle facing −z, cross (0, 0, −1), and by
+    // (0, 3, 1) with four times its area facing −y, cross (1,0,0) × (0,0,4) = (0, −4, 0).
+    MeshData mesh;
+    mesh.vertices = {{0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 2, 1}, {0, 0, 3, 1}};
+    mesh.triangles = {{{0, 1, 2}}, {{0, 3, 1}}};
+    mesh.weights = {weight(0, 1, {0, 0, 0}), weight(0, 1, {1, 0, 0}), weight(0, 1, {0, 1, 0}),
+                    weight(0, 1, {0, 0, 4})};
+    Creature creature = makeCreature({joint({0, 0, 0}, kIdentity)}, {mesh});
+    creature.prepareMeshes();
+    creature.skinVertices(0);
+    const float root17 = std::sqrt(17.0f);
+    expectVector({0, -4 / root17, -1 / root17}, at(creature.meshNormals[0], 0));
+    expectVector({0, 0, -1}, at(creature.meshNormals[0], 2));
+    expectVector({0, -1, 0}, at(creature.meshNormals[0], 3));
+}
+
+TEST(Skinning, UpdateWithoutAnimationKeepsTheBindPoseOfEveryMesh)
+{
+    MeshData first{triangleVertices(), {{{0, 1, 2}}},
+                   {weight(0, 1, {2, 5, -1}), weight(0, 1, {2, 4, -1}), weight(0, 1, {3, 5, -1})}};
+    MeshData second{{{0, 0, 0, 2}}, {},
+                    {weight(0, 0.5f, {2, 5, -1}), weight(1, 0.5f, {0, 0, 2})}};
+    Creature creature = makeCreature(
+        {joint({5, -2, 1}, kQuarterTurnZ), joint({0, 0, -2}, kQuarterTurnX)}, {first, second});
+    creature.prepareMeshes();
+    for (int update = 0; update < 3; ++update) {
+        SCOPED_TRACE(update);
+        poisonSkinnedArrays(creature);
+        creature.update();
+        for (int v = 0; v < 3; ++v)
+            expectVector(kTrianglePositions[v], at(creature.meshPositions[0], v));
+        // 0.5·(0,0,0) + 0.5·((0,0,−2) + (0,−2,0))
+        expectVector({0, -1, -1}, at(creature.meshPositions[1], 0));
+        expectVector({0, 0, 0}, at(creature.meshNormals[1], 0));
+    }
+}
