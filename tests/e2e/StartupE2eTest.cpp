@@ -15,9 +15,8 @@ namespace {
 constexpr int kWindowSeconds = 60;
 constexpr int kQuitSeconds = 30;
 
-// What the scene reader prints when ".\cfg\scene.txt" is missing: nothing
-// while start-up does not read the scene yet.
-const std::vector<std::string> kNoSceneFile = {};
+// What the scene reader prints when ".\cfg\scene.txt" is missing.
+const std::vector<std::string> kNoSceneFile = {"Error: could not open config file '.\\cfg\\scene.txt'!"};
 
 const std::string kNoConfigFile = "Error: could not open config file '.\\cfg\\config.txt'!";
 
