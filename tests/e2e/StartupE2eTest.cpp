@@ -122,3 +122,43 @@ TEST_F(StartupE2e, AntiAliasingRequestStillOpensTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+bool treeHasWindow(const std::string& tree, int width, int height, int x, int y)
+{
+    std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                           std::to_string(y) + " ";
+    return tree.find(geometry) != std::string::npos;
+}
+
+// Full screen keeps the configured mode: SDL covers the screen with a window of
+// its own and centres the 640 x 480 drawing area in it.
+TEST_F(StartupE2e, FullScreenCentresTheConfiguredModeOnTheScreen)
+{
+    dir.write("cfg/config.txt", "renderFullScreen 1\r\nrenderWidth 640\r\nrenderHeight 480\r\n");
+    dir.write("cfg/scene.txt", "");
+    std::string root;
+    ASSERT_EQ(runBounded("xwininfo -root", 10, &root), 0);
+    auto field = [&root](const char* name) {
+        size_t at = root.find(name);
+        return at == std::string::npos ? 0 : std::atoi(root.c_str() + at + std::string(name).size());
+    };
+    int screenWidth = field("Width:");
+    int screenHeight = field("Height:");
+    ASSERT_GE(screenWidth, 640);
+    ASSERT_GE(screenHeight, 480);
+
+    OrvaneProcess orvane(dir.path());
+    ASSERT_TRUE(orvane.started());
+    ASSERT_TRUE(orvane.waitForWindow(kWindowSeconds, nullptr)) << orvane.errorOutput();
+    std::string tree;
+    EXPECT_EQ(runBounded("xwininfo -root -tree", 10, &tree), 0);
+    EXPECT_TRUE(treeHasWindow(tree, screenWidth, screenHeight, 0, 0)) << tree;
+    EXPECT_TRUE(treeHasWindow(tree, 640, 480, (screenWidth - 640) / 2, (screenHeight - 480) / 2)) << tree;
+    ASSERT_TRUE(orvane.quitWithKey("q", kQuitSeconds));
+    EXPECT_EQ(orvane.exitCode(), 0);
+    EXPECT_EQ(splitLines(orvane.consoleOutput()), Transcript().lines());
+}
+
+}  // namespace
