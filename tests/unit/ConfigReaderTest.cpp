@@ -28,6 +28,7 @@ struct ConfigCase {
     std::optional<std::string> file;  // no file at all when empty
     std::function<void(Settings&)> expectedChange;
     std::vector<std::string> expectedLines;
+    bool pathIsFolder = false;  // the path names a folder: it opens on Linux but cannot be read
 };
 
 const std::string kNoFile = "Error: could not open config file '.\\cfg\\config.txt'!";
@@ -98,6 +99,7 @@ const ConfigCase kCases[] = {
      },
      {"folder path = '.\\glsl\\'", "model path = '.\\models\\'", "AA = 2x"}},
     {"MissingFileKeepsDefaults", std::nullopt, [](Settings&) {}, {kNoFile}},
+    {"FolderInsteadOfFileKeepsDefaults", std::nullopt, [](Settings&) {}, {kNoFile}, true},
 };
 
 void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
@@ -110,6 +112,8 @@ TEST_P(ConfigReaderCase, StoresSettingsAndPrintsLines)
     TempWorkDir dir;
     if (c.file)
         dir.write("cfg/config.txt", *c.file);
+    if (c.pathIsFolder)
+        dir.write("cfg/config.txt/renderWidth 640", "renderWidth 640\r\n");
     antiAliasing = 1;
     Engine engine;
     engine.assignDefaults();
