@@ -77,13 +77,14 @@ else
   echo "run-demo: the demo window did not appear" >&2
 fi
 
-# The demo polls the key state once a frame: hold q a moment, and repeat until it ends.
-for _ in $(seq 40); do
+# The demo polls the key state once a frame: hold q a moment, and repeat until
+# it ends, holding longer each time in case frames are slow.
+for hold in 0.15 0.3 0.5 0.8 1.2 1.6 2 2 2 2 3 3 3 3; do
   kill -0 "$demo_pid" 2>/dev/null || break
   timeout 10 xdotool keydown q </dev/null >/dev/null 2>&1 || true
-  sleep 0.15
+  sleep "$hold"
   timeout 10 xdotool keyup q </dev/null >/dev/null 2>&1 || true
-  sleep 0.25
+  sleep 0.5
 done
 if kill -0 "$demo_pid" 2>/dev/null; then
   echo "run-demo: the demo did not quit on q; stopping it" >&2

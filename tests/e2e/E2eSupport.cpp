@@ -1,5 +1,6 @@
 #include "E2eSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -168,11 +169,12 @@ bool OrvaneProcess::waitForWindow(int timeoutSeconds, WindowGeometry* geometry)
 bool OrvaneProcess::quitWithKey(const std::string& key, int timeoutSeconds)
 {
     auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (Clock::now() < deadline) {
+    // Held longer each time, up to two seconds, in case frames are slow.
+    for (int holdMs = 150; Clock::now() < deadline; holdMs = std::min(holdMs * 2, 2000)) {
         if (reap(false))
             return true;
         runBounded("xdotool keydown " + key, 10);
-        sleepMs(150);
+        sleepMs(holdMs);
         runBounded("xdotool keyup " + key, 10);
         for (int i = 0; i < 5 && !reap(false); ++i)
             sleepMs(50);
