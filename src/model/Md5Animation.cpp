@@ -35,6 +35,7 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     if (!scan.header([&](const char* line) { return std::sscanf(line, " numFrames %d", &a.frameCount); },
                      "its numFrames line"))
         return false;
+    // Zero frames has always been reported with the joints message.
     if (a.frameCount == 0) {
         std::printf("Error: Could not find the number of joints in the model.\n");
         return false;

@@ -59,6 +59,14 @@ std::string readText(Md5Animation& animation, const std::string& text)
     return captureStdout([&] { animation.readText(text, kPath); });
 }
 
+std::string repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 bool isEmptyAnimation(const Md5Animation& a)
 {
     return !a.loaded && a.readOk == 0 && a.jointCount == 0 && a.frameCount == 0 && a.hierarchyCount == 0 &&
@@ -169,6 +177,10 @@ TEST(Md5AnimationReader, FrameValuesAreAStreamOfNumbers)
         {"brace right after the last value", 2, "frame 0 {\n1 2 3 4}\nframe 1 {\n5 6 7 8}\n",
          {{1, 2, 3, 4}, {5, 6, 7, 8}}},
         {"the frame line's own words are not values", 1, "frame 0 { 9 9 9 9\n1 2 3 4\n}\n", {{1, 2, 3, 4}}},
+        {"fewer values after blanks longer than a line piece", 2,
+         "frame 0 {\n" + std::string(1500, ' ') + "1 2 }\nframe 1 {\n5 6 7 8\n}\n", {{1, 2, 0, 0}, {5, 6, 7, 8}}},
+        {"extra values on a line longer than a piece", 2,
+         "frame 0 {\n1 2 3 4" + repeated(" 9", 1200) + "\n}\nframe 1 {\n5 6 7 8\n}\n", {{1, 2, 3, 4}, {5, 6, 7, 8}}},
         {"file order, not the written number", 2, "frame 7 {\n1 2 3 4\n}\n// between\nframe 3 {\n5 6 7 8\n}\n",
          {{1, 2, 3, 4}, {5, 6, 7, 8}}},
     };
