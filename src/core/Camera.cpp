@@ -17,10 +17,9 @@ Float3 normalised(Float3 v)
 {
     float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (length > 0.0f) {
-        float inverse = 1.0f / length;
-        v.x *= inverse;
-        v.y *= inverse;
-        v.z *= inverse;
+        v.x /= length;
+        v.y /= length;
+        v.z /= length;
     }
     return v;
 }

@@ -50,17 +50,30 @@ PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC glCheckFramebufferStatusEXT = nullptr;
 
 namespace {
 
-// Fetches one entry point into its pointer; true when it is present.
-template <typename Pointer>
-bool fetch(GlProcLookup lookup, Pointer& pointer, const char* name)
-{
-    pointer = reinterpret_cast<Pointer>(lookup(name));
-    return pointer != nullptr;
-}
+// Fetches entry points one by one and remembers whether any came back null;
+// every entry of a group is fetched even after one is missing.
+class Fetcher {
+public:
+    explicit Fetcher(GlProcLookup lookup) : lookup_(lookup) {}
+
+    template <typename Pointer>
+    bool operator()(Pointer& pointer, const char* name)
+    {
+        pointer = reinterpret_cast<Pointer>(lookup_(name));
+        if (!pointer)
+            all = false;
+        return pointer != nullptr;
+    }
+
+    bool all = true;
+
+private:
+    GlProcLookup lookup_;
+};
 
 }  // namespace
 
-#define FETCH(name) fetch(lookup, ext::name, #name)
+#define FETCH(name) fetch(ext::name, #name)
 
 void loadVboEntryPoints(GlProcLookup lookup)
 {
@@ -68,10 +81,16 @@ void loadVboEntryPoints(GlProcLookup lookup)
         std::printf("Video card does NOT support GL_ARB_vertex_buffer_object.\n");
         return;
     }
-    // Every entry is fetched, so '&' and not '&&'.
-    bool all = FETCH(glGenBuffersARB) & FETCH(glBindBufferARB) & FETCH(glBufferDataARB) &
-               FETCH(glBufferSubDataARB) & FETCH(glDeleteBuffersARB) &
-               FETCH(glGetBufferParameterivARB) & FETCH(glMapBufferARB) & FETCH(glUnmapBufferARB);
+    Fetcher fetch(lookup);
+    FETCH(glGenBuffersARB);
+    FETCH(glBindBufferARB);
+    FETCH(glBufferDataARB);
+    FETCH(glBufferSubDataARB);
+    FETCH(glDeleteBuffersARB);
+    FETCH(glGetBufferParameterivARB);
+    FETCH(glMapBufferARB);
+    FETCH(glUnmapBufferARB);
+    bool all = fetch.all;
     FETCH(glActiveTextureARB);  // fetched with the group, takes no part in its verdict
     if (all)
         std::printf("Video card supports GL_ARB_vertex_buffer_object.\n");
@@ -81,17 +100,29 @@ void loadVboEntryPoints(GlProcLookup lookup)
 
 void loadGlslEntryPoints(GlProcLookup lookup)
 {
-    bool all = FETCH(glCreateProgramObjectARB) & FETCH(glDeleteObjectARB) &
-               FETCH(glUseProgramObjectARB) & FETCH(glCreateShaderObjectARB) &
-               FETCH(glShaderSourceARB) & FETCH(glCompileShaderARB) &
-               FETCH(glGetObjectParameterivARB) & FETCH(glAttachObjectARB) &
-               FETCH(glGetInfoLogARB) & FETCH(glLinkProgramARB) &
-               FETCH(glGetUniformLocationARB) & FETCH(glUniform4fARB) & FETCH(glUniform3fARB) &
-               FETCH(glUniform2fARB) & FETCH(glUniform1fARB) & FETCH(glUniform1iARB) &
-               FETCH(glGetAttribLocationARB) & FETCH(glVertexAttrib3fARB) &
-               FETCH(glVertexAttribPointerARB) & FETCH(glEnableVertexAttribArrayARB) &
-               FETCH(glDisableVertexAttribArrayARB);
-    if (all) {
+    Fetcher fetch(lookup);
+    FETCH(glCreateProgramObjectARB);
+    FETCH(glDeleteObjectARB);
+    FETCH(glUseProgramObjectARB);
+    FETCH(glCreateShaderObjectARB);
+    FETCH(glShaderSourceARB);
+    FETCH(glCompileShaderARB);
+    FETCH(glGetObjectParameterivARB);
+    FETCH(glAttachObjectARB);
+    FETCH(glGetInfoLogARB);
+    FETCH(glLinkProgramARB);
+    FETCH(glGetUniformLocationARB);
+    FETCH(glUniform4fARB);
+    FETCH(glUniform3fARB);
+    FETCH(glUniform2fARB);
+    FETCH(glUniform1fARB);
+    FETCH(glUniform1iARB);
+    FETCH(glGetAttribLocationARB);
+    FETCH(glVertexAttrib3fARB);
+    FETCH(glVertexAttribPointerARB);
+    FETCH(glEnableVertexAttribArrayARB);
+    FETCH(glDisableVertexAttribArrayARB);
+    if (fetch.all) {
         std::printf("Video card supports GL_ARB_shading_language.\n");
         Engine::engine->glslSupported = true;
     } else {
@@ -101,11 +132,16 @@ void loadGlslEntryPoints(GlProcLookup lookup)
 
 void loadFboEntryPoints(GlProcLookup lookup)
 {
-    bool all = FETCH(glGenRenderbuffersEXT) & FETCH(glBindRenderbufferEXT) &
-               FETCH(glRenderbufferStorageEXT) & FETCH(glGenFramebuffersEXT) &
-               FETCH(glBindFramebufferEXT) & FETCH(glFramebufferTexture2DEXT) &
-               FETCH(glFramebufferRenderbufferEXT) & FETCH(glCheckFramebufferStatusEXT);
-    if (all) {
+    Fetcher fetch(lookup);
+    FETCH(glGenRenderbuffersEXT);
+    FETCH(glBindRenderbufferEXT);
+    FETCH(glRenderbufferStorageEXT);
+    FETCH(glGenFramebuffersEXT);
+    FETCH(glBindFramebufferEXT);
+    FETCH(glFramebufferTexture2DEXT);
+    FETCH(glFramebufferRenderbufferEXT);
+    FETCH(glCheckFramebufferStatusEXT);
+    if (fetch.all) {
         std::printf("Video card supports GL_EXT_framebuffer_object.\n");
         Engine::engine->fboSupported = true;
     } else {

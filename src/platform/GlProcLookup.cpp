@@ -8,15 +8,15 @@
 namespace {
 
 struct Provider {
-    const char* prefix;  // entry points whose names start with this...
-    const char* extension;  // ...come with this extension
+    const char* name;  // an entry point, or a family of them when family is set...
+    const char* extension;  // ...that comes with this extension
+    bool family = false;
 };
 
-// Ordered: the more specific prefixes first.
 const Provider kProviders[] = {
     {"glActiveTextureARB", "GL_ARB_multitexture"},
     {"glGetAttribLocationARB", "GL_ARB_vertex_shader"},
-    {"glVertexAttrib", "GL_ARB_vertex_shader"},
+    {"glVertexAttrib", "GL_ARB_vertex_shader", true},
     {"glEnableVertexAttribArrayARB", "GL_ARB_vertex_shader"},
     {"glDisableVertexAttribArrayARB", "GL_ARB_vertex_shader"},
     {"glGenBuffersARB", "GL_ARB_vertex_buffer_object"},
@@ -39,7 +39,7 @@ const Provider kProviders[] = {
     {"glGetInfoLogARB", "GL_ARB_shader_objects"},
     {"glLinkProgramARB", "GL_ARB_shader_objects"},
     {"glGetUniformLocationARB", "GL_ARB_shader_objects"},
-    {"glUniform", "GL_ARB_shader_objects"},
+    {"glUniform", "GL_ARB_shader_objects", true},
     {"glGenRenderbuffersEXT", "GL_EXT_framebuffer_object"},
     {"glBindRenderbufferEXT", "GL_EXT_framebuffer_object"},
     {"glRenderbufferStorageEXT", "GL_EXT_framebuffer_object"},
@@ -50,23 +50,25 @@ const Provider kProviders[] = {
     {"glCheckFramebufferStatusEXT", "GL_EXT_framebuffer_object"},
 };
 
-bool suffixIs(const char* name, const char* suffix)
+bool endsWithArb(const char* name)
 {
-    size_t n = std::strlen(name), s = std::strlen(suffix);
-    return n >= s && std::strcmp(name + n - s, suffix) == 0;
+    size_t n = std::strlen(name);
+    return n > 3 && std::strcmp(name + n - 3, "ARB") == 0;
 }
 
 }  // namespace
 
 const char* extensionProviding(const char* functionName)
 {
+    if (!functionName)
+        return nullptr;
     for (const Provider& p : kProviders) {
-        if (std::strncmp(functionName, p.prefix, std::strlen(p.prefix)) == 0) {
-            // glUniform / glVertexAttrib prefixes cover only the ARB forms.
-            if (!suffixIs(functionName, "ARB") && !suffixIs(functionName, "EXT"))
-                return nullptr;
+        if (std::strcmp(functionName, p.name) == 0)
             return p.extension;
-        }
+        // The families cover only their ARB forms; the plain names are core GL.
+        if (p.family && std::strncmp(functionName, p.name, std::strlen(p.name)) == 0 &&
+            endsWithArb(functionName))
+            return p.extension;
     }
     return nullptr;
 }
@@ -76,11 +78,15 @@ bool extensionListed(const char* extensionText, const char* name)
     if (!extensionText || !name || !*name)
         return false;
     size_t length = std::strlen(name);
-    for (const char* at = extensionText; (at = std::strstr(at, name)) != nullptr; at += length) {
-        bool startsWord = at == extensionText || at[-1] == ' ';
-        bool endsWord = at[length] == ' ' || at[length] == '\0';
-        if (startsWord && endsWord)
+    for (const char* at = extensionText; *at;) {
+        if (*at == ' ') {
+            ++at;
+            continue;
+        }
+        size_t word = std::strcspn(at, " ");
+        if (word == length && std::strncmp(at, name, length) == 0)
             return true;
+        at += word;
     }
     return false;
 }

@@ -24,6 +24,10 @@ bool readWholeFile(const std::string& path, std::string& text)
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
         text.append(chunk, got);
+    // A folder opens on Linux but cannot be read: that is an unreadable file.
+    bool readable = !std::ferror(file);
     std::fclose(file);
-    return true;
+    if (!readable)
+        text.clear();
+    return readable;
 }

@@ -1,5 +1,6 @@
 #include "platform/TextLines.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool TextLines::next(char* buffer, size_t capacity)

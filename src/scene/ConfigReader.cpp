@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +15,23 @@ ConfigReader::ConfigReader(const std::string& path) : reader(" \t", " \t\r\n")
         return;
     }
 }
+
+namespace {
+
+// Truncation toward zero, saturated: a ratio too large for an int would be
+// undefined to convert, and a huge divisor is as useless as the largest one.
+int truncatedRatio(float ratio)
+{
+    if (!(ratio == ratio))
+        return 0;
+    if (ratio >= 2147483647.0f)
+        return INT_MAX;
+    if (ratio <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(ratio);
+}
+
+}  // namespace
 
 ConfigReader& ConfigReader::instance()
 {
@@ -46,7 +64,7 @@ void ConfigReader::registerKeys()
     });
     r.registerKeyword("fboLightScatteringRatio", [number]() {
         float ratio = static_cast<float>(std::atof(number().c_str()));
-        int value = static_cast<int>(ratio);
+        int value = truncatedRatio(ratio);
         if (value == 0)
             std::printf("Error in config, could not read FBO light scattering ratio.\n");
         else

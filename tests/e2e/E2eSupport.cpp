@@ -1,0 +1,225 @@
+#include "E2eSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string readFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool holdsSocket(pid_t pid)
+{
+    std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code ignored;
+        std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.rfind("socket:", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int runBounded(const std::string& command, int seconds, std::string* output)
+{
+    std::string bounded = "timeout -k 2 " + std::to_string(seconds) + " " + command + " 2>/dev/null";
+    std::FILE* pipe = popen(bounded.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char chunk[4096];
+    size_t got;
+    std::string text;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        text.append(chunk, got);
+    int status = pclose(pipe);
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+DisplayLock::DisplayLock()
+{
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "none";
+    for (char& c : display)
+        if (c == ':' || c == '/' || c == '.')
+            c = '_';
+    std::string path = "/tmp/orvane-e2e-display" + display + ".lock";
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0)
+        flock(fd_, LOCK_EX);
+
+    keeper_ = fork();
+    if (keeper_ == 0) {
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execlp("xdotool", "xdotool", "sleep", "600", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait, bounded, until the keeper holds its connection (a socket among its files).
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (keeper_ > 0 && Clock::now() < deadline && !holdsSocket(keeper_))
+        sleepMs(20);
+}
+
+DisplayLock::~DisplayLock()
+{
+    if (keeper_ > 0) {
+        kill(keeper_, SIGKILL);
+        waitpid(keeper_, nullptr, 0);
+    }
+    if (fd_ >= 0) {
+        flock(fd_, LOCK_UN);
+        close(fd_);
+    }
+}
+
+OrvaneProcess::OrvaneProcess(const std::string& workDir) : workDir_(workDir)
+{
+    std::string out = workDir + "/console.txt";
+    std::string err = workDir + "/errors.txt";
+    pid_ = fork();
+    if (pid_ == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0 || chdir(workDir.c_str()) != 0)
+            _exit(127);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        execl(ORVANE_BINARY, ORVANE_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+OrvaneProcess::~OrvaneProcess()
+{
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        reap(true);
+    }
+}
+
+bool OrvaneProcess::reap(bool block)
+{
+    if (exited_)
+        return true;
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    pid_t got = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    if (got != pid_)
+        return false;
+    exited_ = true;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
+bool OrvaneProcess::waitForWindow(int timeoutSeconds, WindowGeometry* geometry)
+{
+    auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (Clock::now() < deadline) {
+        if (reap(false))
+            return false;  // ended before its window showed
+        std::string info;
+        if (runBounded("xwininfo -name Orvane", 10, &info) == 0 &&
+            info.find("Map State: IsViewable") != std::string::npos) {
+            if (geometry) {
+                auto field = [&info](const char* name) {
+                    size_t at = info.find(name);
+                    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + std::string(name).size());
+                };
+                geometry->width = field("Width:");
+                geometry->height = field("Height:");
+            }
+            return true;
+        }
+        sleepMs(100);
+    }
+    return false;
+}
+
+bool OrvaneProcess::quitWithKey(const std::string& key, int timeoutSeconds)
+{
+    auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    // Held longer each time, up to two seconds, in case frames are slow.
+    for (int holdMs = 150; Clock::now() < deadline; holdMs = std::min(holdMs * 2, 2000)) {
+        if (reap(false))
+            return true;
+        runBounded("xdotool keydown " + key, 10);
+        sleepMs(holdMs);
+        runBounded("xdotool keyup " + key, 10);
+        for (int i = 0; i < 5 && !reap(false); ++i)
+            sleepMs(50);
+    }
+    return reap(false);
+}
+
+bool OrvaneProcess::waitForExit(int timeoutSeconds)
+{
+    auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (Clock::now() < deadline) {
+        if (reap(false))
+            return true;
+        sleepMs(50);
+    }
+    return reap(false);
+}
+
+std::string OrvaneProcess::consoleOutput() const { return readFileText(workDir_ + "/console.txt"); }
+std::string OrvaneProcess::errorOutput() const { return readFileText(workDir_ + "/errors.txt"); }
+
+std::vector<std::string> Transcript::lines() const
+{
+    std::vector<std::string> all = {"Starting engine... "};
+    all.insert(all.end(), config.begin(), config.end());
+    all.insert(all.end(), scene.begin(), scene.end());
+    all.push_back("Initiating SDL......OK.");
+    all.push_back("Initiating openGL...OK.");
+    all.insert(all.end(), initialise.begin(), initialise.end());
+    all.push_back("Ending engine.");
+    return all;
+}
+
+std::string describeDifference(const std::vector<std::string>& expected, const std::vector<std::string>& actual)
+{
+    std::ostringstream text;
+    size_t count = std::max(expected.size(), actual.size());
+    for (size_t i = 0; i < count; ++i) {
+        const char* want = i < expected.size() ? expected[i].c_str() : "<none>";
+        const char* got = i < actual.size() ? actual[i].c_str() : "<none>";
+        bool same = i < expected.size() && i < actual.size() && expected[i] == actual[i];
+        text << (same ? "   " : "!! ") << i << ": expected '" << want << "'";
+        if (!same)
+            text << "\n      actual   '" << got << "'";
+        text << "\n";
+    }
+    return text.str();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Runs a shell command bounded by `timeout`; its standard output goes to output.
+// Returns the exit status (124 when the bound was hit, -1 when it could not start).
+int runBounded(const std::string& command, int seconds, std::string* output = nullptr);
+
+// Holds the X display for one test while alive.
+// - An exclusive lock per display: SDL grabs the pointer and the keyboard, and a
+//   second binary on the same display would wait for the first one's grab, so
+//   the binaries of parallel tests take turns.
+// - A standing client connection: an X server started without -noreset resets
+//   when its last client leaves, and SDL closes its probe connection and opens
+//   the real one at once, which then fails during the reset.
+class DisplayLock {
+public:
+    DisplayLock();
+    ~DisplayLock();
+    DisplayLock(const DisplayLock&) = delete;
+    DisplayLock& operator=(const DisplayLock&) = delete;
+
+private:
+    int fd_ = -1;
+    pid_t keeper_ = -1;
+};
+
+struct WindowGeometry {
+    int width = 0;
+    int height = 0;
+};
+
+// The orvane binary started in a working directory, its standard output and
+// error written to files there and its standard input empty.
+class OrvaneProcess {
+public:
+    explicit OrvaneProcess(const std::string& workDir);
+    ~OrvaneProcess();  // kills the process if it is still running
+    OrvaneProcess(const OrvaneProcess&) = delete;
+    OrvaneProcess& operator=(const OrvaneProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    // Polls xwininfo for the window titled "Orvane" until it is mapped or the time is up.
+    bool waitForWindow(int timeoutSeconds, WindowGeometry* geometry);
+
+    // The program polls key state once a frame, so a press and a release in one
+    // event pump would go unseen: hold the key a moment, and repeat until the
+    // process ends or the time is up.
+    bool quitWithKey(const std::string& key, int timeoutSeconds);
+
+    // Waits for the end without sending anything; false when the time is up.
+    bool waitForExit(int timeoutSeconds);
+
+    bool exited() const { return exited_; }
+    // The exit code of a normal end; -1 for a signal or while running.
+    int exitCode() const { return exitCode_; }
+
+    std::string consoleOutput() const;
+    std::string errorOutput() const;
+
+private:
+    bool reap(bool block);
+
+    std::string workDir_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int exitCode_ = -1;
+};
+
+// The console transcript of a start-up and quit with no creatures and no
+// surfaces, in order; each group is what one stage prints.
+struct Transcript {
+    std::vector<std::string> config;  // what the configuration reader printed
+    std::vector<std::string> scene;   // what the scene reader printed
+    std::vector<std::string> initialise = {
+        "Video card supports GL_ARB_vertex_buffer_object.",
+        "Video card supports GL_ARB_shading_language.",
+        "Video card supports GL_EXT_framebuffer_object.",
+        "lookAtVector: x=-24.00, y=-4.00,z=37.00 ",
+        "Loading 0 creatures.",
+        "Loading 0 surfaces.",
+    };
+
+    std::vector<std::string> lines() const;
+};
+
+// Line-by-line difference for a failure message.
+std::string describeDifference(const std::vector<std::string>& expected, const std::vector<std::string>& actual);

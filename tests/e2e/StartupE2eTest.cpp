@@ -1,0 +1,164 @@
+// The real binary started in a temporary working directory on the test's X
+// server: its console transcript, its window and its exit.
+#include "E2eSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Bounds for a slow, shared machine; a hang fails the test instead of the run.
+constexpr int kWindowSeconds = 60;
+constexpr int kQuitSeconds = 30;
+
+// What the scene reader prints when ".\cfg\scene.txt" is missing.
+const std::vector<std::string> kNoSceneFile = {"Error: could not open config file '.\\cfg\\scene.txt'!"};
+
+const std::string kNoConfigFile = "Error: could not open config file '.\\cfg\\config.txt'!";
+
+class StartupE2e : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the e2e tests run on an X server (xvfb-run)";
+    }
+
+    // Starts the binary, waits for its window, quits it with key and checks a
+    // normal end; the window's geometry is returned.
+    WindowGeometry runAndQuit(const std::string& key)
+    {
+        OrvaneProcess orvane(dir.path());
+        EXPECT_TRUE(orvane.started());
+        WindowGeometry geometry;
+        bool shown = orvane.waitForWindow(kWindowSeconds, &geometry);
+        EXPECT_TRUE(shown) << "no window titled Orvane\n" << orvane.consoleOutput() << orvane.errorOutput();
+        bool ended = shown && orvane.quitWithKey(key, kQuitSeconds);
+        EXPECT_TRUE(ended) << "did not end on " << key;
+        if (ended) {
+            EXPECT_EQ(orvane.exitCode(), 0) << orvane.errorOutput();
+        }
+        console = orvane.consoleOutput();
+        errors = orvane.errorOutput();
+        return geometry;
+    }
+
+    void expectTranscript(const Transcript& transcript)
+    {
+        std::vector<std::string> expected = transcript.lines();
+        std::vector<std::string> actual = splitLines(console);
+        EXPECT_EQ(actual, expected) << describeDifference(expected, actual) << "standard error:\n" << errors;
+        EXPECT_TRUE(!console.empty() && console.back() == '\n') << "the last message lacks its line feed";
+    }
+
+    DisplayLock displayLock;
+    TempWorkDir dir;
+    std::string console;
+    std::string errors;
+};
+
+TEST_F(StartupE2e, ConfiguredWindowAndTranscriptThenQuitWithQ)
+{
+    dir.write("cfg/config.txt",
+              "// a small window\r\n"
+              "renderWidth 640\r\n"
+              "renderHeight 480 // 4:3\r\n"
+              "shaderFolder .\\shaders\\\r\n"
+              "antiAliasing 1\r\n");
+    dir.write("cfg/scene.txt", "");
+    WindowGeometry window = runAndQuit("q");
+    EXPECT_EQ(window.width, 640);
+    EXPECT_EQ(window.height, 480);
+
+    Transcript transcript;
+    transcript.config = {"folder path = '.\\shaders\\'", "AA = 1x"};
+    expectTranscript(transcript);
+}
+
+TEST_F(StartupE2e, WithoutConfigurationDefaultWindowAndOneOpenMessage)
+{
+    WindowGeometry window = runAndQuit("q");
+    EXPECT_EQ(window.width, 1024);
+    EXPECT_EQ(window.height, 768);
+
+    Transcript transcript;
+    transcript.config = {kNoConfigFile};
+    transcript.scene = kNoSceneFile;
+    expectTranscript(transcript);
+}
+
+TEST_F(StartupE2e, RejectedSizeKeepsDefaultAndEscapeQuits)
+{
+    dir.write("cfg/config.txt", "renderWidth +800\r\nrenderHeight 600\n");
+    dir.write("cfg/scene.txt", "");
+    WindowGeometry window = runAndQuit("Escape");
+    EXPECT_EQ(window.width, 1024);
+    EXPECT_EQ(window.height, 600);
+
+    Transcript transcript;
+    transcript.config = {"Error in config, could not read renderWidth."};
+    expectTranscript(transcript);
+}
+
+}  // namespace
+
+namespace {
+
+// Any value but 1 asks SDL for a multisampled context; the window must still open.
+TEST_F(StartupE2e, AntiAliasingRequestStillOpensTheWindow)
+{
+    dir.write("cfg/config.txt", "antiAliasing 4\r\nrenderWidth 320\r\nrenderHeight 200\r\n");
+    dir.write("cfg/scene.txt", "");
+    WindowGeometry window = runAndQuit("q");
+    EXPECT_EQ(window.width, 320);
+    EXPECT_EQ(window.height, 200);
+
+    Transcript transcript;
+    transcript.config = {"AA = 4x"};
+    expectTranscript(transcript);
+}
+
+}  // namespace
+
+namespace {
+
+bool treeHasWindow(const std::string& tree, int width, int height, int x, int y)
+{
+    std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                           std::to_string(y) + " ";
+    return tree.find(geometry) != std::string::npos;
+}
+
+// Full screen keeps the configured mode: SDL covers the screen with a window of
+// its own and centres the 640 x 480 drawing area in it.
+TEST_F(StartupE2e, FullScreenCentresTheConfiguredModeOnTheScreen)
+{
+    dir.write("cfg/config.txt", "renderFullScreen 1\r\nrenderWidth 640\r\nrenderHeight 480\r\n");
+    dir.write("cfg/scene.txt", "");
+    std::string root;
+    ASSERT_EQ(runBounded("xwininfo -root", 10, &root), 0);
+    auto field = [&root](const char* name) {
+        size_t at = root.find(name);
+        return at == std::string::npos ? 0 : std::atoi(root.c_str() + at + std::string(name).size());
+    };
+    int screenWidth = field("Width:");
+    int screenHeight = field("Height:");
+    ASSERT_GE(screenWidth, 640);
+    ASSERT_GE(screenHeight, 480);
+
+    OrvaneProcess orvane(dir.path());
+    ASSERT_TRUE(orvane.started());
+    ASSERT_TRUE(orvane.waitForWindow(kWindowSeconds, nullptr)) << orvane.errorOutput();
+    std::string tree;
+    EXPECT_EQ(runBounded("xwininfo -root -tree", 10, &tree), 0);
+    EXPECT_TRUE(treeHasWindow(tree, screenWidth, screenHeight, 0, 0)) << tree;
+    EXPECT_TRUE(treeHasWindow(tree, 640, 480, (screenWidth - 640) / 2, (screenHeight - 480) / 2)) << tree;
+    ASSERT_TRUE(orvane.quitWithKey("q", kQuitSeconds));
+    EXPECT_EQ(orvane.exitCode(), 0);
+    EXPECT_EQ(splitLines(orvane.consoleOutput()), Transcript().lines());
+}
+
+}  // namespace
