@@ -16,7 +16,8 @@ screenshot="$(dirname "$binary")/screenshot.png"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-if [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo >/dev/null 2>&1 </dev/null; then
+source "$root/scripts/private-xvfb.sh"
+if display_works; then
   exec "$binary" </dev/null
 fi
 
@@ -26,23 +27,10 @@ xvfb_pid=""
 cleanup() {
   if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2>/dev/null; then kill -9 "$demo_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  [ -n "${display_file:-}" ] && rm -f "$display_file"
 }
 trap cleanup EXIT
 
-# The server picks a free display itself and writes its number to the file, so
-# two runs never race for one. -noreset keeps it up between client connections.
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX -nolisten tcp -noreset \
-  3>"$display_file" </dev/null >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "run-demo: the virtual X server did not start" >&2; exit 1; }
-  sleep 0.1
-done
-[ -s "$display_file" ] || { echo "run-demo: the virtual X server did not report its display" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$display_file" | tr -d '[:space:]')"
+start_private_xvfb run-demo
 echo "run-demo: no display; running on the virtual X server $DISPLAY for ${run_seconds}s"
 
 "$binary" </dev/null &

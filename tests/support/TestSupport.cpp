@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -65,4 +66,33 @@ std::vector<std::string> splitLines(const std::string& text)
         start = end + 1;
     }
     return lines;
+}
+
+std::string readFixture(const std::string& relative)
+{
+    std::ifstream in(std::string(ORVANE_FIXTURES_DIR) + "/" + relative, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "missing fixture " << relative;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string replacedIn(std::string text, const std::string& from, const std::string& to)
+{
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string cutBefore(const std::string& text, const std::string& marker, int blankLines,
+                      const std::string& lineEnd)
+{
+    size_t at = text.find(marker);
+    EXPECT_NE(at, std::string::npos) << marker;
+    std::string cut = text.substr(0, at);
+    for (int i = 0; i < blankLines; ++i)
+        cut += lineEnd;
+    return cut;
 }

@@ -29,3 +29,14 @@ std::vector<std::string> splitLines(const std::string& text);
 
 // Writes bytes to a file, making its folders.
 void writeFile(const std::string& path, const std::string& content);
+
+// A file below tests/fixtures, read whole.
+std::string readFixture(const std::string& relative);
+
+// Variants of a fixture for broken-file cases. The piece must be in the text,
+// or the case would test nothing: a missing piece fails the calling test.
+std::string replacedIn(std::string text, const std::string& from, const std::string& to);
+// The text up to the first character of marker, then blankLines line ends
+// (so that counts already read stay within what the text can hold).
+std::string cutBefore(const std::string& text, const std::string& marker, int blankLines,
+                      const std::string& lineEnd);

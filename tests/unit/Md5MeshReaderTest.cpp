@@ -15,33 +15,17 @@ const std::string kError = "Error: 'models\\test\\twomeshes.md5mesh': ";
 
 std::string fixture()
 {
-    std::string text;
-    EXPECT_TRUE(readWholeFile(std::string(ORVANE_FIXTURES_DIR) + "/md5/twomeshes.md5mesh", text));
-    return text;
+    return readFixture("md5/twomeshes.md5mesh");
 }
 
-// The fixture with one piece replaced; the piece must be there, or the case would test nothing.
 std::string replaced(const std::string& from, const std::string& to)
 {
-    std::string text = fixture();
-    size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
+    return replacedIn(fixture(), from, to);
 }
 
-// The fixture up to the first character of marker; blank lines after the cut
-// keep the counts already read within what the text can hold.
 std::string cutBefore(const std::string& marker, int blankLines = 0)
 {
-    std::string text = fixture();
-    size_t at = text.find(marker);
-    EXPECT_NE(at, std::string::npos) << marker;
-    std::string cut = text.substr(0, at);
-    for (int i = 0; i < blankLines; ++i)
-        cut += "\r\n";
-    return cut;
+    return ::cutBefore(fixture(), marker, blankLines, "\r\n");
 }
 
 struct Outcome {
