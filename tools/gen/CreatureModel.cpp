@@ -66,7 +66,7 @@ struct TubeNode {
     double radius;
 };
 
-struct TubeSpec {
+struct TubeShape {
     std::vector<TubeNode> nodes;
     int sides = 12;
     double ringSpacing = 1.0;
@@ -110,9 +110,9 @@ Vec3 catmullRom(const std::vector<TubeNode>& nodes, double u)
         * 0.5;
 }
 
-double tubeRadius(const TubeSpec& spec, double u)
+double tubeRadius(const TubeShape& tube, double u)
 {
-    const auto& n = spec.nodes;
+    const auto& n = tube.nodes;
     int last = static_cast<int>(n.size()) - 1;
     int b = std::min(static_cast<int>(std::floor(u)), last - 1);
     double f = u - b;
@@ -122,24 +122,24 @@ double tubeRadius(const TubeSpec& spec, double u)
         return r1 * std::sqrt(std::max(0.0, 2.0 * f - f * f));
     if (r1 == 0.0 && b + 1 == last) {
         double g = 1.0 - f;
-        return spec.pointedEnd ? r0 * g : r0 * std::sqrt(std::max(0.0, 2.0 * g - g * g));
+        return tube.pointedEnd ? r0 * g : r0 * std::sqrt(std::max(0.0, 2.0 * g - g * g));
     }
     return r0 + (r1 - r0) * smoothstep(0.0, 1.0, f);
 }
 
 // Partition of unity over the node intervals: interval b belongs to nodes[b].joint,
 // and neighbouring joints fade into each other around the node between them.
-std::vector<std::pair<int, double>> tubeInfluences(const TubeSpec& spec, double u)
+std::vector<std::pair<int, double>> tubeInfluences(const TubeShape& tube, double u)
 {
-    int intervals = static_cast<int>(spec.nodes.size()) - 1;
+    int intervals = static_cast<int>(tube.nodes.size()) - 1;
     std::vector<std::pair<int, double>> result;
     for (int b = 0; b < intervals; ++b) {
-        double rise = b == 0 ? 1.0 : smoothstep(b - spec.blend, b + spec.blend, u);
-        double fall = b == intervals - 1 ? 0.0 : smoothstep(b + 1 - spec.blend, b + 1 + spec.blend, u);
+        double rise = b == 0 ? 1.0 : smoothstep(b - tube.blend, b + tube.blend, u);
+        double fall = b == intervals - 1 ? 0.0 : smoothstep(b + 1 - tube.blend, b + 1 + tube.blend, u);
         double w = rise - fall;
         if (w < 1e-4)
             continue;
-        int joint = spec.nodes[b].joint;
+        int joint = tube.nodes[b].joint;
         auto it = std::find_if(
             result.begin(), result.end(), [&](const std::pair<int, double>& p) { return p.first == joint; });
         if (it == result.end())
@@ -150,15 +150,15 @@ std::vector<std::pair<int, double>> tubeInfluences(const TubeSpec& spec, double 
     return result;
 }
 
-void addTube(DraftMesh& mesh, const TubeSpec& spec, double texelUnits)
+void addTube(DraftMesh& mesh, const TubeShape& tube, double texelUnits)
 {
-    const auto& nodes = spec.nodes;
+    const auto& nodes = tube.nodes;
     int intervals = static_cast<int>(nodes.size()) - 1;
 
     std::vector<double> params;
     for (int b = 0; b < intervals; ++b) {
         double len = length(nodes[b + 1].point - nodes[b].point);
-        int steps = std::max(2, static_cast<int>(std::lround(len / spec.ringSpacing)));
+        int steps = std::max(2, static_cast<int>(std::lround(len / tube.ringSpacing)));
         for (int j = 0; j < steps; ++j)
             params.push_back(b + static_cast<double>(j) / steps);
     }
@@ -173,12 +173,12 @@ void addTube(DraftMesh& mesh, const TubeSpec& spec, double texelUnits)
     double meanRadius = 0.0;
     for (const auto& n : nodes)
         meanRadius = std::max(meanRadius, n.radius);
-    double circumference = 2.0 * kGenPi * meanRadius * 0.5 * (spec.scaleSeamAxis + spec.scaleSideAxis);
+    double circumference = 2.0 * kGenPi * meanRadius * 0.5 * (tube.scaleSeamAxis + tube.scaleSideAxis);
     double uRepeats = std::max(1.0, std::round(circumference / texelUnits));
 
     int base = static_cast<int>(mesh.vertices.size());
     double arc = 0.0;
-    Vec3 seam = spec.seamSide;
+    Vec3 seam = tube.seamSide;
     for (int i = 0; i < rings; ++i) {
         if (i > 0)
             arc += length(centers[i] - centers[i - 1]);
@@ -189,22 +189,22 @@ void addTube(DraftMesh& mesh, const TubeSpec& spec, double texelUnits)
         // Carried from ring to ring, so the cross-section never twists or flips.
         seam = normalized(seam - dir * dot(seam, dir));
         Vec3 side = cross(dir, seam);
-        double radius = tubeRadius(spec, u);
-        auto influences = tubeInfluences(spec, u);
-        for (int j = 0; j <= spec.sides; ++j) {
-            double phi = 2.0 * kGenPi * j / spec.sides;
+        double radius = tubeRadius(tube, u);
+        auto influences = tubeInfluences(tube, u);
+        for (int j = 0; j <= tube.sides; ++j) {
+            double phi = 2.0 * kGenPi * j / tube.sides;
             Vec3 offset
-                = seam * (std::cos(phi) * spec.scaleSeamAxis) + side * (std::sin(phi) * spec.scaleSideAxis);
+                = seam * (std::cos(phi) * tube.scaleSeamAxis) + side * (std::sin(phi) * tube.scaleSideAxis);
             DraftVertex v;
             v.position = centers[i] + offset * radius;
-            v.s = uRepeats * j / spec.sides;
+            v.s = uRepeats * j / tube.sides;
             v.t = arc / texelUnits;
             v.influences = influences;
             mesh.vertices.push_back(v);
         }
     }
 
-    auto index = [&](int ring, int j) { return base + ring * (spec.sides + 1) + j; };
+    auto index = [&](int ring, int j) { return base + ring * (tube.sides + 1) + j; };
     // Triangles run clockwise seen from outside; the probe decides which way
     // round the ring parametrisation goes for this tube.
     int probe = rings / 2;
@@ -220,7 +220,7 @@ void addTube(DraftMesh& mesh, const TubeSpec& spec, double texelUnits)
     bool startPole = nodes.front().radius == 0.0;
     bool endPole = nodes.back().radius == 0.0;
     for (int i = 0; i + 1 < rings; ++i) {
-        for (int j = 0; j < spec.sides; ++j) {
+        for (int j = 0; j < tube.sides; ++j) {
             int va = index(i, j), vb = index(i, j + 1), vc = index(i + 1, j), vd = index(i + 1, j + 1);
             if (i == 0 && startPole) {
                 emit(va, vc, vd);
@@ -249,7 +249,7 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d)
 
     DraftMesh body{"body", kCreatureSkinMaterial, {}, {}};
     {
-        TubeSpec torso;
+        TubeShape torso;
         torso.nodes = {{{0, 0, 28.5}, J("pelvis"), 0.0}, {{0, 0, 30.5}, J("pelvis"), 7.0},
             {{0, 0, 36}, J("pelvis"), 9.5}, {{0.5, 0, 42}, J("spine_lower"), 8.6},
             {{0, 0, 49}, J("spine_upper"), 9.6}, {{-0.5, 0, 55}, J("chest"), 10.4},
@@ -268,7 +268,7 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d)
         auto P = [&](const char* base) { return d[S(base)].position; };
         auto mir = [&](double x, double y, double z) { return vec3(x, m * y, z); };
 
-        TubeSpec arm;
+        TubeShape arm;
         Vec3 forearmDir = normalized(d[S("hand")].aim - P("hand"));
         arm.nodes = {{mir(0, 4, 58), S("clavicle"), 0.0}, {mir(0, 6, 58), S("clavicle"), 3.4},
             {P("upperarm"), S("upperarm"), 3.7}, {P("forearm"), S("forearm"), 2.6},
@@ -279,7 +279,7 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d)
         arm.seamSide = {0, 0, -1};
         addTube(body, arm, texel);
 
-        TubeSpec leg;
+        TubeShape leg;
         leg.nodes = {{mir(0, 5.5, 39), J("pelvis"), 0.0}, {mir(0, 6, 36), J("pelvis"), 5.4},
             {mir(0, 6.2, 31), S("thigh"), 5.9}, {P("shin"), S("shin"), 3.8},
             {mir(0.2, 7, 10), S("shin"), 3.3}, {P("foot"), S("foot"), 2.6}, {mir(0, 7, 2.0), S("foot"), 0.0}};
@@ -288,7 +288,7 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d)
         leg.seamSide = mir(0, -1, 0);
         addTube(body, leg, texel);
 
-        TubeSpec foot;
+        TubeShape foot;
         foot.nodes = {{mir(-3.6, 7, 2.3), S("foot"), 0.0}, {mir(-2.4, 7, 2.4), S("foot"), 2.4},
             {mir(1.0, 7, 2.2), S("foot"), 2.9}, {mir(6.0, 7, 1.7), S("toe"), 2.5},
             {mir(9.5, 7, 1.5), S("toe"), 1.7}, {mir(11.0, 7, 1.4), S("toe"), 0.0}};
@@ -303,7 +303,7 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d)
     DraftMesh head{"head", kCreatureHeadMaterial, {}, {}};
     {
         int h = J("head");
-        TubeSpec skull;
+        TubeShape skull;
         skull.nodes = {{{-4.5, 0, 68.5}, h, 0.0}, {{-2.8, 0, 68.8}, h, 5.4}, {{1.5, 0, 69.0}, h, 6.6},
             {{6.0, 0, 67.4}, h, 5.0}, {{10.0, 0, 65.6}, h, 3.3}, {{12.2, 0, 65.0}, h, 0.0}};
         skull.sides = 24;
@@ -313,7 +313,7 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d)
         addTube(head, skull, 6.0);
         for (int side = 0; side < 2; ++side) {
             double m = side == 0 ? 1.0 : -1.0;
-            TubeSpec horn;
+            TubeShape horn;
             horn.nodes = {{{0.5, m * 2.8, 72.0}, h, 1.7}, {{-0.5, m * 5.5, 76.0}, h, 1.35},
                 {{-3.5, m * 7.8, 79.0}, h, 0.85}, {{-7.5, m * 8.6, 80.2}, h, 0.0}};
             horn.sides = 10;
@@ -326,7 +326,7 @@ std::vector<DraftMesh> draftMeshes(const std::vector<JointDesign>& d)
 
     DraftMesh tail{"tail", kCreatureSkinMaterial, {}, {}};
     {
-        TubeSpec t;
+        TubeShape t;
         t.nodes = {{{-3.0, 0, 37.0}, J("pelvis"), 0.0}, {{-5, 0, 36}, J("tail_1"), 3.7},
             {{-12, 0, 31}, J("tail_2"), 2.9}, {{-19, 0, 27}, J("tail_3"), 2.1},
             {{-26, 0, 25}, J("tail_4"), 1.35}, {{-33, 0, 24.6}, J("tail_4"), 0.0}};
