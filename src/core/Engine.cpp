@@ -59,6 +59,8 @@ void initSDL()
 {
     Engine* engine = Engine::engine;
     std::printf("Initiating SDL......");
+    // No line feed yet: flushed so it comes before an SDL failure on standard error.
+    std::fflush(stdout);
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         failVideo("Video initialization failed: %s\n");
     SDL_WM_SetCaption("Orvane", "Orvane");
@@ -98,6 +100,7 @@ void initSDL()
 void initGL()
 {
     std::printf("Initiating openGL...");
+    std::fflush(stdout);
     glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     if (antiAliasing != 1)

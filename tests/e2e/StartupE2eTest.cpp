@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,33 @@ TEST_F(StartupE2e, FullScreenCentresTheConfiguredModeOnTheScreen)
     ASSERT_TRUE(orvane.quitWithKey("q", kQuitSeconds));
     EXPECT_EQ(orvane.exitCode(), 0);
     EXPECT_EQ(splitLines(orvane.consoleOutput()), Transcript().lines());
+}
+
+}  // namespace
+
+namespace {
+
+// Standard output and standard error on one console: a message without a line
+// feed must reach it before the SDL failure that follows it.
+TEST(StartupFailure, VideoFailureFollowsTheSdlMessageOnTheConsole)
+{
+    TempWorkDir dir;
+    dir.write("cfg/config.txt", "renderWidth 640\r\n");
+    dir.write("cfg/scene.txt", "");
+    // SDL's X11 driver alone, with no display to open: video initialisation fails.
+    std::string command = "sh -c 'cd \"" + dir.path() + "\" && env -u DISPLAY SDL_VIDEODRIVER=x11 \"" +
+                          std::string(ORVANE_BINARY) + "\" > console.txt 2>&1; echo $?'";
+    std::string status;
+    ASSERT_EQ(runBounded(command, 30, &status), 0);
+    EXPECT_NE(std::atoi(status.c_str()), 0) << "an SDL failure ends the program with a failure";
+
+    std::ifstream in(dir.path() + "/console.txt", std::ios::binary);
+    std::string console((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines = splitLines(console);
+    ASSERT_EQ(lines.size(), 2u) << console;
+    EXPECT_EQ(lines[0], "Starting engine... ");
+    EXPECT_EQ(lines[1].rfind("Initiating SDL......Video initialization failed: ", 0), 0u) << console;
+    EXPECT_EQ(console.back(), '\n');
 }
 
 }  // namespace
