@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -204,6 +205,76 @@ TEST_F(SurfaceDraw, NoTangentAttributeWithoutLocation)
     surface->draw();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(integer(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
+}
+
+// A program that paints each fragment with the tangent it receives.
+GLhandleARB tangentColourProgram()
+{
+    const char* vertex =
+        "attribute vec3 tangent;\n"
+        "varying vec3 t;\n"
+        "void main() { t = tangent; gl_Position = ftransform(); }\n";
+    const char* fragment =
+        "varying vec3 t;\n"
+        "void main() { gl_FragColor = vec4(abs(t), 1.0); }\n";
+    GLhandleARB program = ext::glCreateProgramObjectARB();
+    for (auto [type, source] : {std::make_pair(GL_VERTEX_SHADER_ARB, vertex),
+                                std::make_pair(GL_FRAGMENT_SHADER_ARB, fragment)}) {
+        GLhandleARB shader = ext::glCreateShaderObjectARB(type);
+        ext::glShaderSourceARB(shader, 1, &source, nullptr);
+        ext::glCompileShaderARB(shader);
+        GLint compiled = 0;
+        ext::glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
+        EXPECT_EQ(compiled, GL_TRUE);
+        ext::glAttachObjectARB(program, shader);
+    }
+    ext::glLinkProgramARB(program);
+    GLint linked = 0;
+    ext::glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+    return program;
+}
+
+// The shader must see the surface's tangents, not the attribute's current value.
+TEST_F(SurfaceDraw, TheShaderReceivesTheTangentsDuringTheDraw)
+{
+    Surface wall(SurfaceKind::Wall);
+    wall.min = {0, 0, 0};
+    wall.max = {10, 5, 0};
+    wall.normal = {0.5f, 0.25f, 0.75f};  // tangent (-0.75, 0.25, 0.5)
+    wall.build();
+
+    GLhandleARB program = tangentColourProgram();
+    CreatureShader shader;
+    shader.tangentLocation = ext::glGetAttribLocationARB(program, "tangent");
+    ASSERT_GT(shader.tangentLocation, 0);
+    Engine::engine->creatureShader = &shader;
+    const GLuint location = static_cast<GLuint>(shader.tangentLocation);
+    ext::glDisableVertexAttribArrayARB(location);
+    ext::glVertexAttrib3fARB(location, 0, 0, 0);
+
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glViewport(0, 0, 256, 256);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 10, 0, 5, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    ext::glUseProgramObjectARB(program);
+    wall.draw();
+    ext::glUseProgramObjectARB(0);
+    unsigned char pixel[4] = {};
+    glReadPixels(128, 128, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glEnable(GL_DEPTH_TEST);
+
+    EXPECT_NEAR(pixel[0], 191, 1);
+    EXPECT_NEAR(pixel[1], 64, 1);
+    EXPECT_NEAR(pixel[2], 128, 1);
+    ext::glDeleteObjectARB(program);
 }
 
 // Seen from the side its normal points to, with front faces culled as in the
