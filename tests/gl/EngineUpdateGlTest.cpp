@@ -1,6 +1,8 @@
 // The frame update against SDL's real event queue and key state.
 #include "core/Camera.h"
 #include "core/Engine.h"
+#include "model/Creature.h"
+#include "model/Md5Animation.h"
 #include "TestSupport.h"
 
 #include <SDL.h>
@@ -119,6 +121,34 @@ TEST_F(EngineUpdate, FrameTimeIsTheTimeSinceTheLastTickAndTheCameraSeesIt)
     int32_t previous = lastTicks;
     engine->update();
     EXPECT_EQ(frameTime, lastTicks - previous);
+}
+
+// While paused the creatures stand still; the clock and the camera go on.
+TEST_F(EngineUpdate, CreaturesAnimateOnlyWhileNotPaused)
+{
+    Md5Animation animation;  // no joints: only the animation time moves
+    animation.frameCount = 1000;
+    animation.frameRate = 10;
+    animation.frameSkeletons.assign(1000, {});
+    animation.loaded = true;
+    Creature creature;
+    creature.animation = &animation;
+    engine->creatures.push_back(&creature);
+
+    paused = 1;
+    lastTicks = static_cast<int32_t>(SDL_GetTicks()) - 2000;
+    engine->update();
+    EXPECT_GE(frameTime, 2000);
+    EXPECT_EQ(creature.animationTime, 0.0f);
+    EXPECT_EQ(camera->keyStates.size(), 1u);
+
+    paused = 0;
+    lastTicks = static_cast<int32_t>(SDL_GetTicks()) - 2000;
+    engine->update();
+    EXPECT_GE(creature.animationTime, 20.0f);  // 10 frames a second for at least 2 s
+    EXPECT_EQ(camera->keyStates.size(), 2u);
+
+    engine->creatures.pop_back();
 }
 
 }  // namespace
