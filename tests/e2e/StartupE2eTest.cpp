@@ -191,3 +191,23 @@ TEST(StartupFailure, VideoFailureFollowsTheSdlMessageOnTheConsole)
 }
 
 }  // namespace
+
+namespace {
+
+// Mesa hands out an entry point for any name, so only the extension string can
+// say that a group is missing: a driver without the vertex shader extension
+// has no GLSL entry points, while the other two groups stay.
+TEST_F(StartupE2e, DriverWithoutVertexShadersSaysGlslIsNotSupported)
+{
+    dir.write("cfg/config.txt", "renderWidth 320\r\nrenderHeight 200\r\n");
+    dir.write("cfg/scene.txt", "");
+    ASSERT_EQ(setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_vertex_shader", 1), 0);
+    runAndQuit("q");
+    unsetenv("MESA_EXTENSION_OVERRIDE");
+
+    Transcript transcript;
+    transcript.initialise[1] = "Video card does NOT support GL_ARB_shading_language.";
+    expectTranscript(transcript);
+}
+
+}  // namespace
