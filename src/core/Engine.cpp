@@ -129,6 +129,12 @@ void Engine::initialise()
     loadVboEntryPoints();
     loadGlslEntryPoints();
     loadFboEntryPoints();
+    // Meshes and surfaces cannot be uploaded or drawn without these; stop
+    // with a message rather than crash on the first buffer.
+    if (!drawingEntryPointsLoaded()) {
+        std::printf("Error: the GL driver lacks GL_ARB_vertex_buffer_object or GL_ARB_multitexture, which Orvane needs to draw.\n");
+        std::exit(1);
+    }
 
     // Light markers and shadow maps, the light-scattering buffer, the shaders
     // and the keyboard handlers come with the rendering.

@@ -149,3 +149,9 @@ void loadFboEntryPoints(GlProcLookup lookup)
         std::printf("Video card DOES NOT supports FBO.\n");
     }
 }
+
+bool drawingEntryPointsLoaded()
+{
+    return ext::glGenBuffersARB && ext::glBindBufferARB && ext::glBufferDataARB &&
+           ext::glActiveTextureARB;
+}

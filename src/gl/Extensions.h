@@ -61,3 +61,7 @@ extern PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC glCheckFramebufferStatusEXT;
 void loadVboEntryPoints(GlProcLookup lookup = platformGlProcLookup);
 void loadGlslEntryPoints(GlProcLookup lookup = platformGlProcLookup);
 void loadFboEntryPoints(GlProcLookup lookup = platformGlProcLookup);
+
+// The entry points that every mesh and surface draw calls without a check:
+// the buffer functions and multitexturing.
+bool drawingEntryPointsLoaded();

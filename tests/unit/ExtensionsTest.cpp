@@ -395,3 +395,42 @@ TEST(Loaders, UnlistedVboLeavesActiveTextureNullAndSaysNoOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// Start-up refuses to go on without what every mesh and surface draw calls.
+struct DrawingCase {
+    const char* name;
+    const char* extensionText;
+    std::set<std::string> missing;
+    bool expected;
+};
+
+const DrawingCase kDrawingCases[] = {
+    {"AllPresent", "GL_ARB_multitexture GL_ARB_vertex_buffer_object", {}, true},
+    {"VboNotListed", "GL_ARB_multitexture", {}, false},
+    {"BufferDataMissing", "GL_ARB_multitexture GL_ARB_vertex_buffer_object", {"glBufferDataARB"}, false},
+    {"ActiveTextureMissing", "GL_ARB_multitexture GL_ARB_vertex_buffer_object", {"glActiveTextureARB"}, false},
+    // Only the functions the draws call count; the verdict's other five do not.
+    {"MapBufferMissing", "GL_ARB_multitexture GL_ARB_vertex_buffer_object", {"glMapBufferARB"}, true},
+};
+
+TEST(Loaders, DrawingEntryPointsLoadedOnlyWithBuffersAndMultitexturing)
+{
+    for (const DrawingCase& c : kDrawingCases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        engine.assignDefaults();
+        GLInfo info;
+        info.extensions = splitExtensions(c.extensionText);
+        engine.glInfo = &info;
+        gMissing = c.missing;
+        gRequested.clear();
+        poisonEntryPoints(nullptr);
+        captureStdout([] { loadVboEntryPoints(fakeLookup); });
+        EXPECT_EQ(drawingEntryPointsLoaded(), c.expected);
+        engine.glInfo = nullptr;
+    }
+}
+
+}  // namespace
