@@ -258,6 +258,35 @@ TEST_F(AnimationTest, UpdateAdvancesInFramesAndDropsTheTimePastTheLastFrame)
     }
 }
 
+TEST_F(AnimationTest, TimeStepIsFormedInDoublePrecision)
+{
+    // frameRate × (frameTime / 1000) in double, added to the time and only then
+    // rounded; in single precision each of these lands one step away.
+    struct Case {
+        float startTime;
+        int milliseconds;
+        float time;
+    };
+    const Case cases[] = {
+        {0.1f, 3, 0.172000006f},   // single precision: 0.171999991
+        {0.1f, 4, 0.195999995f},   // 0.19600001
+        {1.3f, 11, 1.56400001f},   // 1.56399989
+        {2.7f, 12, 2.98800015f},   // 2.98799992
+    };
+    Md5Animation animation = tenFrameAnimation();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.startTime << " + " << c.milliseconds << " ms");
+        Creature creature;
+        creature.animation = &animation;
+        creature.joints = poisonedJoints(1);
+        creature.jointCount = 1;
+        creature.animationTime = c.startTime;
+        frameTime = c.milliseconds;
+        creature.update();
+        EXPECT_EQ(c.time, creature.animationTime);
+    }
+}
+
 TEST_F(AnimationTest, TenFramesAt24FpsInHundredMillisecondSteps)
 {
     Md5Animation animation = tenFrameAnimation();
