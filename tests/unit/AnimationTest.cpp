@@ -166,6 +166,19 @@ TEST_F(AnimationTest, ChildrenAreResolvedIntoModelSpaceThroughTheirParent)
     }
 }
 
+TEST_F(AnimationTest, ChildOrientationIsTheParentsTimesItsOwn)
+{
+    // Parent 90° about z, child 90° about x of its parent: turns that do not
+    // commute. parent·child is (½, ½, ½, ½); child·parent would be (½, −½, ½, ½).
+    Md5Animation animation = makeAnimation(
+        24, {entry(-1, 0, 0), entry(0, 0, 0)},
+        {baseJoint({0, 0, 0}, {0, 0, -kHalfRoot}), baseJoint({1, 0, 0}, {-kHalfRoot, 0, 0})}, {{0}});
+    buildAll(animation);
+    const Md5Joint& child = animation.frameSkeletons[0][1];
+    expectQuaternion({0.5f, 0.5f, 0.5f, 0.5f}, child.orientation);
+    expectVector({0, 1, 0}, child.position);
+}
+
 TEST_F(AnimationTest, OnlyChildOrientationsAreNormalised)
 {
     // x² + y² > 1 gives w = 0: the root keeps (1, 1, 0, 0); its child's product
