@@ -166,6 +166,19 @@ TEST_F(AnimationTest, ChildrenAreResolvedIntoModelSpaceThroughTheirParent)
     }
 }
 
+TEST_F(AnimationTest, ChildOrientationIsTheParentsTimesItsOwn)
+{
+    // Parent 90° about z, child 90° about x of its parent: turns that do not
+    // commute. parent·child is (½, ½, ½, ½); child·parent would be (½, −½, ½, ½).
+    Md5Animation animation = makeAnimation(
+        24, {entry(-1, 0, 0), entry(0, 0, 0)},
+        {baseJoint({0, 0, 0}, {0, 0, -kHalfRoot}), baseJoint({1, 0, 0}, {-kHalfRoot, 0, 0})}, {{0}});
+    buildAll(animation);
+    const Md5Joint& child = animation.frameSkeletons[0][1];
+    expectQuaternion({0.5f, 0.5f, 0.5f, 0.5f}, child.orientation);
+    expectVector({0, 1, 0}, child.position);
+}
+
 TEST_F(AnimationTest, OnlyChildOrientationsAreNormalised)
 {
     // x² + y² > 1 gives w = 0: the root keeps (1, 1, 0, 0); its child's product
@@ -255,6 +268,35 @@ TEST_F(AnimationTest, UpdateAdvancesInFramesAndDropsTheTimePastTheLastFrame)
             expectQuaternion({0, 0, 0, -1}, creature.joints[0].orientation);
         }
         EXPECT_EQ(7, creature.joints[0].parent);
+    }
+}
+
+TEST_F(AnimationTest, TimeStepIsFormedInDoublePrecision)
+{
+    // frameRate × (frameTime / 1000) in double, added to the time and only then
+    // rounded; in single precision each of these lands one step away.
+    struct Case {
+        float startTime;
+        int milliseconds;
+        float time;
+    };
+    const Case cases[] = {
+        {0.1f, 3, 0.172000006f},   // single precision: 0.171999991
+        {0.1f, 4, 0.195999995f},   // 0.19600001
+        {1.3f, 11, 1.56400001f},   // 1.56399989
+        {2.7f, 12, 2.98800015f},   // 2.98799992
+    };
+    Md5Animation animation = tenFrameAnimation();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.startTime << " + " << c.milliseconds << " ms");
+        Creature creature;
+        creature.animation = &animation;
+        creature.joints = poisonedJoints(1);
+        creature.jointCount = 1;
+        creature.animationTime = c.startTime;
+        frameTime = c.milliseconds;
+        creature.update();
+        EXPECT_EQ(c.time, creature.animationTime);
     }
 }
 

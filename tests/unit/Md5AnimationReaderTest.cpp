@@ -166,6 +166,9 @@ TEST(Md5AnimationReader, FrameValuesAreAStreamOfNumbers)
          "frame 0 {\n" + std::string(1500, ' ') + "1 2 }\nframe 1 {\n5 6 7 8\n}\n", {{1, 2, 0, 0}, {5, 6, 7, 8}}},
         {"extra values on a line longer than a piece", 2,
          "frame 0 {\n1 2 3 4" + repeated(" 9", 1200) + "\n}\nframe 1 {\n5 6 7 8\n}\n", {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+        {"a frame line is known by its first five characters", 1, "frame{\n1 2 3 4\n}\n", {{1, 2, 3, 4}}},
+        {"an indented frame line is passed over", 1, " frame 0 {\n9 9 9 9\n}\nframe 0 {\n1 2 3 4\n}\n",
+         {{1, 2, 3, 4}}},
         {"file order, not the written number", 2, "frame 7 {\n1 2 3 4\n}\n// between\nframe 3 {\n5 6 7 8\n}\n",
          {{1, 2, 3, 4}, {5, 6, 7, 8}}},
     };
@@ -176,6 +179,25 @@ TEST(Md5AnimationReader, FrameValuesAreAStreamOfNumbers)
         EXPECT_TRUE(a.loaded);
         EXPECT_EQ(a.frameComponents, test.components);
     }
+}
+
+TEST(Md5AnimationReader, BlockLinesBeginWithTheirPrefixInTheFirstColumn)
+{
+    // A line with less of the prefix, or the prefix further in, is passed over: the
+    // blocks still start on their own lines and read as in the fixture.
+    const std::string text = replacedIn(
+        replacedIn(replaced("hierarchy {", "hierarc\n\thierarchy {\nhierarchy {"), "bounds {",
+                   "bounds\n\tbounds {\nbounds {"),
+        "baseframe {", "basefra\n\tbaseframe {\nbaseframe {");
+    Md5Animation a;
+    EXPECT_EQ(readText(a, text), "");
+    ASSERT_TRUE(a.loaded);
+    EXPECT_STREQ(a.hierarchy[0].name, "\"origin\"");
+    EXPECT_EQ(a.hierarchy[1].flags, 57);
+    expectFloat3(a.bounds[0].min, -1, -1, 0);
+    expectFloat3(a.bounds[2].max, 3, 3, 4.5f);
+    expectFloat3(a.baseFrame[1].position, 0, 1, 2);
+    EXPECT_EQ(a.frameComponents[0], (std::vector<float>{0.25f, 0.5f, 0.125f, 0.375f}));
 }
 
 TEST(Md5AnimationReader, JointsWithFlagsZeroNeedNoComponents)

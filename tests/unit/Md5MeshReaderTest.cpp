@@ -204,6 +204,32 @@ TEST(Md5MeshReader, ALineLongerThanTheBufferArrivesInPieces)
     expectVertex(c.meshes[0].vertices[2], 0, 1, 3, 1);
 }
 
+TEST(Md5MeshReader, BlockLinesBeginWithTheirWholePrefixInTheFirstColumn)
+{
+    // Lines that begin with less of the prefix, or with the prefix further in, are
+    // passed over like any other line; a decoy shader line after them is never read.
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"joints", replaced("joints {", "joints\r\n\tjoints {\r\njoints{\r\njoints {")},
+        {"mesh", replaced("mesh {\r\n\t// meshes: body",
+                          "mesh\r\n\tshader \"decoy\"\r\n mesh {\r\n\tshader \"indented\"\r\n"
+                          "mesh {\r\n\t// meshes: body")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Creature c;
+        Outcome outcome = read(test.text, c);
+        ASSERT_TRUE(outcome.ok) << outcome.output;
+        expectJoint(c.joints[0], "\"origin\"", -1, {0, 0, 0}, {0, 0, 0, -1});
+        expectJoint(c.joints[3], "\"hand\"", 2, {0, 0, 4}, {0.6f, 0.8f, 0.6f, 0});
+        EXPECT_STREQ(c.meshes[0].shader, "models/test/skin");
+        EXPECT_STREQ(c.meshes[1].shader, "models/test/eyes");
+    }
+}
+
 TEST(Md5MeshReader, BrokenFilesLeaveTheCreatureEmpty)
 {
     struct Case {

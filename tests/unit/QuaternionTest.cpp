@@ -142,6 +142,10 @@ TEST(Quaternion, SlerpBlendsAlongTheShorterArc)
         {"near parallel, past unit length", identity, {0, 0, 0, 1.0002f}, 0.5f,
          {0, 0, 0, 1.0001f}},
         {"near parallel", identity, {0, 0.01f, 0, 0.99995f}, 0.25f, {0, 0.0025f, 0, 0.9999875f}},
+        // cosom 0.999 is below the threshold: spherical weights, not the linear
+        // blend's (0, 0, 0.0111775, 0.99975).
+        {"close but below the threshold", identity, {0, 0, 0.04471018f, 0.999f}, 0.25f,
+         {0, 0, 0.01118104f, 0.99993749f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

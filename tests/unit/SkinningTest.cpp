@@ -259,6 +259,35 @@ TEST(Skinning, BiasesAreNotRenormalisedButNormalsAre)
     }
 }
 
+TEST(Skinning, NormalsAndTangentsBlendTheirJointsByBias)
+{
+    // Every vertex of the triangle hangs on two joints, 0.75 on joint 0 and 0.25 on
+    // joint 1; both are the identity in the bind pose. Posed, joint 1 is turned 90°
+    // about y, which takes the normal (0, 0, −1) to (−1, 0, 0) and the tangent
+    // (1, 0, 0) to (0, 0, −1).
+    MeshData mesh{{{0, 0, 0, 2}, {1, 0, 2, 2}, {0, 1, 4, 2}}, {{{0, 1, 2}}}, {}};
+    for (const Float3& p : kTrianglePositions) {
+        mesh.weights.push_back(weight(0, 0.75f, p));
+        mesh.weights.push_back(weight(1, 0.25f, p));
+    }
+    Creature creature = makeCreature({joint({0, 0, 0}, kIdentity), joint({0, 0, 0}, kIdentity)},
+                                     {mesh});
+    creature.prepareMeshes();
+    creature.joints[1] = joint({0, 0, 0}, {0, kHalfRoot, 0, kHalfRoot});
+    creature.skinVertices(0);
+
+    const float root10 = std::sqrt(10.0f);
+    const Float3 positions[3] = {{0, 0, 0}, {0.75f, 0, -0.25f}, {0, 1, 0}};
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        expectVector(positions[v], at(creature.meshPositions[0], v));
+        // 0.75·(0, 0, −1) + 0.25·(−1, 0, 0), then unit length
+        expectVector({-1 / root10, 0, -3 / root10}, at(creature.meshNormals[0], v));
+        // 0.75·(1, 0, 0) + 0.25·(0, 0, −1)
+        expectVector({3 / root10, 0, -1 / root10}, at(creature.meshTangents[0], v));
+    }
+}
+
 TEST(Skinning, TriangleWithoutTextureAreaAddsNoTangent)
 {
     // Triangle (1, 3, 2): vertex 3 repeats vertex 1's texture coordinates, so the
