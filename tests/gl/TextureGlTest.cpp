@@ -40,20 +40,29 @@ void put32be(Bytes& out, uint32_t value)
         out.push_back(uint8_t(value >> shift));
 }
 
-// Uncompressed true-colour TGA, rows top first (origin bit set), pixels
-// stored blue, green, red (, alpha) as the format has them.
-Bytes tgaTrueColor(int width, int height, const std::vector<Rgba>& pixels, bool alpha)
+// The 18-byte TGA header: image type, colour map (first index 0), size, pixel
+// depth and descriptor (0x20: rows top first, plus the alpha bits).
+Bytes tgaHeader(uint8_t imageType, int mapLength, int mapDepth, int width, int height, int depth,
+                uint8_t descriptor)
 {
-    Bytes out = {0, 0, 2};
+    Bytes out = {0, uint8_t(mapLength ? 1 : 0), imageType};
     put16(out, 0);
-    put16(out, 0);
-    out.push_back(0);
+    put16(out, mapLength);
+    out.push_back(uint8_t(mapDepth));
     put16(out, 0);
     put16(out, 0);
     put16(out, width);
     put16(out, height);
-    out.push_back(alpha ? 32 : 24);
-    out.push_back(uint8_t(0x20 | (alpha ? 8 : 0)));
+    out.push_back(uint8_t(depth));
+    out.push_back(descriptor);
+    return out;
+}
+
+// Uncompressed true-colour TGA, rows top first (origin bit set), pixels
+// stored blue, green, red (, alpha) as the format has them.
+Bytes tgaTrueColor(int width, int height, const std::vector<Rgba>& pixels, bool alpha)
+{
+    Bytes out = tgaHeader(2, 0, 0, width, height, alpha ? 32 : 24, uint8_t(0x20 | (alpha ? 8 : 0)));
     for (const Rgba& p : pixels) {
         out.insert(out.end(), {p.b, p.g, p.r});
         if (alpha)
@@ -66,16 +75,7 @@ Bytes tgaTrueColor(int width, int height, const std::vector<Rgba>& pixels, bool 
 Bytes tgaColorMapped(int width, int height, const std::vector<Rgba>& palette, bool paletteAlpha,
                      const Bytes& indices)
 {
-    Bytes out = {0, 1, 1};
-    put16(out, 0);
-    put16(out, int(palette.size()));
-    out.push_back(paletteAlpha ? 32 : 24);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, width);
-    put16(out, height);
-    out.push_back(8);
-    out.push_back(0x20);
+    Bytes out = tgaHeader(1, int(palette.size()), paletteAlpha ? 32 : 24, width, height, 8, 0x20);
     for (const Rgba& p : palette) {
         out.insert(out.end(), {p.b, p.g, p.r});
         if (paletteAlpha)
@@ -88,16 +88,7 @@ Bytes tgaColorMapped(int width, int height, const std::vector<Rgba>& palette, bo
 // Grey-scale TGA (one byte per pixel), top row first.
 Bytes tgaGrey(int width, int height, const Bytes& values)
 {
-    Bytes out = {0, 0, 3};
-    put16(out, 0);
-    put16(out, 0);
-    out.push_back(0);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, width);
-    put16(out, height);
-    out.push_back(8);
-    out.push_back(0x20);
+    Bytes out = tgaHeader(3, 0, 0, width, height, 8, 0x20);
     out.insert(out.end(), values.begin(), values.end());
     return out;
 }
@@ -105,16 +96,7 @@ Bytes tgaGrey(int width, int height, const Bytes& values)
 // 16-bit (5-5-5) TGA, top row first.
 Bytes tga16(int width, int height, const std::vector<uint16_t>& values)
 {
-    Bytes out = {0, 0, 2};
-    put16(out, 0);
-    put16(out, 0);
-    out.push_back(0);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, width);
-    put16(out, height);
-    out.push_back(16);
-    out.push_back(0x20);
+    Bytes out = tgaHeader(2, 0, 0, width, height, 16, 0x20);
     for (uint16_t value : values)
         put16(out, value);
     return out;
