@@ -50,13 +50,7 @@ void Creature::load()
 void Creature::drawMesh(int meshIndex)
 {
     const Md5Mesh& mesh = meshes[meshIndex];
-    const Material* material = mesh.material;
-    ext::glActiveTextureARB(GL_TEXTURE2_ARB);
-    glBindTexture(GL_TEXTURE_2D, material ? material->specularMapTexture : 0);
-    ext::glActiveTextureARB(GL_TEXTURE3_ARB);
-    glBindTexture(GL_TEXTURE_2D, material ? material->bumpMapTexture : 0);
-    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
-    glBindTexture(GL_TEXTURE_2D, material ? material->diffuseMapTexture : 0);
+    bindMaterialTextures(mesh.material);
 
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, positionBuffers[meshIndex]);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);

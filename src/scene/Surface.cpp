@@ -125,16 +125,7 @@ void Surface::uploadBuffers()
 
 void Surface::draw() const
 {
-    // Texture 0 where there is nothing to show, so no earlier draw shows through.
-    const uint32_t specular = material ? material->specularMapTexture : 0;
-    const uint32_t bump = material ? material->bumpMapTexture : 0;
-    const uint32_t diffuse = material ? material->diffuseMapTexture : 0;
-    ext::glActiveTextureARB(GL_TEXTURE2_ARB);
-    glBindTexture(GL_TEXTURE_2D, specular);
-    ext::glActiveTextureARB(GL_TEXTURE3_ARB);
-    glBindTexture(GL_TEXTURE_2D, bump);
-    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
-    glBindTexture(GL_TEXTURE_2D, diffuse);
+    bindMaterialTextures(material);
 
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
