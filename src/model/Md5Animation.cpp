@@ -21,15 +21,7 @@ constexpr int64_t kMaxFramePoses = int64_t(1) << 20;
 
 bool readCounts(Md5Scanner& scan, Md5Animation& a)
 {
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " MD5Version %d", &a.formatVersion); },
-                     "its MD5Version line"))
-        return false;
-    if (a.formatVersion != 10) {
-        std::printf("Error: This version (%d) is not supported.\n", a.formatVersion);
-        return false;
-    }
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " commandline %1023s", a.commandLine); },
-                     "its commandline line"))
+    if (!scan.versionAndCommandLine(a.formatVersion, a.commandLine))
         return false;
 
     if (!scan.header([&](const char* line) { return std::sscanf(line, " numFrames %d", &a.frameCount); },

@@ -25,15 +25,7 @@ std::string ofMesh(int mesh)
 
 bool readHeader(Md5Scanner& scan, Creature& c)
 {
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " MD5Version %d", &c.formatVersion); },
-                     "its MD5Version line"))
-        return false;
-    if (c.formatVersion != 10) {
-        std::printf("Error: This version (%d) is not supported.\n", c.formatVersion);
-        return false;
-    }
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " commandline %1023s", c.commandLine); },
-                     "its commandline line"))
+    if (!scan.versionAndCommandLine(c.formatVersion, c.commandLine))
         return false;
 
     if (!scan.header([&](const char* line) { return std::sscanf(line, " numJoints %d", &c.jointCount); },

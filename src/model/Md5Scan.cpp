@@ -96,3 +96,16 @@ void copyName(char* field, size_t size, const char* word)
     std::memcpy(field, word, length);
     field[length] = '\0';
 }
+
+bool Md5Scanner::versionAndCommandLine(int32_t& formatVersion, char* commandLine)
+{
+    if (!header([&](const char* line) { return std::sscanf(line, " MD5Version %d", &formatVersion); },
+                "its MD5Version line"))
+        return false;
+    if (formatVersion != 10) {
+        std::printf("Error: This version (%d) is not supported.\n", formatVersion);
+        return false;
+    }
+    return header([&](const char* line) { return std::sscanf(line, " commandline %1023s", commandLine); },
+                  "its commandline line");
+}

@@ -32,6 +32,10 @@ public:
         return true;
     }
 
+    // The opening of both file kinds: the MD5Version line, which must say 10,
+    // then the first word of the commandline line (commandLine holds kLineSize).
+    bool versionAndCommandLine(int32_t& formatVersion, char* commandLine);
+
     // Block scan: lines are read until the current one begins with length characters of prefix.
     bool block(const char* prefix, size_t length, const std::string& missing);
 
