@@ -42,61 +42,47 @@ ConfigReader& ConfigReader::instance()
 void ConfigReader::registerKeys()
 {
     KeywordLineReader& r = reader;
-    auto number = [&r]() {
-        r.skipBlanks();
-        r.readNumber();
-        return r.token;
+    // A size of 0 is refused with its message; the setting keeps its value.
+    auto size = [&r](int32_t Engine::*setting, const char* rejected) {
+        return [&r, setting, rejected]() {
+            int value = r.nextInt();
+            if (value == 0)
+                std::printf("%s", rejected);
+            else
+                Engine::engine->*setting = value;
+        };
+    };
+    auto folder = [&r](std::string Engine::*setting, const char* stored) {
+        return [&r, setting, stored]() {
+            Engine::engine->*setting = r.nextWord();
+            std::printf(stored, (Engine::engine->*setting).c_str());
+        };
     };
 
-    r.registerKeyword("renderWidth", [number]() {
-        int value = std::atoi(number().c_str());
-        if (value == 0)
-            std::printf("Error in config, could not read renderWidth.\n");
-        else
-            Engine::engine->renderWidth = value;
-    });
-    r.registerKeyword("renderHeight", [number]() {
-        int value = std::atoi(number().c_str());
-        if (value == 0)
-            std::printf("Error in config, could not read renderHeight.\n");
-        else
-            Engine::engine->renderHeight = value;
-    });
-    r.registerKeyword("fboLightScatteringRatio", [number]() {
-        float ratio = static_cast<float>(std::atof(number().c_str()));
-        int value = truncatedRatio(ratio);
+    r.registerKeyword("renderWidth", size(&Engine::renderWidth, "Error in config, could not read renderWidth.\n"));
+    r.registerKeyword("renderHeight", size(&Engine::renderHeight, "Error in config, could not read renderHeight.\n"));
+    r.registerKeyword("fboLightScatteringRatio", [&r]() {
+        int value = truncatedRatio(r.nextFloat());
         if (value == 0)
             std::printf("Error in config, could not read FBO light scattering ratio.\n");
         else
             Engine::engine->fboLightScatteringRatio = value;
     });
-    r.registerKeyword("fboShadowBuffersRatio", [number]() {
-        float value = static_cast<float>(std::atof(number().c_str()));
+    r.registerKeyword("fboShadowBuffersRatio", [&r]() {
+        float value = r.nextFloat();
         if (value == 0.0f)
             std::printf("Error in config, could not read FBO shadow buffer ratio.\n");
         else
             Engine::engine->fboShadowBuffersRatio = value;
     });
-    r.registerKeyword("lightScatteringActivated", [number]() {
-        Engine::engine->lightScatteringActivated = std::atoi(number().c_str()) != 0;
+    r.registerKeyword("lightScatteringActivated", [&r]() {
+        Engine::engine->lightScatteringActivated = r.nextInt() != 0;
     });
-    r.registerKeyword("renderFullScreen", [number]() {
-        Engine::engine->renderFullScreen = std::atoi(number().c_str()) != 0;
-    });
-    r.registerKeyword("shaderFolder", [&r]() {
-        r.skipBlanks();
-        r.readWord();
-        Engine::engine->shaderFolder = r.token;
-        std::printf("folder path = '%s'\n", Engine::engine->shaderFolder.c_str());
-    });
-    r.registerKeyword("modelFolder", [&r]() {
-        r.skipBlanks();
-        r.readWord();
-        Engine::engine->modelFolder = r.token;
-        std::printf("model path = '%s'\n", Engine::engine->modelFolder.c_str());
-    });
-    r.registerKeyword("antiAliasing", [number]() {
-        antiAliasing = std::atoi(number().c_str());
+    r.registerKeyword("renderFullScreen", [&r]() { Engine::engine->renderFullScreen = r.nextInt() != 0; });
+    r.registerKeyword("shaderFolder", folder(&Engine::shaderFolder, "folder path = '%s'\n"));
+    r.registerKeyword("modelFolder", folder(&Engine::modelFolder, "model path = '%s'\n"));
+    r.registerKeyword("antiAliasing", [&r]() {
+        antiAliasing = r.nextInt();
         std::printf("AA = %dx\n", antiAliasing);
     });
 }
