@@ -103,3 +103,12 @@ std::string KeywordLineReader::nextWord()
     clearToken();
     return word;
 }
+
+Float3 KeywordLineReader::nextFloat3()
+{
+    Float3 v;
+    v.x = nextFloat();
+    v.y = nextFloat();
+    v.z = nextFloat();
+    return v;
+}

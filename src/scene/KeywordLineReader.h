@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Types.h"
+
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -31,6 +33,8 @@ public:
     // skipBlanks, readNumber, convert, clearToken: one value of a handler.
     int nextInt();
     float nextFloat();
+    // Three reals x, y, z, each read as nextFloat.
+    Float3 nextFloat3();
     // skipBlanks, readWord, take the word, clearToken.
     std::string nextWord();
 

@@ -49,10 +49,7 @@ void SceneReader::registerKeywords()
     };
     auto lightPoint = [this, &r](Float3 Light::*member) {
         return [this, &r, member]() {
-            Float3 point;
-            point.x = r.nextFloat();
-            point.y = r.nextFloat();
-            point.z = r.nextFloat();
+            Float3 point = r.nextFloat3();
             if (currentLight)
                 currentLight->*member = point;
         };
@@ -82,10 +79,7 @@ void SceneReader::registerKeywords()
     });
     r.registerKeyword("creature", [this]() { readCreature(); });
     r.registerKeyword("Cposition", [this, &r]() {
-        Float3 point;
-        point.x = r.nextFloat();
-        point.y = r.nextFloat();
-        point.z = r.nextFloat();
+        Float3 point = r.nextFloat3();
         if (currentCreature)
             currentCreature->position = point;
     });

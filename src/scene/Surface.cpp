@@ -14,11 +14,6 @@ static_assert(sizeof(Float3) == 12, "vertex arrays are read as packed floats");
 
 void Surface::readOptions(KeywordLineReader& r)
 {
-    auto readFloat3 = [&r](Float3& v) {
-        v.x = r.nextFloat();
-        v.y = r.nextFloat();
-        v.z = r.nextFloat();
-    };
     // One word per pass: an unknown option is dropped, then its values one by one.
     while (!r.atLineEnd()) {
         r.clearToken();
@@ -27,11 +22,11 @@ void Surface::readOptions(KeywordLineReader& r)
         const std::string option = r.token;
         r.clearToken();
         if (option == "-min") {
-            readFloat3(min);
+            min = r.nextFloat3();
         } else if (option == "-max") {
-            readFloat3(max);
+            max = r.nextFloat3();
         } else if (option == "-normal") {
-            readFloat3(normal);
+            normal = r.nextFloat3();
         } else if (option == "-densityX") {
             densityX = r.nextInt();
         } else if (option == "-densityY") {
