@@ -6,7 +6,7 @@
 start_private_xvfb() {
   local name="$1" display_file
   display_file="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "${ORVANE_XVFB_SCREEN:-1280x1024x24}" +extension GLX -nolisten tcp -noreset \
     3>"$display_file" </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do

@@ -30,7 +30,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_private_xvfb run-demo
+# A screen of the default window size: the pointer starts at its centre, which
+# is the window's, so the camera does not turn at the first pointer event.
+ORVANE_XVFB_SCREEN="${ORVANE_XVFB_SCREEN:-1024x768x24}" start_private_xvfb run-demo
 echo "run-demo: no display; running on the virtual X server $DISPLAY for ${run_seconds}s"
 
 "$binary" </dev/null &

@@ -1,8 +1,10 @@
 #include "core/Engine.h"
 
 #include "core/Camera.h"
+#include "core/Light.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
+#include "gl/ShaderProgram.h"
 #include "model/Creature.h"
 #include "scene/ConfigReader.h"
 #include "scene/SceneReader.h"
@@ -136,8 +138,21 @@ void Engine::initialise()
         std::exit(1);
     }
 
-    // Light markers and shadow maps, the light-scattering buffer, the shaders
-    // and the keyboard handlers come with the rendering.
+    if (lights.empty())
+        std::printf("The scene has no light: drawing without shadows and without a light marker.\n");
+    for (Light* light : lights)
+        light->buildMarker();
+    if (fboSupported) {
+        for (Light* light : lights) {
+            light->createShadowMap(0);
+            if (light->type == 1)
+                light->createShadowMap(1);
+        }
+    }
+    if (glslSupported) {
+        creatureShader = new CreatureShader();
+        envShader = new EnvShader("env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl");
+    }
 
     camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85},
                            renderWidth, renderHeight, 1.0f, 1000.0f);
@@ -185,9 +200,4 @@ void Engine::update()
         for (Creature* creature : creatures)
             creature->update();
     }
-}
-
-void Engine::render()
-{
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

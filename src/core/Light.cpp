@@ -1,5 +1,18 @@
 #include "core/Light.h"
 
+#include "core/Engine.h"
+#include "core/Render.h"
+#include "gl/Extensions.h"
+#include "model/Creature.h"
+
+#include <GL/glu.h>
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <cstdio>
+
+const double kShadowBiasMatrix[16] = {0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0.5, 0, 0.5, 0.5, 0.5, 1};
+
 Light::Light(Float3 position_, Float3 lookAt_, int32_t width, int32_t height, float zNear_, float zFar_)
     : aspect(static_cast<float>(static_cast<double>(width) / static_cast<double>(height))),
       zNear(zNear_),
@@ -7,4 +20,226 @@ Light::Light(Float3 position_, Float3 lookAt_, int32_t width, int32_t height, fl
       position(position_),
       lookAt(lookAt_)
 {
+}
+
+ShadowMapSize shadowMapSize(int32_t renderWidth, int32_t renderHeight, float ratio)
+{
+    // A size that is not a number or does not fit an int gives no map at all.
+    auto divide = [ratio](int32_t size) -> int32_t {
+        double value = static_cast<double>(static_cast<float>(size) / ratio);
+        if (!(value > 0.0) || value >= 2147483647.0)
+            return 0;
+        return static_cast<int32_t>(value);
+    };
+    return ShadowMapSize{divide(renderWidth), divide(renderHeight)};
+}
+
+namespace {
+
+double length(Float3 v)
+{
+    return std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y +
+                     static_cast<double>(v.z) * v.z);
+}
+
+Float3 cross(Float3 a, Float3 b)
+{
+    return Float3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// A usable view for eye looking along direction, keeping the given up vector
+// whenever gluLookAt can use it.
+LightView viewAlong(Float3 eye, Float3 centre, Float3 direction, Float3 up)
+{
+    const double size = length(direction);
+    if (!(size > 1e-6)) {
+        direction = Float3{0.0f, -1.0f, 0.0f};
+        centre = Float3{eye.x, eye.y - 1.0f, eye.z};
+    }
+    Float3 side = cross(direction, up);
+    const double upSize = length(up);
+    if (!(length(side) > 1e-6 * length(direction) * upSize)) {
+        // Looking along the up vector: take the axis least aligned with the view.
+        const double dx = std::fabs(direction.x), dy = std::fabs(direction.y), dz = std::fabs(direction.z);
+        if (dz <= dx && dz <= dy)
+            up = Float3{0.0f, 0.0f, -1.0f};
+        else if (dx <= dy)
+            up = Float3{1.0f, 0.0f, 0.0f};
+        else
+            up = Float3{0.0f, 1.0f, 0.0f};
+    }
+    return LightView{eye, centre, up};
+}
+
+}  // namespace
+
+void applyLightView(const LightView& v)
+{
+    gluLookAt(v.eye.x, v.eye.y, v.eye.z, v.centre.x, v.centre.y, v.centre.z, v.up.x, v.up.y, v.up.z);
+}
+
+LightView frontLightView(Float3 position, Float3 lookAt, Float3 up)
+{
+    Float3 direction{lookAt.x - position.x, lookAt.y - position.y, lookAt.z - position.z};
+    return viewAlong(position, lookAt, direction, up);
+}
+
+LightView backLightView(Float3 position, Float3 lookAt, Float3 up)
+{
+    Float3 away{position.x - lookAt.x, position.y - lookAt.y, position.z - lookAt.z};
+    Float3 centre{position.x + away.x, position.y + away.y, position.z + away.z};
+    if (!(length(away) > 1e-6)) {
+        // The front view of such a light looks down; the back one looks up.
+        away = Float3{0.0f, 1.0f, 0.0f};
+        centre = Float3{position.x, position.y + 1.0f, position.z};
+    }
+    return viewAlong(position, centre, away, up);
+}
+
+void Light::buildMarker()
+{
+    // The sphere ends the process unless GLUT was initialised; it opens no window.
+    static bool glutReady = false;
+    if (!glutReady) {
+        int argc = 1;
+        char name[] = "orvane";
+        char* argv[] = {name, nullptr};
+        glutInit(&argc, argv);
+        glutReady = true;
+    }
+    // The sphere sets and clears client arrays itself, which a display list
+    // does not record: keep the engine's arrays, and let it read no buffer
+    // and no texture coordinates (the driver faults on those).
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    markerList = glGenLists(1);
+    glNewList(markerList, GL_COMPILE);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glutSolidSphere(5.0, 10, 10);
+    glEndList();
+    glPopClientAttrib();
+}
+
+void Light::drawMarker() const
+{
+    glPushMatrix();
+    glTranslatef(position.x, position.y, position.z);
+    glCallList(markerList);
+    glPopMatrix();
+}
+
+void Light::lightBackView() const
+{
+    applyLightView(backLightView(position, lookAt, up));
+}
+
+bool Light::shadowMapUsable(int slot) const
+{
+    return slot >= 0 && slot < 2 && shadowMaps[slot].fbo != 0 && shadowMapComplete[slot];
+}
+
+void Light::createShadowMap(int slot)
+{
+    const Engine* engine = Engine::engine;
+    const ShadowMapSize size = shadowMapSize(engine->renderWidth, engine->renderHeight,
+                                             engine->fboShadowBuffersRatio);
+    const GLsizei w = size.width;
+    const GLsizei h = size.height;
+    ShadowMapSlot& map = shadowMaps[slot];
+
+    GLuint colour = 0;
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    GLuint depth = 0;
+    glGenTextures(1, &depth);
+    map.depthTexture = depth;
+    glBindTexture(GL_TEXTURE_2D, depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_INTENSITY);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+
+    GLuint fbo = 0;
+    ext::glGenFramebuffersEXT(1, &fbo);
+    map.fbo = fbo;
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
+    ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
+    ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth, 0);
+
+    shadowMapComplete[slot] =
+        ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    if (shadowMapComplete[slot]) {
+        std::printf("Light ShadowMap texId =%d\n", static_cast<int>(depth));
+        std::printf("Light ShadowMap fBOid =%d\n", static_cast<int>(fbo));
+        std::printf("ShadowMap Width =%d\n", static_cast<int>(w));
+        std::printf("ShadowMap Height =%d\n", static_cast<int>(h));
+    } else {
+        std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO\n");
+    }
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+void Light::setUpProjection() const
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fovy, aspect, zNear, zFar);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void Light::renderShadowMap(int slot, const LightView& view, uint32_t textureUnit)
+{
+    const Engine* engine = Engine::engine;
+    const ShadowMapSize size = shadowMapSize(engine->renderWidth, engine->renderHeight,
+                                             engine->fboShadowBuffersRatio);
+    // An incomplete framebuffer would take the draws nowhere (or into the
+    // window); its depth is never sampled either.
+    if (shadowMapUsable(slot)) {
+        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, shadowMaps[slot].fbo);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glViewport(0, 0, size.width, size.height);
+    }
+    setUpProjection();
+    applyLightView(view);
+    setShadowTextureMatrix(textureUnit);
+    if (!shadowMapUsable(slot))
+        return;
+    if (ext::glUseProgramObjectARB)
+        ext::glUseProgramObjectARB(0);
+    for (Creature* creature : engine->creatures)
+        drawCreature(*creature);
+}
+
+void Light::renderShadowMaps()
+{
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glCullFace(GL_BACK);
+    if (type == 1)
+        renderShadowMap(1, backLightView(position, lookAt, up), GL_TEXTURE1_ARB);
+    renderShadowMap(0, frontLightView(position, lookAt, up), GL_TEXTURE0_ARB);
+}
+
+void setShadowTextureMatrix(uint32_t textureUnit)
+{
+    Engine* engine = Engine::engine;
+    glGetDoublev(GL_MODELVIEW_MATRIX, engine->lightModelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, engine->lightProjection);
+    glMatrixMode(GL_TEXTURE);
+    ext::glActiveTextureARB(textureUnit);
+    glLoadMatrixd(kShadowBiasMatrix);
+    glMultMatrixd(engine->lightProjection);
+    glMultMatrixd(engine->lightModelview);
+    glMatrixMode(GL_MODELVIEW);
 }

@@ -10,11 +10,49 @@ struct ShadowMapSlot {
     uint32_t depthTexture = 0;
 };
 
+// Width and height of a light's shadow maps: the render size divided by the
+// ratio in floating point, truncated toward zero.
+struct ShadowMapSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+ShadowMapSize shadowMapSize(int32_t renderWidth, int32_t renderHeight, float ratio);
+
+// The eye, centre and up vector handed to gluLookAt for one shadow view.
+struct LightView {
+    Float3 eye;
+    Float3 centre;
+    Float3 up;
+};
+// A light whose look-at point equals its position, or whose view direction is
+// parallel to its up vector, has no view of its own: it looks straight down,
+// and an up vector across the view direction is chosen.
+LightView frontLightView(Float3 position, Float3 lookAt, Float3 up);
+// From the light directly away from its look-at point.
+LightView backLightView(Float3 position, Float3 lookAt, Float3 up);
+// gluLookAt of the view, multiplied onto the current matrix.
+void applyLightView(const LightView& view);
+
+// The bias matrix, column-major: scales by 0.5 and moves by 0.5 in x, y and z.
+extern const double kShadowBiasMatrix[16];
+
 // A positional light of the scene. Constructed while the scene is read, so the
 // constructor makes no GL call; its GL objects come at engine initialisation.
 class Light {
 public:
     Light(Float3 position, Float3 lookAt, int32_t width, int32_t height, float zNear, float zFar);
+
+    // The marker's display list: a white sphere of radius 5.
+    void buildMarker();
+    // The front (0) or back (1) shadow map: colour and depth textures in a framebuffer.
+    void createShadowMap(int slot);
+    // The back map (type 1 only), then the front map, with the creatures alone.
+    void renderShadowMaps();
+    void drawMarker() const;
+    // Multiplies the back view onto the current matrix.
+    void lightBackView() const;
+    // True when the slot's framebuffer exists and was complete when made.
+    bool shadowMapUsable(int slot) const;
 
     int32_t id = 0;
     int32_t type = 1;  // 0: front shadow map only; 1: front and back
@@ -33,4 +71,16 @@ public:
     float linearAttenuation = 0.0f;
     float quadraticAttenuation = 0.0f;
     ShadowMapSlot shadowMaps[2];
+    // Incomplete maps are neither rendered nor sampled.
+    bool shadowMapComplete[2] = {false, false};
+
+    // The light's perspective in GL_PROJECTION, identity in GL_MODELVIEW.
+    void setUpProjection() const;
+
+private:
+    void renderShadowMap(int slot, const LightView& view, uint32_t textureUnit);
 };
+
+// Loads B · P · V of the current projection and modelview into the texture
+// matrix of the given unit (GL_TEXTURE0 or GL_TEXTURE1), which stays active.
+void setShadowTextureMatrix(uint32_t textureUnit);

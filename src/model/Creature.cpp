@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "gl/Extensions.h"
+#include "gl/MeshArrays.h"
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"
 #include "model/Md5Animation.h"
@@ -52,29 +53,15 @@ void Creature::drawMesh(int meshIndex)
     const Md5Mesh& mesh = meshes[meshIndex];
     bindMaterialTextures(mesh.material);
 
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, positionBuffers[meshIndex]);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, normalBuffers[meshIndex]);
-    glNormalPointer(GL_FLOAT, 0, nullptr);
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, texCoordBuffers[meshIndex]);
-    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-
-    bool tangents = tangentAttribute >= 0;
-    if (tangents) {
-        // The tangents are read from the creature's memory, not from a buffer.
-        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        ext::glVertexAttribPointerARB(static_cast<GLuint>(tangentAttribute), 3, GL_FLOAT,
-                                      GL_FALSE, 0, meshTangents[meshIndex].data());
-        ext::glEnableVertexAttribArrayARB(static_cast<GLuint>(tangentAttribute));
-    }
-
-    ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffers[meshIndex]);
-    glDrawElements(GL_TRIANGLES, mesh.triangleCount * 3, GL_UNSIGNED_INT, nullptr);
-
-    if (tangents)
-        ext::glDisableVertexAttribArrayARB(static_cast<GLuint>(tangentAttribute));
-    // Later draws from client memory must not read through this mesh's buffers.
-    ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    MeshArrays arrays;
+    arrays.positionBuffer = positionBuffers[meshIndex];
+    arrays.normalBuffer = normalBuffers[meshIndex];
+    arrays.texCoordBuffer = texCoordBuffers[meshIndex];
+    // The tangents are read from the creature's memory, not from a buffer.
+    arrays.tangents = meshTangents[meshIndex].data();
+    arrays.tangentLocation = tangentAttribute;
+    arrays.indexBuffer = indexBuffers[meshIndex];
+    arrays.mode = GL_TRIANGLES;
+    arrays.indexCount = mesh.triangleCount * 3;
+    drawMeshArrays(arrays);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "gl/Extensions.h"
+#include "gl/MeshArrays.h"
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"
 #include "scene/KeywordLineReader.h"
@@ -122,30 +123,15 @@ void Surface::draw() const
 {
     bindMaterialTextures(material);
 
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, normalBuffer);
-    glNormalPointer(GL_FLOAT, 0, nullptr);
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, texCoordBuffer);
-    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-
     const CreatureShader* shader = Engine::engine->creatureShader;
-    const int32_t tangent = shader ? shader->tangentLocation : -1;
-    if (tangent >= 0) {
-        const GLuint location = static_cast<GLuint>(tangent);
-        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, tangentBuffer);
-        ext::glVertexAttribPointerARB(location, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        ext::glEnableVertexAttribArrayARB(location);
-    }
-
-    ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer);
-    glDrawElements(GL_QUADS, 4, GL_UNSIGNED_INT, nullptr);
-
-    // The creatures' tangents come from client memory: leave no attribute
-    // array enabled and no buffer bound behind.
-    if (tangent >= 0)
-        ext::glDisableVertexAttribArrayARB(static_cast<GLuint>(tangent));
-    ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    MeshArrays arrays;
+    arrays.positionBuffer = vertexBuffer;
+    arrays.normalBuffer = normalBuffer;
+    arrays.texCoordBuffer = texCoordBuffer;
+    arrays.tangentBuffer = tangentBuffer;
+    arrays.tangentLocation = shader ? shader->tangentLocation : -1;
+    arrays.indexBuffer = indexBuffer;
+    arrays.mode = GL_QUADS;
+    arrays.indexCount = 4;
+    drawMeshArrays(arrays);
 }

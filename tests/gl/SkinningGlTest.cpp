@@ -480,7 +480,7 @@ TEST_F(CreatureLoad, ReadsModelMaterialsAndAnimationAndPlaysIt)
     skin->diffuseMapFilename = "creature\\skin_d.tga";
     skin->specularMapFilename = "creature\\skin_s.tga";
     MaterialLibrary::instance()->materials[skin->name] = skin;
-    CreatureShader shader;
+    CreatureShader shader{CreatureShader::Unbuilt{}};
     shader.tangentLocation = 5;
     Engine::engine->creatureShader = &shader;
 

@@ -168,7 +168,7 @@ TEST_F(SurfaceDraw, MaterialTexturesGoToTheirUnits)
 
 TEST_F(SurfaceDraw, ArraysPointAtTheSurfaceBuffersAndTheTangentAttributeIsOnlyOnForTheDraw)
 {
-    CreatureShader shader;
+    CreatureShader shader{CreatureShader::Unbuilt{}};
     shader.tangentLocation = 5;
     Engine::engine->creatureShader = &shader;
     auto getAttrib = fetch<PFNGLGETVERTEXATTRIBIVARBPROC>("glGetVertexAttribivARB");
@@ -197,7 +197,7 @@ TEST_F(SurfaceDraw, ArraysPointAtTheSurfaceBuffersAndTheTangentAttributeIsOnlyOn
 
 TEST_F(SurfaceDraw, NoTangentAttributeWithoutLocation)
 {
-    CreatureShader shader;  // tangentLocation -1: the shader has no "tangent"
+    CreatureShader shader{CreatureShader::Unbuilt{}};  // tangentLocation -1: the shader has no "tangent"
     Engine::engine->creatureShader = &shader;
     surface->draw();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -245,7 +245,7 @@ TEST_F(SurfaceDraw, TheShaderReceivesTheTangentsDuringTheDraw)
     wall.build();
 
     GLhandleARB program = tangentColourProgram();
-    CreatureShader shader;
+    CreatureShader shader{CreatureShader::Unbuilt{}};
     shader.tangentLocation = ext::glGetAttribLocationARB(program, "tangent");
     ASSERT_GT(shader.tangentLocation, 0);
     Engine::engine->creatureShader = &shader;

@@ -1,0 +1,206 @@
+// The frame. State deliberately carried between passes and frames:
+// - the clear colour, set only by the occlusion pass;
+// - the culled face: the main pass leaves GL_FRONT for the next occlusion pass;
+// - the texture matrices of units 0 and 1: the shadow matrices that the main
+//   pass reads (reloaded for the first light at its start).
+#include "core/Render.h"
+
+#include "core/Camera.h"
+#include "core/Engine.h"
+#include "core/Light.h"
+#include "gl/Extensions.h"
+#include "gl/ShaderProgram.h"
+#include "model/Creature.h"
+#include "scene/Surface.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+
+void setCameraView(const Camera& camera)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(camera.fovy, camera.aspect, camera.zNear, camera.zFar);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(camera.position.x, camera.position.y, camera.position.z, camera.lookAt.x, camera.lookAt.y,
+              camera.lookAt.z, camera.up.x, camera.up.y, camera.up.z);
+}
+
+namespace {
+
+// Stands the z-up model upright in the y-up scene, turned and placed.
+void applyModelTransform(const Creature& creature)
+{
+    glTranslated(creature.position.x, creature.position.y, creature.position.z);
+    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+    glRotatef(creature.rotation, 0.0f, 0.0f, 1.0f);
+}
+
+const Light* firstLight()
+{
+    const Engine* engine = Engine::engine;
+    return engine->lights.empty() ? nullptr : engine->lights.front();
+}
+
+void useProgram(GLhandleARB program)
+{
+    if (ext::glUseProgramObjectARB)
+        ext::glUseProgramObjectARB(program);
+}
+
+void setLightZero(const Light& light)
+{
+    const GLfloat position[4] = {light.position.x, light.position.y, light.position.z, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, light.ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, light.diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, light.specular);
+    // A light entry without attenuations leaves all three 0, which would
+    // divide by zero: such a light is not attenuated.
+    const bool none = light.constantAttenuation == 0.0f && light.linearAttenuation == 0.0f &&
+                      light.quadraticAttenuation == 0.0f;
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, none ? 1.0f : light.constantAttenuation);
+    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, light.linearAttenuation);
+    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, light.quadraticAttenuation);
+}
+
+void renderShadowPasses()
+{
+    for (Light* light : Engine::engine->lights)
+        light->renderShadowMaps();
+}
+
+void renderMainPass()
+{
+    Engine* engine = Engine::engine;
+    const Light* light = firstLight();
+
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, engine->renderWidth, engine->renderHeight);
+    if (ext::glBindFramebufferEXT)
+        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    loadShadowMatrices(light);
+    if (light) {
+        ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        glBindTexture(GL_TEXTURE_2D, light->shadowMaps[0].depthTexture);
+        if (light->type == 1) {
+            ext::glActiveTextureARB(GL_TEXTURE7_ARB);
+            glBindTexture(GL_TEXTURE_2D, light->shadowMaps[1].depthTexture);
+            ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        }
+    }
+
+    setCameraView(*engine->camera);
+    if (light) {
+        setLightZero(*light);
+        glDisable(GL_LIGHTING);
+        light->drawMarker();
+    }
+
+    glCullFace(GL_FRONT);
+    glEnable(GL_DEPTH_TEST);
+    if (engine->creatureShader) {
+        engine->creatureShader->use();
+    } else {
+        // Without shaders, fixed-function lighting from light 0 is what can be drawn.
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+    }
+    for (Creature* creature : engine->creatures)
+        drawCreature(*creature);
+    drawSurfaces();
+}
+
+void renderComposite()
+{
+    const Engine* engine = Engine::engine;
+    useProgram(0);
+    glDisable(GL_LIGHTING);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const int halfWidth = engine->renderWidth / 2;
+    const int halfHeight = engine->renderHeight / 2;
+    glOrtho(-halfWidth, halfWidth, -halfHeight, halfHeight, 0, 500);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void restoreFinalState()
+{
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+}  // namespace
+
+void loadShadowMatrices(const Light* light)
+{
+    static const GLdouble zero[16] = {};
+    const GLenum units[2] = {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB};
+    for (int slot = 0; slot < 2; ++slot) {
+        const bool usable = light && light->shadowMapUsable(slot) && (slot == 0 || light->type == 1);
+        if (usable) {
+            light->setUpProjection();
+            applyLightView(slot == 0 ? frontLightView(light->position, light->lookAt, light->up)
+                                     : backLightView(light->position, light->lookAt, light->up));
+            setShadowTextureMatrix(units[slot]);
+        } else {
+            glMatrixMode(GL_TEXTURE);
+            ext::glActiveTextureARB(units[slot]);
+            glLoadMatrixd(zero);
+            glMatrixMode(GL_MODELVIEW);
+        }
+    }
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+}
+
+void drawCreature(Creature& creature)
+{
+    glPushMatrix();
+    applyModelTransform(creature);
+    glMatrixMode(GL_TEXTURE);
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glPushMatrix();
+    applyModelTransform(creature);
+    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+    glPushMatrix();
+    applyModelTransform(creature);
+
+    // A model that failed to load has no buffers for the meshes it read.
+    const int drawable = std::min<int>(creature.meshCount, static_cast<int>(creature.positionBuffers.size()));
+    for (int i = 0; i < drawable; ++i) {
+        if (i != creature.hiddenMesh)
+            creature.drawMesh(i);
+    }
+
+    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+    glPopMatrix();
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void drawSurfaces()
+{
+    for (Surface* surface : Engine::engine->surfaces)
+        surface->draw();
+}
+
+void Engine::render()
+{
+    // The occlusion pass for light scattering comes first, when switched on.
+    renderShadowPasses();
+    renderMainPass();
+    renderComposite();
+    restoreFinalState();
+}

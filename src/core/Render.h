@@ -1,0 +1,18 @@
+#pragma once
+
+class Camera;
+class Creature;
+class Light;
+
+// Projection and modelview of the camera: gluPerspective, then gluLookAt.
+void setCameraView(const Camera& camera);
+// The creature's meshes under its model transform, which also goes into the
+// texture matrices of units 0 and 1; leaves texture unit 0 active.
+void drawCreature(Creature& creature);
+// Every surface of the engine, in list order.
+void drawSurfaces();
+
+// The first light's front and back shadow matrices (B · P · V) in the texture
+// matrices of units 0 and 1; a zero matrix for a map that cannot be sampled,
+// which puts every fragment outside that map.
+void loadShadowMatrices(const Light* light);

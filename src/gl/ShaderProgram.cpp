@@ -1,0 +1,132 @@
+#include "gl/ShaderProgram.h"
+
+#include "core/Engine.h"
+#include "gl/Extensions.h"
+#include "platform/Paths.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Each line of the file followed by one line feed; a CR before the line feed
+// is part of the line end, as a text-mode read would have it.
+std::string shaderSourceFromFile(const std::string& contents)
+{
+    std::string source;
+    source.reserve(contents.size() + 1);
+    size_t start = 0;
+    while (start < contents.size()) {
+        size_t end = contents.find('\n', start);
+        size_t next = end == std::string::npos ? contents.size() : end + 1;
+        if (end == std::string::npos)
+            end = contents.size();
+        if (end > start && contents[end - 1] == '\r' && end < contents.size())
+            --end;
+        source.append(contents, start, end - start);
+        source.push_back('\n');
+        start = next;
+    }
+    return source;
+}
+
+}  // namespace
+
+uint32_t compileShader(const std::string& source, ShaderStage type, const char* file)
+{
+    GLhandleARB shader = ext::glCreateShaderObjectARB(type);
+    if (shader == 0) {
+        // Nothing can be compiled into no object.
+        std::printf("Failed creating vertex shader object from file: %s.", file);
+        std::fflush(stdout);
+        return 0;
+    }
+    const GLcharARB* text = source.c_str();
+    ext::glShaderSourceARB(shader, 1, &text, nullptr);
+    ext::glCompileShaderARB(shader);
+    GLint compiled = 0;
+    ext::glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
+    if (compiled == 0) {
+        std::printf("Vertex shader '%s' failed compilation.\n", file);
+        GLint length = 0;
+        ext::glGetObjectParameterivARB(shader, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
+        if (length > 0) {
+            std::vector<GLcharARB> log(static_cast<size_t>(length), '\0');
+            GLsizei written = 0;
+            ext::glGetInfoLogARB(shader, length, &written, log.data());
+            log.back() = '\0';
+            std::printf("%s\n", log.data());
+            if (written > length)
+                std::printf("Shader Log contained more information!\n");
+        }
+    }
+    return shader;
+}
+
+uint32_t loadShader(const char* file, ShaderStage type)
+{
+    const std::string path = Engine::engine->shaderFolder + file;
+    std::string contents;
+    if (!readWholeFile(path, contents)) {
+        std::printf("Could not load Shader file:'%s'\n", path.c_str());
+        return 0;
+    }
+    return compileShader(shaderSourceFromFile(contents), type, file);
+}
+
+ShaderProgram::ShaderProgram(const char* vertexFile, const char* fragmentFile)
+{
+    vertexShader = loadShader(vertexFile, GL_VERTEX_SHADER_ARB);
+    fragmentShader = loadShader(fragmentFile, GL_FRAGMENT_SHADER_ARB);
+    program = ext::glCreateProgramObjectARB();
+    // A 0 handle is refused by GL with an error and nothing else; the
+    // program is linked all the same, as a broken program simply draws wrongly.
+    if (vertexShader)
+        ext::glAttachObjectARB(program, vertexShader);
+    if (fragmentShader)
+        ext::glAttachObjectARB(program, fragmentShader);
+    ext::glLinkProgramARB(program);
+}
+
+void ShaderProgram::use()
+{
+    ext::glUseProgramObjectARB(program);
+}
+
+ShadowShader::ShadowShader(const char* vertexFile, const char* fragmentFile)
+    : ShaderProgram(vertexFile, fragmentFile)
+{
+    const Engine* engine = Engine::engine;
+    const double ratio = engine->fboShadowBuffersRatio;
+    textureUnitX = static_cast<float>(1.0 / (static_cast<double>(engine->renderWidth) * ratio));
+    textureUnitY = static_cast<float>(1.0 / (static_cast<double>(engine->renderHeight) * ratio));
+    textureUnitLocation = ext::glGetUniformLocationARB(program, "textureUnitUniform");
+}
+
+void ShadowShader::use()
+{
+    ext::glUseProgramObjectARB(program);
+    ext::glUniform2fARB(textureUnitLocation, textureUnitX, textureUnitY);
+}
+
+CreatureShader::CreatureShader()
+    : ShadowShader("creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl")
+{
+    shadowMapLocation = ext::glGetUniformLocationARB(program, "ShadowMap");
+    backShadowMapLocation = ext::glGetUniformLocationARB(program, "BackShadowMap");
+    diffuseTextureLocation = ext::glGetUniformLocationARB(program, "diffuseTexture");
+    specularTextureLocation = ext::glGetUniformLocationARB(program, "specularTexture");
+    normalTextureLocation = ext::glGetUniformLocationARB(program, "normalTexture");
+    tangentLocation = ext::glGetAttribLocationARB(program, "tangent");
+}
+
+void CreatureShader::use()
+{
+    ext::glUseProgramObjectARB(program);
+    ext::glUniform2fARB(textureUnitLocation, textureUnitX, textureUnitY);
+    ext::glUniform1iARB(diffuseTextureLocation, 1);
+    ext::glUniform1iARB(specularTextureLocation, 2);
+    ext::glUniform1iARB(normalTextureLocation, 3);
+    ext::glUniform1iARB(shadowMapLocation, 0);
+    ext::glUniform1iARB(backShadowMapLocation, 7);
+}
