@@ -66,70 +66,7 @@ void setLightZero(const Light& light)
     glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, light.quadraticAttenuation);
 }
 
-void renderShadowPasses()
-{
-    for (Light* light : Engine::engine->lights)
-        light->renderShadowMaps();
-}
 
-void renderMainPass()
-{
-    Engine* engine = Engine::engine;
-    const Light* light = firstLight();
-
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, engine->renderWidth, engine->renderHeight);
-    if (ext::glBindFramebufferEXT)
-        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    loadShadowMatrices(light);
-    if (light) {
-        ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-        glBindTexture(GL_TEXTURE_2D, light->shadowMaps[0].depthTexture);
-        if (light->type == 1) {
-            ext::glActiveTextureARB(GL_TEXTURE7_ARB);
-            glBindTexture(GL_TEXTURE_2D, light->shadowMaps[1].depthTexture);
-            ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-        }
-    }
-
-    setCameraView(*engine->camera);
-    if (light) {
-        setLightZero(*light);
-        glDisable(GL_LIGHTING);
-        light->drawMarker();
-    }
-
-    glCullFace(GL_FRONT);
-    glEnable(GL_DEPTH_TEST);
-    if (engine->creatureShader) {
-        engine->creatureShader->use();
-    } else {
-        // Without shaders, fixed-function lighting from light 0 is what can be drawn.
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-    }
-    for (Creature* creature : engine->creatures)
-        drawCreature(*creature);
-    drawSurfaces();
-}
-
-void renderComposite()
-{
-    const Engine* engine = Engine::engine;
-    useProgram(0);
-    glDisable(GL_LIGHTING);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const int halfWidth = engine->renderWidth / 2;
-    const int halfHeight = engine->renderHeight / 2;
-    glOrtho(-halfWidth, halfWidth, -halfHeight, halfHeight, 0, 500);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
 
 void restoreFinalState()
 {
@@ -194,6 +131,71 @@ void drawSurfaces()
 {
     for (Surface* surface : Engine::engine->surfaces)
         surface->draw();
+}
+
+void renderShadowPasses()
+{
+    for (Light* light : Engine::engine->lights)
+        light->renderShadowMaps();
+}
+
+void renderMainPass()
+{
+    Engine* engine = Engine::engine;
+    const Light* light = firstLight();
+
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, engine->renderWidth, engine->renderHeight);
+    if (ext::glBindFramebufferEXT)
+        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    loadShadowMatrices(light);
+    if (light) {
+        ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        glBindTexture(GL_TEXTURE_2D, light->shadowMaps[0].depthTexture);
+        if (light->type == 1) {
+            ext::glActiveTextureARB(GL_TEXTURE7_ARB);
+            glBindTexture(GL_TEXTURE_2D, light->shadowMaps[1].depthTexture);
+            ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        }
+    }
+
+    setCameraView(*engine->camera);
+    if (light) {
+        setLightZero(*light);
+        glDisable(GL_LIGHTING);
+        light->drawMarker();
+    }
+
+    glCullFace(GL_FRONT);
+    glEnable(GL_DEPTH_TEST);
+    if (engine->creatureShader) {
+        engine->creatureShader->use();
+    } else {
+        // Without shaders, fixed-function lighting from light 0 is what can be drawn.
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+    }
+    for (Creature* creature : engine->creatures)
+        drawCreature(*creature);
+    drawSurfaces();
+}
+
+void renderComposite()
+{
+    const Engine* engine = Engine::engine;
+    useProgram(0);
+    glDisable(GL_LIGHTING);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const int halfWidth = engine->renderWidth / 2;
+    const int halfHeight = engine->renderHeight / 2;
+    glOrtho(-halfWidth, halfWidth, -halfHeight, halfHeight, 0, 500);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
 }
 
 void Engine::render()

@@ -12,6 +12,11 @@ void drawCreature(Creature& creature);
 // Every surface of the engine, in list order.
 void drawSurfaces();
 
+// The passes of Engine::render, in their order.
+void renderShadowPasses();
+void renderMainPass();
+void renderComposite();
+
 // The first light's front and back shadow matrices (B · P · V) in the texture
 // matrices of units 0 and 1; a zero matrix for a map that cannot be sampled,
 // which puts every fragment outside that map.

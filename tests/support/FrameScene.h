@@ -1,0 +1,74 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "core/Types.h"
+#include "scene/Surface.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Creature;
+class Light;
+class Material;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    int luminance() const { return (r * 299 + g * 587 + b * 114) / 1000; }
+};
+
+// An MD5 mesh of one box on one joint at the origin, z up, standing on z = 0.
+std::string boxModel(float halfX, float halfY, float height, const char* shader = "box");
+
+// One solid-colour texture, made on the current context.
+uint32_t solidTexture(int r, int g, int b);
+
+// A small scene drawn by the engine's own frame on the test's context, at the
+// context's 256 by 256 size. The engine's lists and settings are restored at
+// the end; GL objects are left, as the engine leaves its own.
+class FrameScene {
+public:
+    static constexpr int kSize = 256;
+
+    FrameScene();
+    ~FrameScene();
+    FrameScene(const FrameScene&) = delete;
+    FrameScene& operator=(const FrameScene&) = delete;
+
+    // White diffuse and specular, a dim ambient, no attenuation.
+    Light& addLight(Float3 position, Float3 lookAt, int type = 1);
+    // A material whose three drawn maps are given textures (0 for none).
+    Material* material(uint32_t diffuse, uint32_t specular, uint32_t normal);
+    Surface& addSurface(SurfaceKind kind, Float3 min, Float3 max, Float3 normal, Material* material,
+                        int densityX = 1, int densityY = 1);
+    // Writes the model to the temporary model folder; loaded by initialise.
+    // The material, when given, is what the model's shader names find.
+    Creature& addCreature(const std::string& md5mesh, Float3 position, float rotation = 0.0f,
+                          Material* material = nullptr, const char* shader = "box");
+    void setCamera(Float3 position, Float3 lookAt, float fovy = 55.0f);
+
+    // What engine initialisation makes for the frame: markers, shadow maps,
+    // the creature shader, the creatures and the surfaces.
+    void initialise();
+    // One frame: Engine::render, then the window read back.
+    void render();
+
+    Rgb pixel(int x, int y) const;
+    // The frame as a PPM file, to look at when a test fails.
+    void save(const std::string& path) const;
+    // The mean of a square of (2 * radius + 1) pixels.
+    Rgb average(int x, int y, int radius) const;
+    // Window coordinates of a scene point under the camera.
+    bool project(Float3 point, double& x, double& y) const;
+
+    std::string output;  // the console lines of initialise
+    std::vector<uint8_t> pixels;
+
+private:
+    TempWorkDir dir_;
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+    std::vector<std::unique_ptr<Material>> materials_;
+    int modelCount_ = 0;
+};
