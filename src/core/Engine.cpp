@@ -138,21 +138,8 @@ void Engine::initialise()
         std::exit(1);
     }
 
-    if (lights.empty())
-        std::printf("The scene has no light: drawing without shadows and without a light marker.\n");
-    for (Light* light : lights)
-        light->buildMarker();
-    if (fboSupported) {
-        for (Light* light : lights) {
-            light->createShadowMap(0);
-            if (light->type == 1)
-                light->createShadowMap(1);
-        }
-    }
-    if (glslSupported) {
-        creatureShader = new CreatureShader();
-        envShader = new EnvShader("env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl");
-    }
+    initialiseLights();
+    initialiseShaders();
 
     camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85},
                            renderWidth, renderHeight, 1.0f, 1000.0f);
@@ -164,6 +151,30 @@ void Engine::initialise()
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
     for (Surface* surface : surfaces)
         surface->build();
+}
+
+// Markers of every light, then their shadow maps (front, then back).
+void Engine::initialiseLights()
+{
+    if (lights.empty())
+        std::printf("The scene has no light: drawing without shadows and without a light marker.\n");
+    for (Light* light : lights)
+        light->buildMarker();
+    if (fboSupported) {
+        for (Light* light : lights) {
+            light->createShadowMap(0);
+            if (light->type == 1)
+                light->createShadowMap(1);
+        }
+    }
+}
+
+void Engine::initialiseShaders()
+{
+    if (!glslSupported)
+        return;
+    creatureShader = new CreatureShader();
+    envShader = new EnvShader("env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl");
 }
 
 void tickFrameTimer()

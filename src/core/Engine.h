@@ -52,6 +52,9 @@ public:
 
     void run();
     void initialise();
+    // Steps of initialise: light markers and shadow maps; the scene shaders.
+    void initialiseLights();
+    void initialiseShaders();
     void update();
     void render();
 };

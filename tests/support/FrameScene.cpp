@@ -202,16 +202,8 @@ void FrameScene::initialise()
 {
     Engine& e = *Engine::engine;
     output = captureStdout([&] {
-        for (Light* light : e.lights)
-            light->buildMarker();
-        if (e.fboSupported)
-            for (Light* light : e.lights) {
-                light->createShadowMap(0);
-                if (light->type == 1)
-                    light->createShadowMap(1);
-            }
-        if (e.glslSupported)
-            e.creatureShader = new CreatureShader();
+        e.initialiseLights();
+        e.initialiseShaders();
         for (Creature* creature : e.creatures) {
             creature->load();
             creature->update();
