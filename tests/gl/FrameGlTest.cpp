@@ -300,3 +300,65 @@ INSTANTIATE_TEST_SUITE_P(Degenerate, LightViews, testing::ValuesIn(kDegenerateVi
                          [](const testing::TestParamInfo<DegenerateView>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+void* noProcedure(const char*) { return nullptr; }
+
+struct MissingGroup {
+    const char* name;
+    bool shaders;  // else framebuffer objects
+};
+void PrintTo(const MissingGroup& c, std::ostream* os) { *os << c.name; }
+
+class FrameWithout : public testing::TestWithParam<MissingGroup> {
+protected:
+    void TearDown() override
+    {
+        captureStdout([] {
+            Engine::engine->glslSupported = false;
+            loadGlslEntryPoints();
+            loadFboEntryPoints();
+        });
+    }
+};
+
+// Without shader or framebuffer objects the frame calls none of their entry
+// points and draws what it can: the room and the creatures, lit, unshadowed.
+TEST_P(FrameWithout, DrawsTheLitSceneWithoutCallingAMissingEntryPoint)
+{
+    const int unshadowed = unshadowedFloorAt({-22, 0, 40});
+    // As at start-up: the flag is only ever set by a complete group.
+    if (GetParam().shaders)
+        Engine::engine->glslSupported = false;
+    captureStdout([&] {
+        if (GetParam().shaders)
+            loadGlslEntryPoints(noProcedure);
+        else
+            loadFboEntryPoints(noProcedure);
+    });
+    ASSERT_FALSE(GetParam().shaders ? Engine::engine->glslSupported : Engine::engine->fboSupported);
+    FrameScene scene;
+    BoxOnFloor box(scene);
+    scene.initialise();
+    scene.render();
+    scene.render();
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_EQ(GetParam().shaders, Engine::engine->creatureShader == nullptr);
+    const int lit = floorAt(scene, {-22, 0, 40}).luminance();
+    EXPECT_GT(lit, 40);
+    if (!GetParam().shaders) {
+        // The shader still lights; nothing is shadowed.
+        EXPECT_NEAR(unshadowed, lit, 2);
+        EXPECT_NEAR(floorAt(scene, {-22, 0, 0}).luminance(), unshadowedFloorAt({-22, 0, 0}), 2);
+    }
+    double x = 0, y = 0;
+    ASSERT_TRUE(scene.project({0, 15, 8}, x, y));
+    EXPECT_GT(scene.pixel(static_cast<int>(x), static_cast<int>(y)).luminance(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, FrameWithout,
+                         testing::Values(MissingGroup{"ShaderObjects", true}, MissingGroup{"FramebufferObjects", false}),
+                         [](const testing::TestParamInfo<MissingGroup>& info) { return info.param.name; });
+
+}  // namespace
