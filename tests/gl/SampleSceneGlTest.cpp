@@ -3,7 +3,11 @@
 // readers on a real context.
 #include "SampleContent.h"
 #include "TestSupport.h"
+#include "core/Camera.h"
 #include "core/Engine.h"
+#include "core/Render.h"
+#include "gl/ShaderProgram.h"
+#include <GL/gl.h>
 #include "core/Light.h"
 #include "material/Material.h"
 #include "model/Creature.h"
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -183,4 +188,50 @@ TEST_F(SampleSceneGl, LoadsWithoutComplaintsAndEveryFramePoseStaysInItsBounds)
         }
     }
     EXPECT_EQ(1, hiding) << "one creature hides a mesh";
+}
+
+// The first frame of the bundled scene, at the test window's size: the room
+// covers every pixel, and no pixel is the black of a NaN or of nothing drawn.
+TEST_F(SampleSceneGl, TheFrameCoversEveryPixelWithNoBlackSpeckle)
+{
+    Engine& e = *Engine::engine;
+    Camera* savedCamera = e.camera;
+    std::string output = captureStdout([&] {
+        ConfigReader config;
+        SceneReader scene;
+        scene.readFile();
+        e.renderWidth = 256;
+        e.renderHeight = 256;
+        e.lightScatteringActivated = false;
+        e.shaderFolder = std::string(ORVANE_SOURCE_DIR) + "/shaders/";
+        initGL();
+        e.initialiseLights();
+        e.initialiseShaders();
+        e.camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85}, 256, 256, 1.0f, 1000.0f);
+        for (size_t i = creatures_; i < e.creatures.size(); ++i) {
+            e.creatures[i]->load();
+            e.creatures[i]->update();
+        }
+        for (size_t i = surfaces_; i < e.surfaces.size(); ++i)
+            e.surfaces[i]->build();
+    });
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    glClearColor(0, 0, 0, 0);
+    e.render();
+    std::vector<unsigned char> pixels(256 * 256 * 4);
+    glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    delete e.camera;
+    e.camera = savedCamera;
+    delete e.creatureShader;
+    e.creatureShader = nullptr;
+    e.envShader = nullptr;
+
+    int black = 0, brightest = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const int top = std::max({pixels[i], pixels[i + 1], pixels[i + 2]});
+        black += top < 6;
+        brightest = std::max(brightest, top);
+    }
+    EXPECT_EQ(0, black);
+    EXPECT_GT(brightest, 150);
 }
