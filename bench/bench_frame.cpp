@@ -1,0 +1,158 @@
+// Frame time of the sample scene at its configured size, on the real window:
+// medians over a few hundred frames after a warm-up, split into the skinning
+// update, the shadow passes and the main pass (each ended with glFinish, so a
+// threaded rasteriser's work is counted where it is queued). Then how the
+// frame grows with the number of creatures and with the shadow-map ratio.
+// Runs from the source folder, where cfg/, shaders/ and models/ are.
+#include "core/Camera.h"
+#include "core/Engine.h"
+#include "core/Light.h"
+#include "core/Render.h"
+#include "model/Creature.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+struct FrameTimes {
+    double update, shadows, main, total;
+};
+
+FrameTimes measure(Engine& engine, int warmUp, int frames)
+{
+    std::vector<double> update, shadows, main, total;
+    frameTime = 16;
+    for (int i = 0; i < warmUp + frames; ++i) {
+        const Clock::time_point start = Clock::now();
+        for (Creature* creature : engine.creatures)
+            creature->update();
+        const double a = millisecondsSince(start);
+        renderShadowPasses();
+        glFinish();
+        const double b = millisecondsSince(start);
+        renderMainPass();
+        renderComposite();
+        glFinish();
+        const double c = millisecondsSince(start);
+        SDL_GL_SwapBuffers();
+        if (i >= warmUp) {
+            update.push_back(a);
+            shadows.push_back(b - a);
+            main.push_back(c - b);
+            total.push_back(c);
+        }
+    }
+    return FrameTimes{median(update), median(shadows), median(main), median(total)};
+}
+
+void report(const char* label, const FrameTimes& t)
+{
+    std::printf("%-28s frame %7.2f ms   update %6.2f   shadow passes %6.2f   main pass %6.2f\n", label, t.total,
+                t.update, t.shadows, t.main);
+    std::fflush(stdout);
+}
+
+// Runs fn with standard output dropped: the loaders' lines would bury the figures.
+template <typename Function>
+void quietly(Function fn)
+{
+    std::fflush(stdout);
+    const int saved = dup(1);
+    std::FILE* null = std::fopen("/dev/null", "w");
+    if (null)
+        dup2(fileno(null), 1);
+    fn();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    if (null)
+        std::fclose(null);
+}
+
+// Copies of the scene's first creature, spread over the floor.
+void setCreatureCount(Engine& engine, const std::vector<Creature*>& originals, size_t count)
+{
+    engine.creatures.assign(originals.begin(), originals.begin() + std::min(count, originals.size()));
+    for (size_t i = engine.creatures.size(); i < count; ++i) {
+        Creature* copy = new Creature();
+        copy->modelFile = originals[0]->modelFile;
+        copy->animationFile = originals[i % originals.size()]->animationFile;
+        copy->position = Float3{-120.0f + 40.0f * static_cast<float>(i % 7), 0.0f,
+                                -60.0f + 50.0f * static_cast<float>(i / 7)};
+        copy->rotation = 30.0f * static_cast<float>(i);
+        quietly([copy] { copy->load(); });
+        engine.creatures.push_back(copy);
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    if (chdir(ORVANE_SOURCE_DIR) != 0) {
+        std::perror("chdir");
+        return 1;
+    }
+    const int frames = std::getenv("ORVANE_BENCH_FRAMES") ? std::atoi(std::getenv("ORVANE_BENCH_FRAMES")) : 300;
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    SDL_Init(SDL_INIT_NOPARACHUTE);
+    atexit(SDL_Quit);
+
+    Engine engine;
+    quietly([&engine] {
+        engine.applyDefaults();
+        initSDL();
+        initGL();
+        engine.initialise();
+    });
+    std::printf("\n%ld cores; %d frames after 30 of warm-up; %dx%d, light scattering %s\n", cores, frames,
+                engine.renderWidth, engine.renderHeight, engine.lightScatteringActivated ? "on" : "off");
+
+    report("sample scene", measure(engine, 30, frames));
+
+    const std::vector<Creature*> originals = engine.creatures;
+    for (size_t count : {1, 2, 4, 8}) {
+        setCreatureCount(engine, originals, count);
+        const std::string label = std::to_string(count) + " creature(s)";
+        report(label.c_str(), measure(engine, 30, frames));
+    }
+    setCreatureCount(engine, originals, originals.size());
+
+    for (float ratio : {0.5f, 1.0f, 2.0f}) {
+        engine.fboShadowBuffersRatio = ratio;
+        quietly([&engine] {
+            for (Light* light : engine.lights) {
+                light->createShadowMap(0);
+                if (light->type == 1)
+                    light->createShadowMap(1);
+            }
+        });
+        const ShadowMapSize size = shadowMapSize(engine.renderWidth, engine.renderHeight, ratio);
+        const std::string label = "shadow ratio " + std::to_string(ratio).substr(0, 3) + " (" +
+                                  std::to_string(size.width) + "x" + std::to_string(size.height) + ")";
+        report(label.c_str(), measure(engine, 30, frames));
+    }
+    return 0;
+}
