@@ -13,11 +13,13 @@ namespace {
 // The fewest characters an entry can be written in (see the mesh reader).
 constexpr int64_t kMinJointBytes = 2; // a hierarchy line and a baseframe line
 constexpr int64_t kMinFrameBytes = 7; // a bounds line, a "frame" line and a "}" line
-constexpr int64_t kMinComponentBytes = 1;
 
 // Every frame holds a whole skeleton whatever the file writes for it, so the
 // text cannot bound frames times joints; this keeps one animation near 100 MB.
 constexpr int64_t kMaxFramePoses = int64_t(1) << 20;
+// Frames may hold fewer values than they promise (the rest stay 0), so the
+// text cannot bound the values either; this keeps them at 64 MB.
+constexpr int64_t kMaxFrameValues = int64_t(1) << 24;
 
 bool readCounts(Md5Scanner& scan, Md5Animation& a)
 {
@@ -80,12 +82,13 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
         std::printf("Error: Could not find the numAnimatedComponents in the model.\n");
         return false;
     }
-    if (!scan.countFits("numAnimatedComponents", a.animatedComponentCount, kMinComponentBytes))
+    if (a.animatedComponentCount < 0) {
+        scan.error("numAnimatedComponents %d is negative.\n", a.animatedComponentCount);
         return false;
-    if (static_cast<int64_t>(a.frameCount) * a.animatedComponentCount * kMinComponentBytes >
-        static_cast<int64_t>(scan.remaining())) {
-        scan.error("numAnimatedComponents %d in %d frames is more values than the rest of the file can hold.\n",
-                   a.animatedComponentCount, a.frameCount);
+    }
+    if (static_cast<int64_t>(a.frameCount) * a.animatedComponentCount > kMaxFrameValues) {
+        scan.error("numAnimatedComponents %d in %d frames is more values than an animation may hold (%lld).\n",
+                   a.animatedComponentCount, a.frameCount, static_cast<long long>(kMaxFrameValues));
         return false;
     }
     a.frameComponents.assign(a.frameCount, std::vector<float>(a.animatedComponentCount, 0.0f));

@@ -80,12 +80,26 @@ bool readJoints(Md5Scanner& scan, Creature& c)
         "the end of its joints block");
 }
 
+// The per-mesh fields cut to the meshes the file really holds.
+void keepMeshes(Creature& c, int count)
+{
+    c.meshCount = count;
+    c.meshes.resize(count);
+    c.meshTangents.resize(count);
+    c.meshIndices.resize(count);
+    c.meshPositions.resize(count);
+    c.meshNormals.resize(count);
+    c.meshTexCoords.resize(count);
+    c.positionBuffers.resize(count);
+    c.normalBuffers.resize(count);
+    c.texCoordBuffers.resize(count);
+    c.indexBuffers.resize(count);
+}
+
 bool readMesh(Md5Scanner& scan, Creature& c, int index)
 {
     Md5Mesh& mesh = c.meshes[index];
     std::string where = ofMesh(index);
-    if (!scan.block("mesh {", 6, "mesh " + std::to_string(index)))
-        return false;
 
     char word[Md5Scanner::kLineSize] = {};
     if (!scan.header([&](const char* line) { return std::sscanf(line, " shader \"%1023s\" ", word); },
@@ -144,10 +158,11 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
 // Every index the skinning and drawing code will follow, checked once here.
 bool validateModel(Md5Scanner& scan, const Creature& c)
 {
+    // The mesh file's parents are kept but never followed, so any order is fine.
     for (int j = 0; j < c.jointCount; ++j) {
         int parent = c.joints[j].parent;
-        if (parent >= j) {
-            scan.error("joint %d names parent %d, which does not come before it.\n", j, parent);
+        if (parent >= c.jointCount) {
+            scan.error("joint %d names parent %d, but the model has %d joints.\n", j, parent, c.jointCount);
             return false;
         }
     }
@@ -231,8 +246,20 @@ bool readMd5Mesh(const std::string& text, const std::string& path, Creature& cre
 {
     Md5Scanner scan(text, creature.lineBuffer, path);
     bool ok = creature.readOk && readHeader(scan, creature) && readJoints(scan, creature);
-    for (int m = 0; ok && m < creature.meshCount; ++m)
+    for (int m = 0; ok && m < creature.meshCount; ++m) {
+        // Real files promise more meshes than they hold: the complete ones are kept.
+        if (!scan.findBlock("mesh {", 6)) {
+            if (m == 0) {
+                scan.error("the file ends before mesh 0.\n");
+                ok = false;
+                break;
+            }
+            scan.warning("numMeshes is %d, but the file holds %d meshes; those are kept.\n", creature.meshCount, m);
+            keepMeshes(creature, m);
+            break;
+        }
         ok = readMesh(scan, creature, m);
+    }
     ok = ok && validateModel(scan, creature);
     if (ok) {
         makeDrawingArrays(creature);

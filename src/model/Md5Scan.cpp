@@ -24,9 +24,14 @@ bool Md5Scanner::readLine()
 
 bool Md5Scanner::block(const char* prefix, size_t length, const std::string& missing)
 {
+    return findBlock(prefix, length) || ended(missing);
+}
+
+bool Md5Scanner::findBlock(const char* prefix, size_t length)
+{
     while (std::strncmp(line_, prefix, length) != 0) {
         if (!readLine())
-            return ended(missing);
+            return false;
     }
     return true;
 }
@@ -76,12 +81,25 @@ bool Md5Scanner::countFits(const char* keyword, int32_t count, int64_t minBytes,
 
 void Md5Scanner::error(const char* format, ...)
 {
-    char what[1024];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(what, sizeof what, format, arguments);
+    say("Error", format, arguments);
     va_end(arguments);
-    std::printf("Error: '%s': %s", path_.c_str(), what);
+}
+
+void Md5Scanner::warning(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    say("Warning", format, arguments);
+    va_end(arguments);
+}
+
+void Md5Scanner::say(const char* kind, const char* format, va_list arguments)
+{
+    char what[1024];
+    std::vsnprintf(what, sizeof what, format, arguments);
+    std::printf("%s: '%s': %s", kind, path_.c_str(), what);
 }
 
 bool Md5Scanner::ended(const std::string& missing)

@@ -2,6 +2,7 @@
 
 #include "platform/TextLines.h"
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,6 +39,8 @@ public:
 
     // Block scan: lines are read until the current one begins with length characters of prefix.
     bool block(const char* prefix, size_t length, const std::string& missing);
+    // The same scan without a message when the text ends first.
+    bool findBlock(const char* prefix, size_t length);
 
     // Fixed block: each of count entries takes the next line, whatever it holds.
     template <class Parse>
@@ -83,9 +86,12 @@ public:
 
     // One line "Error: '<path>': <what>" on standard output.
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // One line "Warning: '<path>': <what>" on standard output.
+    void warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
     bool ended(const std::string& missing);
+    void say(const char* kind, const char* format, va_list arguments);
     void skipTo(size_t offset);
 
     const std::string& text_;
