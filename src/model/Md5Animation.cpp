@@ -26,7 +26,7 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     if (!scan.versionAndCommandLine(a.formatVersion, a.commandLine))
         return false;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numFrames %d", &a.frameCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numFrames %d", &a.frameCount); },
                      "its numFrames line"))
         return false;
     // Zero frames has always been reported with the joints message.
@@ -40,7 +40,7 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     a.bounds.assign(a.frameCount, Md5Bounds());
     a.boundsCount = a.frameCount;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numJoints %d", &a.jointCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numJoints %d", &a.jointCount); },
                      "its numJoints line"))
         return false;
     if (a.jointCount == 0) {
@@ -61,7 +61,7 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     a.hierarchyCount = a.jointCount;
     a.baseFrameCount = a.jointCount;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " frameRate %d", &a.frameRate); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " frameRate %d", &a.frameRate); },
                      "its frameRate line"))
         return false;
     if (a.frameRate == 0) {
@@ -75,7 +75,7 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     }
 
     if (!scan.header(
-            [&](const char* line) { return std::sscanf(line, " numAnimatedComponents %d", &a.animatedComponentCount); },
+            [&](const char* line) { return scanLine(line, " numAnimatedComponents %d", &a.animatedComponentCount); },
             "its numAnimatedComponents line"))
         return false;
     if (a.animatedComponentCount == 0) {
@@ -103,7 +103,7 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
             [&](const char* line, int i) {
                 Md5HierarchyEntry& entry = a.hierarchy[i];
                 char name[Md5Scanner::kLineSize] = {};
-                std::sscanf(line, "%1023s%d%d%d // %*s", name, &entry.parent, &entry.flags, &entry.firstComponent);
+                scanLine(line, "%1023s%d%d%d // %*s", name, &entry.parent, &entry.flags, &entry.firstComponent);
                 copyName(entry.name, sizeof entry.name, name);
             },
             "the end of its hierarchy block"))
@@ -114,7 +114,7 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
             a.boundsCount,
             [&](const char* line, int i) {
                 Md5Bounds& box = a.bounds[i];
-                std::sscanf(line, " ( %f %f %f ) ( %f %f %f ) ", &box.min.x, &box.min.y, &box.min.z, &box.max.x,
+                scanLine(line, " ( %f %f %f ) ( %f %f %f ) ", &box.min.x, &box.min.y, &box.min.z, &box.max.x,
                             &box.max.y, &box.max.z);
             },
             "the end of its bounds block"))
@@ -125,7 +125,7 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
                a.baseFrameCount,
                [&](const char* line, int i) {
                    Md5Joint& joint = a.baseFrame[i];
-                   std::sscanf(line, " ( %f%f%f ) (%f%f%f) ", &joint.position.x, &joint.position.y,
+                   scanLine(line, " ( %f%f%f ) (%f%f%f) ", &joint.position.x, &joint.position.y,
                                &joint.position.z, &joint.orientation.x, &joint.orientation.y, &joint.orientation.z);
                    computeW(joint.orientation);
                },

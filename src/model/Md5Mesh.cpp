@@ -28,7 +28,7 @@ bool readHeader(Md5Scanner& scan, Creature& c)
     if (!scan.versionAndCommandLine(c.formatVersion, c.commandLine))
         return false;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numJoints %d", &c.jointCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numJoints %d", &c.jointCount); },
                      "its numJoints line"))
         return false;
     if (c.jointCount == 0) {
@@ -39,7 +39,7 @@ bool readHeader(Md5Scanner& scan, Creature& c)
         return false;
     c.joints.assign(c.jointCount, Md5Joint());
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numMeshes %d", &c.meshCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numMeshes %d", &c.meshCount); },
                      "its numMeshes line"))
         return false;
     if (c.meshCount == 0) {
@@ -71,7 +71,7 @@ bool readJoints(Md5Scanner& scan, Creature& c)
             Md5Joint& joint = c.joints[i];
             // The whole word is read, so a long name still leaves the rest of the line in place.
             char name[Md5Scanner::kLineSize] = {};
-            std::sscanf(line, "%1023s %d ( %f %f %f ) ( %f %f %f )", name, &joint.parent, &joint.position.x,
+            scanLine(line, "%1023s %d ( %f %f %f ) ( %f %f %f )", name, &joint.parent, &joint.position.x,
                         &joint.position.y, &joint.position.z, &joint.orientation.x, &joint.orientation.y,
                         &joint.orientation.z);
             copyName(joint.name, sizeof joint.name, name);
@@ -102,14 +102,14 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
     std::string where = ofMesh(index);
 
     char word[Md5Scanner::kLineSize] = {};
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " shader \"%1023s\" ", word); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " shader \"%1023s\" ", word); },
                      "the shader line" + where))
         return false;
     // The word ends with the closing quote.
     word[std::strlen(word) - 1] = '\0';
     copyName(mesh.shader, sizeof mesh.shader, word);
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numverts %d", &mesh.vertexCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numverts %d", &mesh.vertexCount); },
                      "the numverts line" + where))
         return false;
     if (!scan.countFits("numverts", mesh.vertexCount, kMinVertexBytes, where))
@@ -119,12 +119,12 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
             mesh.vertexCount,
             [&](const char* line, int i) {
                 Md5Vertex& v = mesh.vertices[i];
-                return std::sscanf(line, " vert %*s ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount);
+                return scanLine(line, " vert %*s ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount);
             },
             "the end of the vertices" + where))
         return false;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numtris %d", &mesh.triangleCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numtris %d", &mesh.triangleCount); },
                      "the numtris line" + where))
         return false;
     if (!scan.countFits("numtris", mesh.triangleCount, kMinTriangleBytes, where))
@@ -134,12 +134,12 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
             mesh.triangleCount,
             [&](const char* line, int i) {
                 Md5Triangle& t = mesh.triangles[i];
-                return std::sscanf(line, " tri %*s %d %d %d", &t.index[0], &t.index[1], &t.index[2]);
+                return scanLine(line, " tri %*s %d %d %d", &t.index[0], &t.index[1], &t.index[2]);
             },
             "the end of the triangles" + where))
         return false;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numweights %d", &mesh.weightCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numweights %d", &mesh.weightCount); },
                      "the numweights line" + where))
         return false;
     if (!scan.countFits("numweights", mesh.weightCount, kMinWeightBytes, where))
@@ -149,7 +149,7 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
         mesh.weightCount,
         [&](const char* line, int i) {
             Md5Weight& w = mesh.weights[i];
-            return std::sscanf(line, " weight %*s %d %f ( %f %f %f )", &w.jointIndex, &w.bias, &w.position.x,
+            return scanLine(line, " weight %*s %d %f ( %f %f %f )", &w.jointIndex, &w.bias, &w.position.x,
                                &w.position.y, &w.position.z);
         },
         "the end of the weights" + where);

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // The line walk and the four scans shared by the MD5 mesh and animation
@@ -99,6 +100,31 @@ private:
     char* line_;
     const std::string& path_;
 };
+
+// sscanf(line, pattern, out...) for the patterns of the MD5 readers, without
+// sscanf's cost on the lines real files hold. The pattern is walked here for
+// white space, plain characters, %d, %f, %s, %Ns and %*s; a number written in
+// any but the plain decimal form (hex, inf, nan, a bare exponent, an int of ten
+// digits or more), or a value from_chars cannot give exactly, hands the whole
+// line to sscanf itself, so every line means what sscanf makes of it. Returns
+// what sscanf returns.
+int scanFast(const char* line, const char* pattern, void* const* out, int outCount, bool& unsure);
+
+template <class... Out>
+int scanLine(const char* line, const char* pattern, Out*... out)
+{
+    void* const outputs[] = {static_cast<void*>(out)...};
+    bool unsure = false;
+    int assigned = scanFast(line, pattern, outputs, int(sizeof...(Out)), unsure);
+    if (!unsure)
+        return assigned;
+    return std::sscanf(line, pattern, out...);
+}
+
+// A plain decimal float at text (after white space), as strtof reads it; the
+// end of the number in *end, or text when there is none. strtof is asked
+// whenever the number is not in the plain form.
+float readFloat(const char* text, const char** end);
 
 // The first word that %s read from a line, cut to a field of size characters.
 void copyName(char* field, size_t size, const char* word);
