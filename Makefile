@@ -28,7 +28,7 @@ test: build build-test
 	@bash scripts/with-display.sh ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
-	@bash scripts/with-display.sh bash -c 'for b in $(BUILD)/bench/bench_*; do "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done'
+	@bash scripts/with-display.sh bash -c 'for b in $(BUILD)/bench/bench_*; do "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done; bench/startup/run.sh $(BUILD)'
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

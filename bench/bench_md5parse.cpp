@@ -1,18 +1,27 @@
-// MD5 mesh parse throughput: a generated model of 10,000 vertices in four meshes
-// (two weights per vertex, two triangles per grid cell) read from memory.
+// MD5 parse throughput, three readers side by side on the same text in one run:
+// the engine's reader, the reader as it was before its in-memory scanner
+// (bench/baseline), and a plain loop that hands every line to sscanf with the
+// entry patterns and checks nothing. Files: a generated mesh of about 2 MB and
+// the sample creature's mesh and walk animation (made by the build).
+#include "baseline/Md5Baseline.h"
 #include "model/Creature.h"
+#include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
+#include "platform/Paths.h"
+#include "platform/TextLines.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kJoints = 32;
 constexpr int kMeshes = 4;
-constexpr int kGridSide = 50; // 2,500 vertices per mesh
+constexpr int kGridSide = 50; // 2,500 vertices per mesh, about 2 MB in all
 
 std::string generatedModel()
 {
@@ -58,23 +67,219 @@ std::string generatedModel()
     return text;
 }
 
-void BM_ReadMd5Mesh(benchmark::State& state)
+std::string sampleFile(const char* name)
 {
-    const std::string text = generatedModel();
+    std::string text;
+    if (!readWholeFile(std::string(ORVANE_SOURCE_DIR) + "/models/sample/" + name, text))
+        return std::string();
+    return text;
+}
+
+const std::string& meshText(int which)
+{
+    static const std::string generated = generatedModel();
+    static const std::string creature = sampleFile("creature.md5mesh");
+    return which == 0 ? generated : creature;
+}
+
+const std::string& animationText()
+{
+    static const std::string walk = sampleFile("creature_walk.md5anim");
+    return walk;
+}
+
+template <class T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Every record the two readers fill, compared bit for bit.
+bool sameModel(const Creature& a, const Creature& b)
+{
+    if (a.jointCount != b.jointCount || a.meshCount != b.meshCount || a.readOk != b.readOk ||
+        a.formatVersion != b.formatVersion || std::strcmp(a.commandLine, b.commandLine) != 0 ||
+        !sameBytes(a.joints, b.joints) || a.meshes.size() != b.meshes.size() || a.meshIndices != b.meshIndices ||
+        a.meshTexCoords.size() != b.meshTexCoords.size())
+        return false;
+    for (size_t m = 0; m < a.meshes.size(); ++m) {
+        const Md5Mesh& x = a.meshes[m];
+        const Md5Mesh& y = b.meshes[m];
+        if (std::memcmp(x.shader, y.shader, sizeof x.shader) != 0 || x.vertexCount != y.vertexCount ||
+            x.triangleCount != y.triangleCount || x.weightCount != y.weightCount || !sameBytes(x.vertices, y.vertices) ||
+            !sameBytes(x.triangles, y.triangles) || !sameBytes(x.weights, y.weights) ||
+            !sameBytes(a.meshTexCoords[m], b.meshTexCoords[m]))
+            return false;
+    }
+    return true;
+}
+
+bool sameAnimation(const Md5Animation& a, const Md5Animation& b)
+{
+    if (a.loaded != b.loaded || a.jointCount != b.jointCount || a.frameCount != b.frameCount ||
+        a.frameRate != b.frameRate || a.animatedComponentCount != b.animatedComponentCount ||
+        !sameBytes(a.hierarchy, b.hierarchy) || !sameBytes(a.bounds, b.bounds) || !sameBytes(a.baseFrame, b.baseFrame) ||
+        a.frameComponents.size() != b.frameComponents.size())
+        return false;
+    for (size_t f = 0; f < a.frameComponents.size(); ++f)
+        if (!sameBytes(a.frameComponents[f], b.frameComponents[f]))
+            return false;
+    return true;
+}
+
+// One sscanf per line with the entry pattern its first word asks for.
+size_t plainSscanfMesh(const std::string& text)
+{
+    TextLines lines(text);
+    char line[1024];
+    char word[1024];
+    size_t assigned = 0;
+    bool inJoints = false;
+    std::vector<Md5Vertex> vertices;
+    std::vector<Md5Triangle> triangles;
+    std::vector<Md5Weight> weights;
+    std::vector<Md5Joint> joints;
+    while (lines.next(line, sizeof line)) {
+        const char* at = line;
+        while (*at == ' ' || *at == '\t')
+            ++at;
+        if (std::strncmp(at, "vert ", 5) == 0) {
+            Md5Vertex v;
+            assigned += std::sscanf(at, " vert %*s ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount);
+            vertices.push_back(v);
+        } else if (std::strncmp(at, "tri ", 4) == 0) {
+            Md5Triangle t;
+            assigned += std::sscanf(at, " tri %*s %d %d %d", &t.index[0], &t.index[1], &t.index[2]);
+            triangles.push_back(t);
+        } else if (std::strncmp(at, "weight ", 7) == 0) {
+            Md5Weight w;
+            assigned += std::sscanf(at, " weight %*s %d %f ( %f %f %f )", &w.jointIndex, &w.bias, &w.position.x,
+                                    &w.position.y, &w.position.z);
+            weights.push_back(w);
+        } else if (std::strncmp(line, "joints {", 8) == 0) {
+            inJoints = true;
+        } else if (inJoints && *at == '"') {
+            Md5Joint j;
+            assigned += std::sscanf(line, "%1023s %d ( %f %f %f ) ( %f %f %f )", word, &j.parent, &j.position.x,
+                                    &j.position.y, &j.position.z, &j.orientation.x, &j.orientation.y, &j.orientation.z);
+            joints.push_back(j);
+        } else {
+            inJoints = false;
+        }
+    }
+    return assigned + vertices.size() + triangles.size() + weights.size() + joints.size();
+}
+
+// The header lines skipped; frame values read with "%f" one after another.
+size_t plainSscanfAnimation(const std::string& text)
+{
+    size_t assigned = 0;
+    std::vector<float> values;
+    const char* at = text.c_str();
+    while ((at = std::strstr(at, "\nframe ")) != nullptr) {
+        at = std::strchr(at, '{');
+        if (!at)
+            break;
+        ++at;
+        float value;
+        int used = 0;
+        while (std::sscanf(at, "%f%n", &value, &used) == 1) {
+            values.push_back(value);
+            at += used;
+        }
+        ++assigned;
+    }
+    return assigned + values.size();
+}
+
+void setCounters(benchmark::State& state, const std::string& text)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["bytes"] = double(text.size());
+}
+
+void BM_MeshEngine(benchmark::State& state)
+{
+    const std::string& text = meshText(int(state.range(0)));
+    {
+        Creature now, before;
+        bool ok = readMd5Mesh(text, "bench.md5mesh", now);
+        bool okBefore = baseline::readMd5Mesh(text, "bench.md5mesh", before);
+        if (!ok || !okBefore || !sameModel(now, before))
+            state.SkipWithError("the engine's reader and the reader before it disagree on this file");
+    }
     for (auto _ : state) {
         Creature creature;
-        bool ok = readMd5Mesh(text, "generated.md5mesh", creature);
-        if (!ok)
-            state.SkipWithError("the generated model did not read");
+        benchmark::DoNotOptimize(readMd5Mesh(text, "bench.md5mesh", creature));
         benchmark::DoNotOptimize(creature.meshes.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["vertices"] = double(kMeshes * kGridSide * kGridSide);
-    state.counters["bytes"] = double(text.size());
+    setCounters(state, text);
+}
+
+void BM_MeshBefore(benchmark::State& state)
+{
+    const std::string& text = meshText(int(state.range(0)));
+    for (auto _ : state) {
+        Creature creature;
+        benchmark::DoNotOptimize(baseline::readMd5Mesh(text, "bench.md5mesh", creature));
+        benchmark::DoNotOptimize(creature.meshes.data());
+    }
+    setCounters(state, text);
+}
+
+void BM_MeshPlainSscanf(benchmark::State& state)
+{
+    const std::string& text = meshText(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainSscanfMesh(text));
+    setCounters(state, text);
+}
+
+void BM_AnimationEngine(benchmark::State& state)
+{
+    const std::string& text = animationText();
+    {
+        Md5Animation now, before;
+        now.readText(text, "bench.md5anim");
+        baseline::readMd5Animation(text, "bench.md5anim", before);
+        if (!now.loaded || !before.loaded || !sameAnimation(now, before))
+            state.SkipWithError("the engine's reader and the reader before it disagree on this file");
+    }
+    for (auto _ : state) {
+        Md5Animation animation;
+        animation.readText(text, "bench.md5anim");
+        benchmark::DoNotOptimize(animation.frameComponents.data());
+    }
+    setCounters(state, text);
+}
+
+void BM_AnimationBefore(benchmark::State& state)
+{
+    const std::string& text = animationText();
+    for (auto _ : state) {
+        Md5Animation animation;
+        baseline::readMd5Animation(text, "bench.md5anim", animation);
+        benchmark::DoNotOptimize(animation.frameComponents.data());
+    }
+    setCounters(state, text);
+}
+
+void BM_AnimationPlainSscanf(benchmark::State& state)
+{
+    const std::string& text = animationText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainSscanfAnimation(text));
+    setCounters(state, text);
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadMd5Mesh)->Unit(benchmark::kMillisecond);
+// Argument 0: the generated 2 MB mesh; 1: the sample creature's mesh.
+BENCHMARK(BM_MeshEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshBefore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshPlainSscanf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimationEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimationBefore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimationPlainSscanf)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

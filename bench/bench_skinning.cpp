@@ -1,13 +1,21 @@
-// CPU skinning throughput: a generated model of 10,000 vertices with one to four
-// weights each on a 20-joint skeleton, reported in weights per second.
+// CPU skinning throughput in weights per second, the engine's skinVertices beside
+// a plain scalar loop written straight from the formula, on the same data in the
+// same run: 10,000 vertices with one to four weights, the sample creature, and
+// 250,000 vertices with four weights each.
 #include "core/Engine.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
+#include "model/Md5Mesh.h"
 #include "model/Quaternion.h"
+#include "platform/Paths.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,7 +45,7 @@ Md5Joint makeJoint(Random& random, int parent)
 }
 
 // A creature as the mesh reader would leave it, mesh prepared (no GL buffers).
-Creature makeCreature()
+Creature makeCreature(int side = kGrid, bool fourWeights = false)
 {
     Random random;
     Creature creature;
@@ -46,10 +54,10 @@ Creature makeCreature()
     creature.jointCount = kJoints;
 
     Md5Mesh mesh;
-    for (int y = 0; y < kGrid; ++y) {
-        for (int x = 0; x < kGrid; ++x) {
-            int count = 1 + (x + y) % 4;
-            Md5Vertex vertex{x / float(kGrid - 1), y / float(kGrid - 1),
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            int count = fourWeights ? 4 : 1 + (x + y) % 4;
+            Md5Vertex vertex{x / float(side - 1), y / float(side - 1),
                              static_cast<int32_t>(mesh.weights.size()), count};
             mesh.vertices.push_back(vertex);
             for (int k = 0; k < count; ++k) {
@@ -61,11 +69,11 @@ Creature makeCreature()
             }
         }
     }
-    for (int y = 0; y + 1 < kGrid; ++y) {
-        for (int x = 0; x + 1 < kGrid; ++x) {
-            int corner = y * kGrid + x;
-            mesh.triangles.push_back({{corner, corner + 1, corner + kGrid}});
-            mesh.triangles.push_back({{corner + 1, corner + kGrid + 1, corner + kGrid}});
+    for (int y = 0; y + 1 < side; ++y) {
+        for (int x = 0; x + 1 < side; ++x) {
+            int corner = y * side + x;
+            mesh.triangles.push_back({{corner, corner + 1, corner + side}});
+            mesh.triangles.push_back({{corner + 1, corner + side + 1, corner + side}});
         }
     }
     mesh.vertexCount = static_cast<int32_t>(mesh.vertices.size());
@@ -118,22 +126,148 @@ Md5Animation makeAnimation()
     return animation;
 }
 
+// The sample creature, read and prepared, in the pose of its walk's fifth frame.
+Creature sampleCreature()
+{
+    Creature creature;
+    std::string text;
+    std::string folder = std::string(ORVANE_SOURCE_DIR) + "/models/sample/";
+    if (!readWholeFile(folder + "creature.md5mesh", text) || !readMd5Mesh(text, "creature.md5mesh", creature))
+        return Creature();
+    creature.prepareMeshes();
+    Md5Animation animation;
+    if (readWholeFile(folder + "creature_walk.md5anim", text)) {
+        animation.readText(text, "creature_walk.md5anim");
+        if (animation.loaded && animation.jointCount <= creature.jointCount && animation.frameCount > 5) {
+            for (int f = 0; f < animation.frameCount; ++f)
+                animation.buildFrameSkeleton(f);
+            animation.interpolateSkeleton(4, 0.5f, creature.joints);
+        }
+    }
+    return creature;
+}
+
+// Argument: 0 the 10,000-vertex grid, 1 the sample creature, 2 the 250,000-vertex grid.
+const Creature& dataset(int which)
+{
+    static const Creature grid = makeCreature();
+    static const Creature sample = sampleCreature();
+    static const Creature large = makeCreature(500, true);
+    return which == 0 ? grid : which == 1 ? sample : large;
+}
+
+// The formula as a plain loop over the weights, rotate written out inline.
+inline Float3 rotateInline(const Quaternion& q, const Float3& v)
+{
+    float rw = q.w * 0.0f - q.x * v.x - q.y * v.y - q.z * v.z;
+    float rx = q.w * v.x + q.x * 0.0f + q.y * v.z - q.z * v.y;
+    float ry = q.w * v.y - q.x * v.z + q.y * 0.0f + q.z * v.x;
+    float rz = q.w * v.z + q.x * v.y - q.y * v.x + q.z * 0.0f;
+    float cx = -q.x, cy = -q.y, cz = -q.z, cw = q.w;
+    return Float3{rw * cx + rx * cw + ry * cz - rz * cy, rw * cy - rx * cz + ry * cw + rz * cx,
+                  rw * cz + rx * cy - ry * cx + rz * cw};
+}
+
+inline void normalizeInline(Float3& v)
+{
+    float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (length > 0.0f) {
+        float inverse = 1.0f / length;
+        v.x *= inverse;
+        v.y *= inverse;
+        v.z *= inverse;
+    }
+}
+
+void scalarReference(Creature& c, int m)
+{
+    const Md5Mesh& mesh = c.meshes[m];
+    float* positions = c.meshPositions[m].data();
+    float* normals = c.meshNormals[m].data();
+    float* tangents = c.meshTangents[m].data();
+    for (int v = 0; v < mesh.vertexCount; ++v) {
+        const Md5Vertex& vertex = mesh.vertices[v];
+        Float3 p, n, t;
+        for (int k = vertex.firstWeight; k < vertex.firstWeight + vertex.weightCount; ++k) {
+            const Md5Weight& w = mesh.weights[k];
+            const Md5Joint& j = c.joints[w.jointIndex];
+            Float3 r = rotateInline(j.orientation, w.position);
+            p.x = p.x + (j.position.x + r.x) * w.bias;
+            p.y = p.y + (j.position.y + r.y) * w.bias;
+            p.z = p.z + (j.position.z + r.z) * w.bias;
+            r = rotateInline(j.orientation, w.normal);
+            n.x = n.x + r.x * w.bias;
+            n.y = n.y + r.y * w.bias;
+            n.z = n.z + r.z * w.bias;
+            r = rotateInline(j.orientation, w.tangent);
+            t.x = t.x + r.x * w.bias;
+            t.y = t.y + r.y * w.bias;
+            t.z = t.z + r.z * w.bias;
+        }
+        normalizeInline(n);
+        normalizeInline(t);
+        std::memcpy(positions + v * 3, &p, sizeof p);
+        std::memcpy(normals + v * 3, &n, sizeof n);
+        std::memcpy(tangents + v * 3, &t, sizeof t);
+    }
+}
+
+int64_t weightsOf(const Creature& c)
+{
+    int64_t weights = 0;
+    for (const Md5Mesh& mesh : c.meshes)
+        weights += mesh.weightCount;
+    return weights;
+}
+
+void setCounters(benchmark::State& state, const Creature& c)
+{
+    state.counters["weights"] =
+        benchmark::Counter(static_cast<double>(weightsOf(c)) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 void BM_SkinVertices(benchmark::State& state)
 {
-    Creature creature = makeCreature();
+    Creature creature = dataset(int(state.range(0)));
+    if (creature.meshCount == 0)
+        state.SkipWithError("no model to skin (is the sample content built?)");
+    {
+        Creature reference = creature;
+        for (int m = 0; m < creature.meshCount; ++m) {
+            creature.skinVertices(m);
+            scalarReference(reference, m);
+            for (auto arrays : {&Creature::meshPositions, &Creature::meshNormals, &Creature::meshTangents}) {
+                const std::vector<float>& a = (creature.*arrays)[m];
+                const std::vector<float>& b = (reference.*arrays)[m];
+                if (std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0)
+                    state.SkipWithError("skinVertices and the scalar formula disagree");
+            }
+        }
+    }
     for (auto _ : state) {
-        creature.skinVertices(0);
+        for (int m = 0; m < creature.meshCount; ++m)
+            creature.skinVertices(m);
         benchmark::DoNotOptimize(creature.meshPositions[0].data());
         benchmark::ClobberMemory();
     }
-    state.counters["weights"] = benchmark::Counter(
-        static_cast<double>(creature.meshes[0].weightCount) * state.iterations(),
-        benchmark::Counter::kIsRate);
-    state.counters["vertices"] = benchmark::Counter(
-        static_cast<double>(creature.meshes[0].vertexCount) * state.iterations(),
-        benchmark::Counter::kIsRate);
+    setCounters(state, creature);
 }
-BENCHMARK(BM_SkinVertices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkinVertices)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_SkinScalarReference(benchmark::State& state)
+{
+    Creature creature = dataset(int(state.range(0)));
+    if (creature.meshCount == 0)
+        state.SkipWithError("no model to skin (is the sample content built?)");
+    for (auto _ : state) {
+        for (int m = 0; m < creature.meshCount; ++m)
+            scalarReference(creature, m);
+        benchmark::DoNotOptimize(creature.meshPositions[0].data());
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, creature);
+}
+BENCHMARK(BM_SkinScalarReference)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // What one creature's update costs on the CPU: blend the pose, then skin.
 void BM_UpdateAnimated(benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include "core/Types.h"
 #include "model/Md5Types.h"
+#include "model/Skinning.h"
 
 #include <cstdint>
 #include <string>
@@ -53,4 +54,9 @@ public:
     std::vector<uint32_t> indexBuffers;
     std::string modelFile;
     std::string animationFile;
+
+    // Skinning's own data, made by prepareMeshes: one weight layout per mesh,
+    // and the joints as rows of eight floats (position, 0, orientation) per update.
+    std::vector<SkinLayout> skinLayouts;
+    std::vector<float> skinJointRows;
 };

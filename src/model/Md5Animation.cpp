@@ -13,18 +13,20 @@ namespace {
 // The fewest characters an entry can be written in (see the mesh reader).
 constexpr int64_t kMinJointBytes = 2; // a hierarchy line and a baseframe line
 constexpr int64_t kMinFrameBytes = 7; // a bounds line, a "frame" line and a "}" line
-constexpr int64_t kMinComponentBytes = 1;
 
 // Every frame holds a whole skeleton whatever the file writes for it, so the
 // text cannot bound frames times joints; this keeps one animation near 100 MB.
 constexpr int64_t kMaxFramePoses = int64_t(1) << 20;
+// Frames may hold fewer values than they promise (the rest stay 0), so the
+// text cannot bound the values either; this keeps them at 64 MB.
+constexpr int64_t kMaxFrameValues = int64_t(1) << 24;
 
 bool readCounts(Md5Scanner& scan, Md5Animation& a)
 {
     if (!scan.versionAndCommandLine(a.formatVersion, a.commandLine))
         return false;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numFrames %d", &a.frameCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numFrames %d", &a.frameCount); },
                      "its numFrames line"))
         return false;
     // Zero frames has always been reported with the joints message.
@@ -38,7 +40,7 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     a.bounds.assign(a.frameCount, Md5Bounds());
     a.boundsCount = a.frameCount;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numJoints %d", &a.jointCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numJoints %d", &a.jointCount); },
                      "its numJoints line"))
         return false;
     if (a.jointCount == 0) {
@@ -59,7 +61,7 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     a.hierarchyCount = a.jointCount;
     a.baseFrameCount = a.jointCount;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " frameRate %d", &a.frameRate); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " frameRate %d", &a.frameRate); },
                      "its frameRate line"))
         return false;
     if (a.frameRate == 0) {
@@ -73,19 +75,20 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     }
 
     if (!scan.header(
-            [&](const char* line) { return std::sscanf(line, " numAnimatedComponents %d", &a.animatedComponentCount); },
+            [&](const char* line) { return scanLine(line, " numAnimatedComponents %d", &a.animatedComponentCount); },
             "its numAnimatedComponents line"))
         return false;
     if (a.animatedComponentCount == 0) {
         std::printf("Error: Could not find the numAnimatedComponents in the model.\n");
         return false;
     }
-    if (!scan.countFits("numAnimatedComponents", a.animatedComponentCount, kMinComponentBytes))
+    if (a.animatedComponentCount < 0) {
+        scan.error("numAnimatedComponents %d is negative.\n", a.animatedComponentCount);
         return false;
-    if (static_cast<int64_t>(a.frameCount) * a.animatedComponentCount * kMinComponentBytes >
-        static_cast<int64_t>(scan.remaining())) {
-        scan.error("numAnimatedComponents %d in %d frames is more values than the rest of the file can hold.\n",
-                   a.animatedComponentCount, a.frameCount);
+    }
+    if (static_cast<int64_t>(a.frameCount) * a.animatedComponentCount > kMaxFrameValues) {
+        scan.error("numAnimatedComponents %d in %d frames is more values than an animation may hold (%lld).\n",
+                   a.animatedComponentCount, a.frameCount, static_cast<long long>(kMaxFrameValues));
         return false;
     }
     a.frameComponents.assign(a.frameCount, std::vector<float>(a.animatedComponentCount, 0.0f));
@@ -100,7 +103,7 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
             [&](const char* line, int i) {
                 Md5HierarchyEntry& entry = a.hierarchy[i];
                 char name[Md5Scanner::kLineSize] = {};
-                std::sscanf(line, "%1023s%d%d%d // %*s", name, &entry.parent, &entry.flags, &entry.firstComponent);
+                scanLine(line, "%1023s%d%d%d // %*s", name, &entry.parent, &entry.flags, &entry.firstComponent);
                 copyName(entry.name, sizeof entry.name, name);
             },
             "the end of its hierarchy block"))
@@ -111,7 +114,7 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
             a.boundsCount,
             [&](const char* line, int i) {
                 Md5Bounds& box = a.bounds[i];
-                std::sscanf(line, " ( %f %f %f ) ( %f %f %f ) ", &box.min.x, &box.min.y, &box.min.z, &box.max.x,
+                scanLine(line, " ( %f %f %f ) ( %f %f %f ) ", &box.min.x, &box.min.y, &box.min.z, &box.max.x,
                             &box.max.y, &box.max.z);
             },
             "the end of its bounds block"))
@@ -122,7 +125,7 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
                a.baseFrameCount,
                [&](const char* line, int i) {
                    Md5Joint& joint = a.baseFrame[i];
-                   std::sscanf(line, " ( %f%f%f ) (%f%f%f) ", &joint.position.x, &joint.position.y,
+                   scanLine(line, " ( %f%f%f ) (%f%f%f) ", &joint.position.x, &joint.position.y,
                                &joint.position.z, &joint.orientation.x, &joint.orientation.y, &joint.orientation.z);
                    computeW(joint.orientation);
                },

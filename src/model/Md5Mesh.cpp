@@ -28,7 +28,7 @@ bool readHeader(Md5Scanner& scan, Creature& c)
     if (!scan.versionAndCommandLine(c.formatVersion, c.commandLine))
         return false;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numJoints %d", &c.jointCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numJoints %d", &c.jointCount); },
                      "its numJoints line"))
         return false;
     if (c.jointCount == 0) {
@@ -39,7 +39,7 @@ bool readHeader(Md5Scanner& scan, Creature& c)
         return false;
     c.joints.assign(c.jointCount, Md5Joint());
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numMeshes %d", &c.meshCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numMeshes %d", &c.meshCount); },
                      "its numMeshes line"))
         return false;
     if (c.meshCount == 0) {
@@ -71,7 +71,7 @@ bool readJoints(Md5Scanner& scan, Creature& c)
             Md5Joint& joint = c.joints[i];
             // The whole word is read, so a long name still leaves the rest of the line in place.
             char name[Md5Scanner::kLineSize] = {};
-            std::sscanf(line, "%1023s %d ( %f %f %f ) ( %f %f %f )", name, &joint.parent, &joint.position.x,
+            scanLine(line, "%1023s %d ( %f %f %f ) ( %f %f %f )", name, &joint.parent, &joint.position.x,
                         &joint.position.y, &joint.position.z, &joint.orientation.x, &joint.orientation.y,
                         &joint.orientation.z);
             copyName(joint.name, sizeof joint.name, name);
@@ -80,22 +80,36 @@ bool readJoints(Md5Scanner& scan, Creature& c)
         "the end of its joints block");
 }
 
+// The per-mesh fields cut to the meshes the file really holds.
+void keepMeshes(Creature& c, int count)
+{
+    c.meshCount = count;
+    c.meshes.resize(count);
+    c.meshTangents.resize(count);
+    c.meshIndices.resize(count);
+    c.meshPositions.resize(count);
+    c.meshNormals.resize(count);
+    c.meshTexCoords.resize(count);
+    c.positionBuffers.resize(count);
+    c.normalBuffers.resize(count);
+    c.texCoordBuffers.resize(count);
+    c.indexBuffers.resize(count);
+}
+
 bool readMesh(Md5Scanner& scan, Creature& c, int index)
 {
     Md5Mesh& mesh = c.meshes[index];
     std::string where = ofMesh(index);
-    if (!scan.block("mesh {", 6, "mesh " + std::to_string(index)))
-        return false;
 
     char word[Md5Scanner::kLineSize] = {};
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " shader \"%1023s\" ", word); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " shader \"%1023s\" ", word); },
                      "the shader line" + where))
         return false;
     // The word ends with the closing quote.
     word[std::strlen(word) - 1] = '\0';
     copyName(mesh.shader, sizeof mesh.shader, word);
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numverts %d", &mesh.vertexCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numverts %d", &mesh.vertexCount); },
                      "the numverts line" + where))
         return false;
     if (!scan.countFits("numverts", mesh.vertexCount, kMinVertexBytes, where))
@@ -105,12 +119,12 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
             mesh.vertexCount,
             [&](const char* line, int i) {
                 Md5Vertex& v = mesh.vertices[i];
-                return std::sscanf(line, " vert %*s ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount);
+                return scanLine(line, " vert %*s ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount);
             },
             "the end of the vertices" + where))
         return false;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numtris %d", &mesh.triangleCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numtris %d", &mesh.triangleCount); },
                      "the numtris line" + where))
         return false;
     if (!scan.countFits("numtris", mesh.triangleCount, kMinTriangleBytes, where))
@@ -120,12 +134,12 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
             mesh.triangleCount,
             [&](const char* line, int i) {
                 Md5Triangle& t = mesh.triangles[i];
-                return std::sscanf(line, " tri %*s %d %d %d", &t.index[0], &t.index[1], &t.index[2]);
+                return scanLine(line, " tri %*s %d %d %d", &t.index[0], &t.index[1], &t.index[2]);
             },
             "the end of the triangles" + where))
         return false;
 
-    if (!scan.header([&](const char* line) { return std::sscanf(line, " numweights %d", &mesh.weightCount); },
+    if (!scan.header([&](const char* line) { return scanLine(line, " numweights %d", &mesh.weightCount); },
                      "the numweights line" + where))
         return false;
     if (!scan.countFits("numweights", mesh.weightCount, kMinWeightBytes, where))
@@ -135,7 +149,7 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
         mesh.weightCount,
         [&](const char* line, int i) {
             Md5Weight& w = mesh.weights[i];
-            return std::sscanf(line, " weight %*s %d %f ( %f %f %f )", &w.jointIndex, &w.bias, &w.position.x,
+            return scanLine(line, " weight %*s %d %f ( %f %f %f )", &w.jointIndex, &w.bias, &w.position.x,
                                &w.position.y, &w.position.z);
         },
         "the end of the weights" + where);
@@ -144,10 +158,11 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
 // Every index the skinning and drawing code will follow, checked once here.
 bool validateModel(Md5Scanner& scan, const Creature& c)
 {
+    // The mesh file's parents are kept but never followed, so any order is fine.
     for (int j = 0; j < c.jointCount; ++j) {
         int parent = c.joints[j].parent;
-        if (parent >= j) {
-            scan.error("joint %d names parent %d, which does not come before it.\n", j, parent);
+        if (parent >= c.jointCount) {
+            scan.error("joint %d names parent %d, but the model has %d joints.\n", j, parent, c.jointCount);
             return false;
         }
     }
@@ -231,8 +246,20 @@ bool readMd5Mesh(const std::string& text, const std::string& path, Creature& cre
 {
     Md5Scanner scan(text, creature.lineBuffer, path);
     bool ok = creature.readOk && readHeader(scan, creature) && readJoints(scan, creature);
-    for (int m = 0; ok && m < creature.meshCount; ++m)
+    for (int m = 0; ok && m < creature.meshCount; ++m) {
+        // Real files promise more meshes than they hold: the complete ones are kept.
+        if (!scan.findBlock("mesh {", 6)) {
+            if (m == 0) {
+                scan.error("the file ends before mesh 0.\n");
+                ok = false;
+                break;
+            }
+            scan.warning("numMeshes is %d, but the file holds %d meshes; those are kept.\n", creature.meshCount, m);
+            keepMeshes(creature, m);
+            break;
+        }
         ok = readMesh(scan, creature, m);
+    }
     ok = ok && validateModel(scan, creature);
     if (ok) {
         makeDrawingArrays(creature);

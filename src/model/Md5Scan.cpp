@@ -1,6 +1,8 @@
 #include "model/Md5Scan.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -24,11 +26,20 @@ bool Md5Scanner::readLine()
 
 bool Md5Scanner::block(const char* prefix, size_t length, const std::string& missing)
 {
+    return findBlock(prefix, length) || ended(missing);
+}
+
+bool Md5Scanner::findBlock(const char* prefix, size_t length)
+{
     while (std::strncmp(line_, prefix, length) != 0) {
         if (!readLine())
-            return ended(missing);
+            return false;
     }
     return true;
+}
+
+namespace {
+bool isSpace(char c);
 }
 
 void Md5Scanner::readNumbers(float* values, int32_t count)
@@ -37,10 +48,10 @@ void Md5Scanner::readNumbers(float* values, int32_t count)
     const char* at = begin + lines_.offset();
     for (int32_t i = 0; i < count; ++i) {
         // fscanf consumes the white space even when no number follows it.
-        while (std::isspace(static_cast<unsigned char>(*at)))
+        while (isSpace(*at))
             ++at;
-        char* after = nullptr;
-        float value = std::strtof(at, &after);
+        const char* after = nullptr;
+        float value = readFloat(at, &after);
         if (after == at)
             break;
         values[i] = value;
@@ -76,12 +87,25 @@ bool Md5Scanner::countFits(const char* keyword, int32_t count, int64_t minBytes,
 
 void Md5Scanner::error(const char* format, ...)
 {
-    char what[1024];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(what, sizeof what, format, arguments);
+    say("Error", format, arguments);
     va_end(arguments);
-    std::printf("Error: '%s': %s", path_.c_str(), what);
+}
+
+void Md5Scanner::warning(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    say("Warning", format, arguments);
+    va_end(arguments);
+}
+
+void Md5Scanner::say(const char* kind, const char* format, va_list arguments)
+{
+    char what[1024];
+    std::vsnprintf(what, sizeof what, format, arguments);
+    std::printf("%s: '%s': %s", kind, path_.c_str(), what);
 }
 
 bool Md5Scanner::ended(const std::string& missing)
@@ -99,13 +123,214 @@ void copyName(char* field, size_t size, const char* word)
 
 bool Md5Scanner::versionAndCommandLine(int32_t& formatVersion, char* commandLine)
 {
-    if (!header([&](const char* line) { return std::sscanf(line, " MD5Version %d", &formatVersion); },
+    if (!header([&](const char* line) { return scanLine(line, " MD5Version %d", &formatVersion); },
                 "its MD5Version line"))
         return false;
     if (formatVersion != 10) {
         std::printf("Error: This version (%d) is not supported.\n", formatVersion);
         return false;
     }
-    return header([&](const char* line) { return std::sscanf(line, " commandline %1023s", commandLine); },
+    return header([&](const char* line) { return scanLine(line, " commandline %1023s", commandLine); },
                   "its commandline line");
+}
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+enum class Number { none, plain, unsure };
+
+// M / 10^k with M < 2^53 and k <= 22 is one correctly rounded double division
+// (both operands exact). Rounding that double to float gives the correctly
+// rounded float unless the double sits exactly on a midpoint between two
+// floats, where the decimal may lie to either side: then false.
+bool decimalToFloat(uint64_t mantissa, int k, float* value)
+{
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (mantissa > (uint64_t(1) << 53) || k < 0 || k > 22)
+        return false;
+    double quotient = double(mantissa) / kPowers[k];
+    uint64_t bits;
+    std::memcpy(&bits, &quotient, sizeof bits);
+    // 53 - 24 = 29 bits below a float's last place; a midpoint has only the top one set.
+    if ((bits & ((uint64_t(1) << 29) - 1)) == (uint64_t(1) << 28))
+        return false;
+    *value = float(quotient);
+    return true;
+}
+
+// [+-] digits [. digits] [e [+-] digits] with at least one mantissa digit, and
+// nothing after it that scanf or strtof could still take as part of a number.
+Number plainFloat(const char* at, const char** end, float* value)
+{
+    const char* p = at;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    const char* digits = p;
+    uint64_t mantissa = 0;
+    int mantissaDigits = 0; // beyond 19 the mantissa is not kept, only counted
+    int fractionDigits = 0;
+    while (isDigit(*p)) {
+        if (++mantissaDigits <= 19)
+            mantissa = mantissa * 10 + uint64_t(*p - '0');
+        ++p;
+    }
+    if (*p == '.') {
+        ++p;
+        while (isDigit(*p)) {
+            if (++mantissaDigits <= 19)
+                mantissa = mantissa * 10 + uint64_t(*p - '0');
+            ++fractionDigits;
+            ++p;
+        }
+    }
+    if (mantissaDigits == 0)
+        return Number::unsure; // no number, or inf, nan, "-.": sscanf decides
+    int exponent = 0;
+    if (*p == 'e' || *p == 'E') {
+        const char* e = p + 1;
+        bool negativeExponent = *e == '-';
+        if (*e == '+' || *e == '-')
+            ++e;
+        if (!isDigit(*e))
+            return Number::unsure;
+        while (isDigit(*e)) {
+            if (exponent < 100000)
+                exponent = exponent * 10 + (*e - '0');
+            ++e;
+        }
+        exponent = negativeExponent ? -exponent : exponent;
+        p = e;
+    }
+    if (isLetter(*p) || *p == '.' || *p == '_')
+        return Number::unsure;
+    float parsed = 0.0f;
+    if (mantissaDigits > 19 || !decimalToFloat(mantissa, fractionDigits - exponent, &parsed)) {
+        std::from_chars_result result = std::from_chars(digits, p, parsed);
+        if (result.ec != std::errc() || result.ptr != p)
+            return Number::unsure; // out of range: strtof's own answer is wanted
+    }
+    *value = negative ? -parsed : parsed;
+    *end = p;
+    return Number::plain;
+}
+
+// [+-] one to nine digits: a value that needs no overflow rule.
+Number plainInt(const char* at, const char** end, int* value)
+{
+    const char* p = at;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    int64_t parsed = 0;
+    int digits = 0;
+    while (isDigit(*p) && digits < 10) {
+        parsed = parsed * 10 + (*p - '0');
+        ++p;
+        ++digits;
+    }
+    if (digits == 0 || digits == 10)
+        return Number::unsure;
+    *value = int(negative ? -parsed : parsed);
+    *end = p;
+    return Number::plain;
+}
+
+} // namespace
+
+int scanFast(const char* line, const char* pattern, void* const* out, int outCount, bool& unsure)
+{
+    const char* in = line;
+    int assigned = 0;
+    int next = 0;
+    // What sscanf returns when the line ends where more was wanted.
+    auto ended = [&] { return assigned > 0 ? assigned : EOF; };
+    for (const char* f = pattern; *f;) {
+        if (isSpace(*f)) {
+            while (isSpace(*f))
+                ++f;
+            while (isSpace(*in))
+                ++in;
+            continue;
+        }
+        if (*f != '%') {
+            if (*in == '\0')
+                return ended();
+            if (*in != *f)
+                return assigned;
+            ++in;
+            ++f;
+            continue;
+        }
+        ++f;
+        bool skip = *f == '*';
+        if (skip)
+            ++f;
+        size_t width = 0;
+        while (isDigit(*f))
+            width = width * 10 + size_t(*f++ - '0');
+        char conversion = *f++;
+        while (isSpace(*in))
+            ++in;
+        if (*in == '\0')
+            return ended();
+        if (conversion == 's') {
+            const char* start = in;
+            size_t limit = width ? width : SIZE_MAX;
+            while (*in && !isSpace(*in) && size_t(in - start) < limit)
+                ++in;
+            if (!skip) {
+                if (next >= outCount) {
+                    unsure = true;
+                    return 0;
+                }
+                char* target = static_cast<char*>(out[next++]);
+                std::memcpy(target, start, size_t(in - start));
+                target[in - start] = '\0';
+                ++assigned;
+            }
+            continue;
+        }
+        if ((conversion != 'd' && conversion != 'f') || skip || width != 0 || next >= outCount) {
+            unsure = true;
+            return 0;
+        }
+        const char* end = in;
+        Number number = conversion == 'd' ? plainInt(in, &end, static_cast<int*>(out[next]))
+                                          : plainFloat(in, &end, static_cast<float*>(out[next]));
+        if (number != Number::plain) {
+            unsure = true;
+            return 0;
+        }
+        ++next;
+        ++assigned;
+        in = end;
+    }
+    return assigned;
+}
+
+float readFloat(const char* text, const char** end)
+{
+    float value = 0.0f;
+    if (plainFloat(text, end, &value) == Number::plain)
+        return value;
+    char* after = nullptr;
+    value = std::strtof(text, &after);
+    *end = after;
+    return value;
 }

@@ -2,8 +2,10 @@
 
 #include "platform/TextLines.h"
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // The line walk and the four scans shared by the MD5 mesh and animation
@@ -38,6 +40,8 @@ public:
 
     // Block scan: lines are read until the current one begins with length characters of prefix.
     bool block(const char* prefix, size_t length, const std::string& missing);
+    // The same scan without a message when the text ends first.
+    bool findBlock(const char* prefix, size_t length);
 
     // Fixed block: each of count entries takes the next line, whatever it holds.
     template <class Parse>
@@ -83,9 +87,12 @@ public:
 
     // One line "Error: '<path>': <what>" on standard output.
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // One line "Warning: '<path>': <what>" on standard output.
+    void warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
     bool ended(const std::string& missing);
+    void say(const char* kind, const char* format, va_list arguments);
     void skipTo(size_t offset);
 
     const std::string& text_;
@@ -93,6 +100,31 @@ private:
     char* line_;
     const std::string& path_;
 };
+
+// sscanf(line, pattern, out...) for the patterns of the MD5 readers, without
+// sscanf's cost on the lines real files hold. The pattern is walked here for
+// white space, plain characters, %d, %f, %s, %Ns and %*s; a number written in
+// any but the plain decimal form (hex, inf, nan, a bare exponent, an int of ten
+// digits or more), or a value from_chars cannot give exactly, hands the whole
+// line to sscanf itself, so every line means what sscanf makes of it. Returns
+// what sscanf returns.
+int scanFast(const char* line, const char* pattern, void* const* out, int outCount, bool& unsure);
+
+template <class... Out>
+int scanLine(const char* line, const char* pattern, Out*... out)
+{
+    void* const outputs[] = {static_cast<void*>(out)...};
+    bool unsure = false;
+    int assigned = scanFast(line, pattern, outputs, int(sizeof...(Out)), unsure);
+    if (!unsure)
+        return assigned;
+    return std::sscanf(line, pattern, out...);
+}
+
+// A plain decimal float at text (after white space), as strtof reads it; the
+// end of the number in *end, or text when there is none. strtof is asked
+// whenever the number is not in the plain form.
+float readFloat(const char* text, const char** end);
 
 // The first word that %s read from a line, cut to a field of size characters.
 void copyName(char* field, size_t size, const char* word);

@@ -4,7 +4,9 @@
 #include "model/Creature.h"
 #include "model/Quaternion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <vector>
 
 namespace float3 {
@@ -51,14 +53,6 @@ namespace {
 Quaternion conjugate(const Quaternion& q)
 {
     return Quaternion{-q.x, -q.y, -q.z, q.w};
-}
-
-void store(std::vector<float>& array, int vertex, const Float3& v)
-{
-    float* at = &array[static_cast<size_t>(vertex) * 3];
-    at[0] = v.x;
-    at[1] = v.y;
-    at[2] = v.z;
 }
 
 }  // namespace
@@ -133,6 +127,9 @@ void Creature::prepareMeshes()
             float3::normalize(weight.tangent);
         }
     }
+    skinLayouts.clear();
+    for (const Md5Mesh& mesh : meshes)
+        skinLayouts.push_back(makeSkinLayout(mesh));
 }
 
 void Creature::createBuffers()
@@ -159,28 +156,176 @@ void Creature::createBuffers()
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
+SkinLayout makeSkinLayout(const Md5Mesh& mesh)
+{
+    SkinLayout layout;
+    int maxCount = 0;
+    for (const Md5Vertex& vertex : mesh.vertices)
+        maxCount = std::max(maxCount, vertex.weightCount);
+    // Vertices of one weight count share blocks, so lanes rarely idle.
+    std::vector<std::vector<int32_t>> byCount(static_cast<size_t>(maxCount) + 1);
+    for (int v = 0; v < mesh.vertexCount; ++v)
+        byCount[mesh.vertices[v].weightCount].push_back(v);
+    for (const std::vector<int32_t>& group : byCount) {
+        for (size_t start = 0; start < group.size(); start += 4) {
+            SkinBlock block;
+            block.firstSlot = static_cast<int32_t>(layout.slots.size());
+            block.slotCount = mesh.vertices[group[start]].weightCount;
+            for (size_t lane = 0; lane < 4; ++lane)
+                block.vertex[lane] = start + lane < group.size() ? group[start + lane] : -1;
+            for (int k = 0; k < block.slotCount; ++k) {
+                SkinSlot slot = {};
+                for (int lane = 0; lane < 4; ++lane) {
+                    // An empty lane computes on joint 0 and zeros; its result is never stored.
+                    if (block.vertex[lane] < 0)
+                        continue;
+                    const Md5Weight& w = mesh.weights[mesh.vertices[block.vertex[lane]].firstWeight + k];
+                    slot.joint[lane] = w.jointIndex;
+                    slot.bias[lane] = w.bias;
+                    const Float3* vectors[3] = {&w.position, &w.normal, &w.tangent};
+                    float(*targets[3])[4] = {slot.position, slot.normal, slot.tangent};
+                    for (int i = 0; i < 3; ++i) {
+                        targets[i][0][lane] = vectors[i]->x;
+                        targets[i][1][lane] = vectors[i]->y;
+                        targets[i][2][lane] = vectors[i]->z;
+                    }
+                }
+                layout.slots.push_back(slot);
+            }
+            layout.blocks.push_back(block);
+        }
+    }
+    return layout;
+}
+
+namespace {
+
+struct Lanes3 {
+    __m128 x, y, z;
+};
+
+// rotate() of Quaternion.cpp on four lanes: the same products and sums in the
+// same order, the zero terms included, so every lane is bit for bit the scalar.
+inline Lanes3 rotateLanes(__m128 qx, __m128 qy, __m128 qz, __m128 qw, __m128 vx, __m128 vy, __m128 vz)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 rw = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_mul_ps(qw, zero), _mm_mul_ps(qx, vx)), _mm_mul_ps(qy, vy)),
+                           _mm_mul_ps(qz, vz));
+    __m128 rx = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(qw, vx), _mm_mul_ps(qx, zero)), _mm_mul_ps(qy, vz)),
+                           _mm_mul_ps(qz, vy));
+    __m128 ry = _mm_add_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(qw, vy), _mm_mul_ps(qx, vz)), _mm_mul_ps(qy, zero)),
+                           _mm_mul_ps(qz, vx));
+    __m128 rz = _mm_add_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(qw, vz), _mm_mul_ps(qx, vy)), _mm_mul_ps(qy, vx)),
+                           _mm_mul_ps(qz, zero));
+    __m128 cx = _mm_xor_ps(qx, sign);
+    __m128 cy = _mm_xor_ps(qy, sign);
+    __m128 cz = _mm_xor_ps(qz, sign);
+    Lanes3 out;
+    out.x = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(rw, cx), _mm_mul_ps(rx, qw)), _mm_mul_ps(ry, cz)),
+                       _mm_mul_ps(rz, cy));
+    out.y = _mm_add_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(rw, cy), _mm_mul_ps(rx, cz)), _mm_mul_ps(ry, qw)),
+                       _mm_mul_ps(rz, cx));
+    out.z = _mm_add_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(rw, cz), _mm_mul_ps(rx, cy)), _mm_mul_ps(ry, cx)),
+                       _mm_mul_ps(rz, qw));
+    return out;
+}
+
+// float3::normalize on four lanes.
+inline void normalizeLanes(Lanes3& v)
+{
+    __m128 length = _mm_sqrt_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z)));
+    __m128 positive = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
+    auto keep = [&](__m128 value) {
+        return _mm_or_ps(_mm_and_ps(positive, _mm_mul_ps(value, inverse)), _mm_andnot_ps(positive, value));
+    };
+    v.x = keep(v.x);
+    v.y = keep(v.y);
+    v.z = keep(v.z);
+}
+
+inline __m128 loadLanes(const float* four)
+{
+    return _mm_loadu_ps(four);
+}
+
+// Lane l's x, y, z into the three floats of its vertex.
+inline void storeLanes(const Lanes3& v, const int32_t* vertex, float* array)
+{
+    __m128 x = v.x, y = v.y, z = v.z, w = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    const __m128 rows[4] = {x, y, z, w};
+    for (int lane = 0; lane < 4; ++lane) {
+        if (vertex[lane] < 0)
+            continue;
+        float* at = array + static_cast<size_t>(vertex[lane]) * 3;
+        _mm_storel_pi(reinterpret_cast<__m64*>(at), rows[lane]);
+        _mm_store_ss(at + 2, _mm_movehl_ps(rows[lane], rows[lane]));
+    }
+}
+
+} // namespace
+
 void Creature::skinVertices(int meshIndex)
 {
-    const Md5Mesh& mesh = meshes[meshIndex];
-    std::vector<float>& positions = meshPositions[meshIndex];
-    std::vector<float>& normals = meshNormals[meshIndex];
-    std::vector<float>& tangents = meshTangents[meshIndex];
-    for (int v = 0; v < mesh.vertexCount; ++v) {
-        const Md5Vertex& vertex = mesh.vertices[v];
-        Float3 position, normal, tangent;
-        for (int k = vertex.firstWeight; k < vertex.firstWeight + vertex.weightCount; ++k) {
-            const Md5Weight& weight = mesh.weights[k];
-            const Md5Joint& joint = joints[weight.jointIndex];
-            Float3 placed = add(joint.position, rotate(joint.orientation, weight.position));
-            position = add(position, scale(placed, weight.bias));
-            normal = add(normal, scale(rotate(joint.orientation, weight.normal), weight.bias));
-            tangent = add(tangent, scale(rotate(joint.orientation, weight.tangent), weight.bias));
+    if (skinLayouts.size() != meshes.size()) {
+        skinLayouts.clear();
+        for (const Md5Mesh& mesh : meshes)
+            skinLayouts.push_back(makeSkinLayout(mesh));
+    }
+    skinJointRows.resize(joints.size() * 8);
+    for (size_t j = 0; j < joints.size(); ++j) {
+        const Md5Joint& joint = joints[j];
+        float* row = &skinJointRows[j * 8];
+        row[0] = joint.position.x;
+        row[1] = joint.position.y;
+        row[2] = joint.position.z;
+        row[3] = 0.0f;
+        row[4] = joint.orientation.x;
+        row[5] = joint.orientation.y;
+        row[6] = joint.orientation.z;
+        row[7] = joint.orientation.w;
+    }
+
+    const SkinLayout& layout = skinLayouts[meshIndex];
+    const float* rows = skinJointRows.data();
+    float* positions = meshPositions[meshIndex].data();
+    float* normals = meshNormals[meshIndex].data();
+    float* tangents = meshTangents[meshIndex].data();
+    for (const SkinBlock& block : layout.blocks) {
+        Lanes3 position{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        Lanes3 normal = position, tangent = position;
+        for (int k = 0; k < block.slotCount; ++k) {
+            const SkinSlot& slot = layout.slots[block.firstSlot + k];
+            __m128 px = loadLanes(rows + slot.joint[0] * 8), py = loadLanes(rows + slot.joint[1] * 8);
+            __m128 pz = loadLanes(rows + slot.joint[2] * 8), pw = loadLanes(rows + slot.joint[3] * 8);
+            __m128 qx = loadLanes(rows + slot.joint[0] * 8 + 4), qy = loadLanes(rows + slot.joint[1] * 8 + 4);
+            __m128 qz = loadLanes(rows + slot.joint[2] * 8 + 4), qw = loadLanes(rows + slot.joint[3] * 8 + 4);
+            _MM_TRANSPOSE4_PS(px, py, pz, pw);
+            _MM_TRANSPOSE4_PS(qx, qy, qz, qw);
+            __m128 bias = loadLanes(slot.bias);
+
+            Lanes3 r = rotateLanes(qx, qy, qz, qw, loadLanes(slot.position[0]), loadLanes(slot.position[1]),
+                                   loadLanes(slot.position[2]));
+            position.x = _mm_add_ps(position.x, _mm_mul_ps(_mm_add_ps(px, r.x), bias));
+            position.y = _mm_add_ps(position.y, _mm_mul_ps(_mm_add_ps(py, r.y), bias));
+            position.z = _mm_add_ps(position.z, _mm_mul_ps(_mm_add_ps(pz, r.z), bias));
+            r = rotateLanes(qx, qy, qz, qw, loadLanes(slot.normal[0]), loadLanes(slot.normal[1]), loadLanes(slot.normal[2]));
+            normal.x = _mm_add_ps(normal.x, _mm_mul_ps(r.x, bias));
+            normal.y = _mm_add_ps(normal.y, _mm_mul_ps(r.y, bias));
+            normal.z = _mm_add_ps(normal.z, _mm_mul_ps(r.z, bias));
+            r = rotateLanes(qx, qy, qz, qw, loadLanes(slot.tangent[0]), loadLanes(slot.tangent[1]), loadLanes(slot.tangent[2]));
+            tangent.x = _mm_add_ps(tangent.x, _mm_mul_ps(r.x, bias));
+            tangent.y = _mm_add_ps(tangent.y, _mm_mul_ps(r.y, bias));
+            tangent.z = _mm_add_ps(tangent.z, _mm_mul_ps(r.z, bias));
         }
-        float3::normalize(normal);
-        float3::normalize(tangent);
-        store(positions, v, position);
-        store(normals, v, normal);
-        store(tangents, v, tangent);
+        normalizeLanes(normal);
+        normalizeLanes(tangent);
+        storeLanes(position, block.vertex, positions);
+        storeLanes(normal, block.vertex, normals);
+        storeLanes(tangent, block.vertex, tangents);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "core/Types.h"
 
+#include <cstdint>
+#include <vector>
+
 // Vector arithmetic of mesh preparation, skinning and blending, single precision.
 // The skinning itself is part of Creature (prepareMeshes, createBuffers, skinMesh).
 namespace float3 {
@@ -14,3 +17,29 @@ Float3 cross(const Float3& a, const Float3& b);
 void normalize(Float3& v);
 
 }  // namespace float3
+
+// A mesh's weights laid out at load for skinning four vertices at once: the
+// vertices grouped by weight count, four to a block, and each block's k-th
+// weights side by side (lane l belongs to vertex[l]; -1 marks an empty lane).
+struct SkinSlot {
+    int32_t joint[4];
+    float bias[4];
+    float position[3][4];
+    float normal[3][4];
+    float tangent[3][4];
+};
+
+struct SkinBlock {
+    int32_t vertex[4];
+    int32_t firstSlot;
+    int32_t slotCount;
+};
+
+struct SkinLayout {
+    std::vector<SkinBlock> blocks;
+    std::vector<SkinSlot> slots;
+};
+
+struct Md5Mesh;
+// Built from the mesh's vertices and prepared weights (after prepareMeshes).
+SkinLayout makeSkinLayout(const Md5Mesh& mesh);

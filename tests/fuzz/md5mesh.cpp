@@ -21,7 +21,7 @@ static bool holdsOnlySoundIndices(const Creature& c)
         c.meshPositions.size() != size_t(c.meshCount) || c.meshIndices.size() != size_t(c.meshCount))
         return false;
     for (int j = 0; j < c.jointCount; ++j)
-        if (c.joints[j].parent >= j)
+        if (c.joints[j].parent >= c.jointCount)
             return false;
     for (int m = 0; m < c.meshCount; ++m) {
         const Md5Mesh& mesh = c.meshes[m];

@@ -256,9 +256,9 @@ TEST(Md5AnimationReader, BrokenFilesAreNotLoaded)
         {"huge joints", replaced("numJoints 2", "numJoints 2000000000"),
          kError + "numJoints 2000000000 is more than the rest of the file can hold.\n"},
         {"huge components", replaced("numAnimatedComponents 4", "numAnimatedComponents 2000000000"),
-         kError + "numAnimatedComponents 2000000000 is more than the rest of the file can hold.\n"},
-        {"components of all frames past the text", replaced("numAnimatedComponents 4", "numAnimatedComponents 200"),
-         kError + "numAnimatedComponents 200 in 3 frames is more values than the rest of the file can hold.\n"},
+         kError + "numAnimatedComponents 2000000000 in 3 frames is more values than an animation may hold (16777216).\n"},
+        {"components of all frames past the limit", replaced("numAnimatedComponents 4", "numAnimatedComponents 5592406"),
+         kError + "numAnimatedComponents 5592406 in 3 frames is more values than an animation may hold (16777216).\n"},
         {"frames times joints past the limit", manyPoses,
          kError + "numFrames 1100 times numJoints 1000 is more joint poses than an animation may hold (1048576).\n"},
 
@@ -298,4 +298,31 @@ TEST(Md5AnimationReader, EveryPrefixOfTheAnimationReadsWithoutHarm)
     Md5Animation a;
     EXPECT_EQ(readText(a, whole), "");
     EXPECT_TRUE(a.loaded);
+}
+
+TEST(Md5AnimationReader, FramesMayHoldFarFewerValuesThanTheyPromise)
+{
+    // Far more components than the whole file has characters: the missing values stay 0.
+    struct Case {
+        const char* name;
+        int components;
+    };
+    for (const Case& test : {Case{"more than the text", 200}, Case{"right at the limit", 5592405}}) {
+        SCOPED_TRACE(test.name);
+        Md5Animation a;
+        EXPECT_EQ(readText(a, replaced("numAnimatedComponents 4",
+                                       "numAnimatedComponents " + std::to_string(test.components))),
+                  "");
+        ASSERT_TRUE(a.loaded);
+        EXPECT_EQ(a.animatedComponentCount, test.components);
+        ASSERT_EQ(a.frameComponents.size(), 3u);
+        for (const std::vector<float>& frame : a.frameComponents) {
+            ASSERT_EQ(frame.size(), size_t(test.components));
+            for (size_t k = 4; k < frame.size(); k += 997)
+                EXPECT_EQ(frame[k], 0.0f) << k;
+            EXPECT_EQ(frame.back(), 0.0f);
+        }
+        EXPECT_EQ(a.frameComponents[0][0], 0.25f);
+        EXPECT_EQ(a.frameComponents[0][3], 0.375f);
+    }
 }

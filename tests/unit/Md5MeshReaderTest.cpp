@@ -253,8 +253,6 @@ TEST(Md5MeshReader, BrokenFilesLeaveTheCreatureEmpty)
         {"cut before numweights", cutBefore("\tnumweights"),
          kError + "the file ends before the numweights line of mesh 0.\n"},
         {"cut inside weights", cutBefore("\tweight 3"), kError + "the file ends before the end of the weights of mesh 0.\n"},
-        {"cut before mesh 1", cutBefore("mesh {\r\n\tshader \"models/test/eyes\""),
-         kError + "the file ends before mesh 1.\n"},
         {"cut inside the last weights", cutBefore("\tweight 2 3 1"),
          kError + "the file ends before the end of the weights of mesh 1.\n"},
         {"header lines out of order", replaced("numJoints 4\r\nnumMeshes 2", "numMeshes 2\r\nnumJoints 4"),
@@ -282,10 +280,8 @@ TEST(Md5MeshReader, BrokenFilesLeaveTheCreatureEmpty)
         {"huge weights", replaced("numweights 5", "numweights 2000000000"),
          kError + "numweights 2000000000 of mesh 0 is more than the rest of the file can hold.\n"},
 
-        {"parent is the joint itself", replaced("\"hand\"\t2", "\"hand\"\t3"),
-         kError + "joint 3 names parent 3, which does not come before it.\n"},
-        {"parent comes later", replaced("\"spine\"\t0", "\"spine\"\t2"),
-         kError + "joint 1 names parent 2, which does not come before it.\n"},
+        {"parent past the skeleton", replaced("\"hand\"\t2", "\"hand\"\t4"),
+         kError + "joint 3 names parent 4, but the model has 4 joints.\n"},
         {"weight joint past the skeleton", replaced("weight 4 1 1", "weight 4 4 1"),
          kError + "weight 4 of mesh 0 names joint 4, but the model has 4 joints.\n"},
         {"negative weight joint", replaced("weight 0 2 1", "weight 0 -1 1"),
@@ -317,10 +313,17 @@ TEST(Md5MeshReader, BrokenFilesLeaveTheCreatureEmpty)
 TEST(Md5MeshReader, EveryPrefixOfTheModelReadsWithoutHarm)
 {
     const std::string whole = fixture();
+    const size_t secondMeshLine = whole.find("mesh {\r\n\tshader \"models/test/eyes\"") + 6;
     for (size_t length = 0; length < whole.size(); ++length) {
         Creature c;
         Outcome outcome = read(whole.substr(0, length), c);
-        if (outcome.ok) {
+        if (outcome.ok && length < secondMeshLine) {
+            // Cut before the second mesh's whole "mesh {": the first is kept, with one warning.
+            EXPECT_GT(length, whole.rfind("\tweight 4 1 1")) << length;
+            EXPECT_EQ(c.meshCount, 1) << length;
+            EXPECT_EQ(outcome.output, "Warning: 'models\\test\\twomeshes.md5mesh': numMeshes is 2, "
+                                      "but the file holds 1 meshes; those are kept.\n") << length;
+        } else if (outcome.ok) {
             // Only the closing brace and line ends after the last weight may be missing.
             EXPECT_GT(length, whole.rfind("\tweight 2 3 1")) << length;
             EXPECT_EQ(c.meshCount, 2) << length;
@@ -335,4 +338,48 @@ TEST(Md5MeshReader, EveryPrefixOfTheModelReadsWithoutHarm)
     Outcome outcome = read(whole, c);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.output, "");
+}
+
+TEST(Md5MeshReader, RealFilesWithFewerMeshesOrLaterParentsLoad)
+{
+    const std::string warning = "Warning: 'models\\test\\twomeshes.md5mesh': numMeshes is 2, but the file holds 1 meshes; "
+                                "those are kept.\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string output;
+        int meshes;
+        std::vector<int> parents;
+    };
+    const std::vector<Case> cases = {
+        {"the header promises one mesh more", cutBefore("mesh {\r\n\tshader \"models/test/eyes\""), warning, 1,
+         {-1, 0, 0, 2}},
+        {"a comment after the last mesh", cutBefore("mesh {\r\n\tshader \"models/test/eyes\"") + "// the end\r\n",
+         warning, 1, {-1, 0, 0, 2}},
+        {"a parent after its joint", replaced("\"spine\"\t0", "\"spine\"\t3"), "", 2, {-1, 3, 0, 2}},
+        {"a joint that is its own parent", replaced("\"hand\"\t2", "\"hand\"\t3"), "", 2, {-1, 0, 0, 3}},
+        {"any negative parent is a root", replaced("\"spine\"\t0", "\"spine\"\t-7"), "", 2, {-1, -7, 0, 2}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Creature c;
+        Outcome outcome = read(test.text, c);
+        ASSERT_TRUE(outcome.ok) << outcome.output;
+        EXPECT_EQ(outcome.output, test.output);
+        ASSERT_EQ(c.meshCount, test.meshes);
+        std::vector<int> parents;
+        for (const Md5Joint& joint : c.joints)
+            parents.push_back(joint.parent);
+        EXPECT_EQ(parents, test.parents);
+        // Every per-mesh field holds exactly the meshes kept, and the first mesh is whole.
+        for (size_t size : {c.meshes.size(), c.meshTangents.size(), c.meshIndices.size(), c.meshPositions.size(),
+                            c.meshNormals.size(), c.meshTexCoords.size(), c.positionBuffers.size(),
+                            c.normalBuffers.size(), c.texCoordBuffers.size(), c.indexBuffers.size()})
+            EXPECT_EQ(size, size_t(test.meshes));
+        EXPECT_STREQ(c.meshes[0].shader, "models/test/skin");
+        EXPECT_EQ(c.meshes[0].weightCount, 5);
+        expectWeight(c.meshes[0].weights[4], 1, 1, {1, 1, -0.25f});
+        EXPECT_EQ(c.meshIndices[0], (std::vector<uint32_t>{0, 2, 1, 1, 2, 3}));
+        EXPECT_EQ(c.meshPositions[0].size(), 12u);
+    }
 }

@@ -1,10 +1,13 @@
 #include "model/Creature.h"
+#include "model/Quaternion.h"
 #include "model/Skinning.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -346,5 +349,107 @@ TEST(Skinning, UpdateWithoutAnimationKeepsTheBindPoseOfEveryMesh)
         // 0.5·(0,0,0) + 0.5·((0,0,−2) + (0,−2,0))
         expectVector({0, -1, -1}, at(creature.meshPositions[1], 0));
         expectVector({0, 0, 0}, at(creature.meshNormals[1], 0));
+    }
+}
+
+namespace {
+
+// skinMesh's formula written plainly, one weight after another, with rotate().
+void scalarSkin(const Creature& c, int m, std::vector<float>& positions, std::vector<float>& normals,
+                std::vector<float>& tangents)
+{
+    const Md5Mesh& mesh = c.meshes[m];
+    positions.assign(mesh.vertices.size() * 3, kNaN);
+    normals = tangents = positions;
+    for (size_t v = 0; v < mesh.vertices.size(); ++v) {
+        const Md5Vertex& vertex = mesh.vertices[v];
+        Float3 p, n, t;
+        for (int k = vertex.firstWeight; k < vertex.firstWeight + vertex.weightCount; ++k) {
+            const Md5Weight& w = mesh.weights[k];
+            const Md5Joint& j = c.joints[w.jointIndex];
+            Float3 r = rotate(j.orientation, w.position);
+            p = Float3{p.x + (j.position.x + r.x) * w.bias, p.y + (j.position.y + r.y) * w.bias,
+                       p.z + (j.position.z + r.z) * w.bias};
+            r = rotate(j.orientation, w.normal);
+            n = Float3{n.x + r.x * w.bias, n.y + r.y * w.bias, n.z + r.z * w.bias};
+            r = rotate(j.orientation, w.tangent);
+            t = Float3{t.x + r.x * w.bias, t.y + r.y * w.bias, t.z + r.z * w.bias};
+        }
+        float3::normalize(n);
+        float3::normalize(t);
+        for (int i = 0; i < 3; ++i) {
+            positions[v * 3 + i] = (&p.x)[i];
+            normals[v * 3 + i] = (&n.x)[i];
+            tangents[v * 3 + i] = (&t.x)[i];
+        }
+    }
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+}  // namespace
+
+TEST(Skinning, FastPathIsBitForBitTheScalarFormula)
+{
+    // Unnormalised, odd turns and far-off joints, so rounding differs wherever the order would.
+    std::vector<Md5Joint> joints = {joint({0, 0, 0}, {0.1f, -0.7f, 0.3f, 0.6f}),
+                                    joint({12.5f, -3.25f, 40.0f}, {0.9f, 0.2f, -0.35f, -0.1f}),
+                                    joint({-1e4f, 3e-3f, 7.0f}, {-0.3f, 0.3f, 0.8f, 0.41f}),
+                                    joint({0.1f, 0.2f, 0.3f}, kQuarterTurnX)};
+    struct Row {
+        const char* name;
+        std::vector<std::pair<int, float>> weights; // joint, bias
+    };
+    const std::vector<Row> rows = {
+        {"no weights", {}},
+        {"one weight", {{1, 1.0f}}},
+        {"one weight of bias 0.5", {{2, 0.5f}}},
+        {"four weights", {{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.4f}}},
+        {"a zero-bias weight", {{1, 0.0f}}},
+        {"a zero-bias weight among others", {{2, 0.7f}, {0, 0.0f}, {3, 0.3f}}},
+        {"two weights", {{3, 0.25f}, {1, 0.75f}}},
+        {"four weights on one joint", {{2, 0.25f}, {2, 0.25f}, {2, 0.25f}, {2, 0.25f}}},
+        {"five weights", {{0, 0.2f}, {1, 0.2f}, {2, 0.2f}, {3, 0.2f}, {1, 0.2f}}},
+    };
+    // Every row six times over, in a shuffled order, so rows fill blocks and leave tails.
+    MeshData data;
+    std::vector<int> order;
+    for (int copy = 0; copy < 6; ++copy)
+        for (size_t r = 0; r < rows.size(); ++r)
+            order.push_back(int((r * 7 + copy * 5) % rows.size()));
+    float along = 0.0f;
+    for (int r : order) {
+        Md5Vertex vertex{along, 1.0f - along, int32_t(data.weights.size()), int32_t(rows[r].weights.size())};
+        data.vertices.push_back(vertex);
+        for (const auto& [j, bias] : rows[r].weights) {
+            along += 0.37f;
+            data.weights.push_back(weight(j, bias, {along - 3.0f, 1.5f * along, -0.75f * along + 0.1f}));
+        }
+    }
+    for (size_t v = 0; v + 2 < data.vertices.size(); ++v)
+        data.triangles.push_back({{int(v), int(v + 1), int(v + 2)}});
+
+    Creature creature = makeCreature(joints, {data});
+    creature.prepareMeshes();
+    // Then a pose other than the bind pose, as an animation would write.
+    creature.joints[1].orientation = Quaternion{-0.2f, 0.5f, 0.1f, 0.83f};
+    creature.joints[2].position = Float3{5.0f, -6.0f, 0.5f};
+    creature.skinVertices(0);
+
+    std::vector<float> positions, normals, tangents;
+    scalarSkin(creature, 0, positions, normals, tangents);
+    EXPECT_TRUE(sameBits(creature.meshPositions[0], positions));
+    EXPECT_TRUE(sameBits(creature.meshNormals[0], normals));
+    EXPECT_TRUE(sameBits(creature.meshTangents[0], tangents));
+    for (size_t v = 0; v < order.size(); ++v) {
+        SCOPED_TRACE(rows[order[v]].name);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(std::memcmp(&creature.meshPositions[0][v * 3 + i], &positions[v * 3 + i], 4), 0) << v;
+            EXPECT_EQ(std::memcmp(&creature.meshNormals[0][v * 3 + i], &normals[v * 3 + i], 4), 0) << v;
+            EXPECT_EQ(std::memcmp(&creature.meshTangents[0][v * 3 + i], &tangents[v * 3 + i], 4), 0) << v;
+        }
     }
 }

@@ -1,0 +1,198 @@
+// The MD5 reading as it was before the in-memory scanner: kept only so the
+// benchmark can measure the new reader against it in one run.
+#include "model/Md5Animation.h"
+#include "baseline/Md5Scan.h"
+#include "baseline/Md5Baseline.h"
+#include "model/Quaternion.h"
+
+#include <cstdio>
+#include <string>
+
+namespace baseline {
+namespace {
+
+// The fewest characters an entry can be written in (see the mesh reader).
+constexpr int64_t kMinJointBytes = 2; // a hierarchy line and a baseframe line
+constexpr int64_t kMinFrameBytes = 7; // a bounds line, a "frame" line and a "}" line
+constexpr int64_t kMinComponentBytes = 1;
+
+// Every frame holds a whole skeleton whatever the file writes for it, so the
+// text cannot bound frames times joints; this keeps one animation near 100 MB.
+constexpr int64_t kMaxFramePoses = int64_t(1) << 20;
+
+bool readCounts(Md5Scanner& scan, Md5Animation& a)
+{
+    if (!scan.versionAndCommandLine(a.formatVersion, a.commandLine))
+        return false;
+
+    if (!scan.header([&](const char* line) { return std::sscanf(line, " numFrames %d", &a.frameCount); },
+                     "its numFrames line"))
+        return false;
+    // Zero frames has always been reported with the joints message.
+    if (a.frameCount == 0) {
+        std::printf("Error: Could not find the number of joints in the model.\n");
+        return false;
+    }
+    if (!scan.countFits("numFrames", a.frameCount, kMinFrameBytes))
+        return false;
+    a.frameSkeletons.assign(a.frameCount, {});
+    a.bounds.assign(a.frameCount, Md5Bounds());
+    a.boundsCount = a.frameCount;
+
+    if (!scan.header([&](const char* line) { return std::sscanf(line, " numJoints %d", &a.jointCount); },
+                     "its numJoints line"))
+        return false;
+    if (a.jointCount == 0) {
+        std::printf("Error: Could not find the number of joints in the model.\n");
+        return false;
+    }
+    if (!scan.countFits("numJoints", a.jointCount, kMinJointBytes))
+        return false;
+    if (static_cast<int64_t>(a.frameCount) * a.jointCount > kMaxFramePoses) {
+        scan.error("numFrames %d times numJoints %d is more joint poses than an animation may hold (%lld).\n",
+                   a.frameCount, a.jointCount, static_cast<long long>(kMaxFramePoses));
+        return false;
+    }
+    for (std::vector<Md5Joint>& skeleton : a.frameSkeletons)
+        skeleton.assign(a.jointCount, Md5Joint());
+    a.hierarchy.assign(a.jointCount, Md5HierarchyEntry());
+    a.baseFrame.assign(a.jointCount, Md5Joint());
+    a.hierarchyCount = a.jointCount;
+    a.baseFrameCount = a.jointCount;
+
+    if (!scan.header([&](const char* line) { return std::sscanf(line, " frameRate %d", &a.frameRate); },
+                     "its frameRate line"))
+        return false;
+    if (a.frameRate == 0) {
+        std::printf("Error: Could not find the frameRate in the model.\n");
+        return false;
+    }
+    // Time would run backwards past frame 0.
+    if (a.frameRate < 0) {
+        scan.error("frameRate %d is negative.\n", a.frameRate);
+        return false;
+    }
+
+    if (!scan.header(
+            [&](const char* line) { return std::sscanf(line, " numAnimatedComponents %d", &a.animatedComponentCount); },
+            "its numAnimatedComponents line"))
+        return false;
+    if (a.animatedComponentCount == 0) {
+        std::printf("Error: Could not find the numAnimatedComponents in the model.\n");
+        return false;
+    }
+    if (!scan.countFits("numAnimatedComponents", a.animatedComponentCount, kMinComponentBytes))
+        return false;
+    if (static_cast<int64_t>(a.frameCount) * a.animatedComponentCount * kMinComponentBytes >
+        static_cast<int64_t>(scan.remaining())) {
+        scan.error("numAnimatedComponents %d in %d frames is more values than the rest of the file can hold.\n",
+                   a.animatedComponentCount, a.frameCount);
+        return false;
+    }
+    a.frameComponents.assign(a.frameCount, std::vector<float>(a.animatedComponentCount, 0.0f));
+    return true;
+}
+
+bool readBlocks(Md5Scanner& scan, Md5Animation& a)
+{
+    if (!scan.block("hierarch", 8, "its hierarchy block") ||
+        !scan.fixedBlock(
+            a.hierarchyCount,
+            [&](const char* line, int i) {
+                Md5HierarchyEntry& entry = a.hierarchy[i];
+                char name[Md5Scanner::kLineSize] = {};
+                std::sscanf(line, "%1023s%d%d%d // %*s", name, &entry.parent, &entry.flags, &entry.firstComponent);
+                copyName(entry.name, sizeof entry.name, name);
+            },
+            "the end of its hierarchy block"))
+        return false;
+
+    if (!scan.block("bounds {", 8, "its bounds block") ||
+        !scan.fixedBlock(
+            a.boundsCount,
+            [&](const char* line, int i) {
+                Md5Bounds& box = a.bounds[i];
+                std::sscanf(line, " ( %f %f %f ) ( %f %f %f ) ", &box.min.x, &box.min.y, &box.min.z, &box.max.x,
+                            &box.max.y, &box.max.z);
+            },
+            "the end of its bounds block"))
+        return false;
+
+    return scan.block("basefram", 8, "its baseframe block") &&
+           scan.fixedBlock(
+               a.baseFrameCount,
+               [&](const char* line, int i) {
+                   Md5Joint& joint = a.baseFrame[i];
+                   std::sscanf(line, " ( %f%f%f ) (%f%f%f) ", &joint.position.x, &joint.position.y,
+                               &joint.position.z, &joint.orientation.x, &joint.orientation.y, &joint.orientation.z);
+                   computeW(joint.orientation);
+               },
+               "the end of its baseframe block");
+}
+
+bool readFrames(Md5Scanner& scan, Md5Animation& a)
+{
+    for (int f = 0; f < a.frameCount; ++f) {
+        std::string frame = "frame " + std::to_string(f);
+        if (!scan.block("frame", 5, frame))
+            return false;
+        scan.readNumbers(a.frameComponents[f].data(), a.animatedComponentCount);
+        if (!scan.block("}", 1, "the end of " + frame))
+            return false;
+    }
+    return true;
+}
+
+// Every index the frame skeletons will follow, checked once here.
+bool validateAnimation(Md5Scanner& scan, const Md5Animation& a)
+{
+    for (int j = 0; j < a.hierarchyCount; ++j) {
+        const Md5HierarchyEntry& entry = a.hierarchy[j];
+        if (entry.parent >= j) {
+            scan.error("hierarchy joint %d names parent %d, which does not come before it.\n", j, entry.parent);
+            return false;
+        }
+        int animated = __builtin_popcount(static_cast<unsigned>(entry.flags) & 63u);
+        int64_t end = static_cast<int64_t>(entry.firstComponent) + animated;
+        if (animated > 0 && (entry.firstComponent < 0 || end > a.animatedComponentCount)) {
+            scan.error("hierarchy joint %d has flags %d and firstComponent %d, but a frame has %d components.\n", j,
+                       entry.flags, entry.firstComponent, a.animatedComponentCount);
+            return false;
+        }
+    }
+    return true;
+}
+
+// An animation that cannot be played holds nothing to play.
+void clearAnimation(Md5Animation& a)
+{
+    a.jointCount = 0;
+    a.frameSkeletons.clear();
+    a.baseFrame.clear();
+    a.frameCount = 0;
+    a.frameComponents.clear();
+    a.hierarchy.clear();
+    a.hierarchyCount = 0;
+    a.bounds.clear();
+    a.boundsCount = 0;
+    a.baseFrameCount = 0;
+    a.animatedComponentCount = 0;
+}
+
+} // namespace
+
+void readMd5Animation(const std::string& text, const std::string& path, Md5Animation& a)
+{
+    Md5Scanner scan(text, a.lineBuffer, path);
+    bool ok = a.readOk && readCounts(scan, a) && readBlocks(scan, a) && readFrames(scan, a) &&
+              validateAnimation(scan, a);
+    if (ok) {
+        a.loaded = true;
+        return;
+    }
+    a.readOk = 0;
+    a.loaded = false;
+    clearAnimation(a);
+}
+
+} // namespace baseline

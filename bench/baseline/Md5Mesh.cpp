@@ -1,0 +1,248 @@
+// The MD5 reading as it was before the in-memory scanner: kept only so the
+// benchmark can measure the new reader against it in one run.
+#include "model/Creature.h"
+#include "baseline/Md5Scan.h"
+#include "baseline/Md5Baseline.h"
+#include "model/Quaternion.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace baseline {
+namespace {
+
+// The fewest characters an entry can be written in, so that a count can be
+// weighed against the text left before anything is allocated for it.
+constexpr int64_t kMinJointBytes = 1;   // one line of the joints block
+constexpr int64_t kMinMeshBytes = 42;   // "mesh {", shader, numverts, numtris, numweights lines
+constexpr int64_t kMinVertexBytes = 8;  // "vert0 (1"
+constexpr int64_t kMinTriangleBytes = 6; // "tri0 1"
+constexpr int64_t kMinWeightBytes = 9;  // "weight0 1"
+
+std::string ofMesh(int mesh)
+{
+    return " of mesh " + std::to_string(mesh);
+}
+
+bool readHeader(Md5Scanner& scan, Creature& c)
+{
+    if (!scan.versionAndCommandLine(c.formatVersion, c.commandLine))
+        return false;
+
+    if (!scan.header([&](const char* line) { return std::sscanf(line, " numJoints %d", &c.jointCount); },
+                     "its numJoints line"))
+        return false;
+    if (c.jointCount == 0) {
+        std::printf("Error: Could not find the number of joints in the model.\n");
+        return false;
+    }
+    if (!scan.countFits("numJoints", c.jointCount, kMinJointBytes))
+        return false;
+    c.joints.assign(c.jointCount, Md5Joint());
+
+    if (!scan.header([&](const char* line) { return std::sscanf(line, " numMeshes %d", &c.meshCount); },
+                     "its numMeshes line"))
+        return false;
+    if (c.meshCount == 0) {
+        std::printf("Error: Could not find the number of meshes in the model.\n");
+        return false;
+    }
+    if (!scan.countFits("numMeshes", c.meshCount, kMinMeshBytes))
+        return false;
+    c.meshes.assign(c.meshCount, Md5Mesh());
+    c.meshTangents.assign(c.meshCount, {});
+    c.meshIndices.assign(c.meshCount, {});
+    c.meshPositions.assign(c.meshCount, {});
+    c.meshNormals.assign(c.meshCount, {});
+    c.meshTexCoords.assign(c.meshCount, {});
+    c.positionBuffers.assign(c.meshCount, 0);
+    c.normalBuffers.assign(c.meshCount, 0);
+    c.texCoordBuffers.assign(c.meshCount, 0);
+    c.indexBuffers.assign(c.meshCount, 0);
+    return true;
+}
+
+bool readJoints(Md5Scanner& scan, Creature& c)
+{
+    if (!scan.block("joints {", 8, "its joints block"))
+        return false;
+    return scan.fixedBlock(
+        c.jointCount,
+        [&](const char* line, int i) {
+            Md5Joint& joint = c.joints[i];
+            // The whole word is read, so a long name still leaves the rest of the line in place.
+            char name[Md5Scanner::kLineSize] = {};
+            std::sscanf(line, "%1023s %d ( %f %f %f ) ( %f %f %f )", name, &joint.parent, &joint.position.x,
+                        &joint.position.y, &joint.position.z, &joint.orientation.x, &joint.orientation.y,
+                        &joint.orientation.z);
+            copyName(joint.name, sizeof joint.name, name);
+            computeW(joint.orientation);
+        },
+        "the end of its joints block");
+}
+
+bool readMesh(Md5Scanner& scan, Creature& c, int index)
+{
+    Md5Mesh& mesh = c.meshes[index];
+    std::string where = ofMesh(index);
+    if (!scan.block("mesh {", 6, "mesh " + std::to_string(index)))
+        return false;
+
+    char word[Md5Scanner::kLineSize] = {};
+    if (!scan.header([&](const char* line) { return std::sscanf(line, " shader \"%1023s\" ", word); },
+                     "the shader line" + where))
+        return false;
+    // The word ends with the closing quote.
+    word[std::strlen(word) - 1] = '\0';
+    copyName(mesh.shader, sizeof mesh.shader, word);
+
+    if (!scan.header([&](const char* line) { return std::sscanf(line, " numverts %d", &mesh.vertexCount); },
+                     "the numverts line" + where))
+        return false;
+    if (!scan.countFits("numverts", mesh.vertexCount, kMinVertexBytes, where))
+        return false;
+    mesh.vertices.assign(mesh.vertexCount, Md5Vertex());
+    if (!scan.counted(
+            mesh.vertexCount,
+            [&](const char* line, int i) {
+                Md5Vertex& v = mesh.vertices[i];
+                return std::sscanf(line, " vert %*s ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount);
+            },
+            "the end of the vertices" + where))
+        return false;
+
+    if (!scan.header([&](const char* line) { return std::sscanf(line, " numtris %d", &mesh.triangleCount); },
+                     "the numtris line" + where))
+        return false;
+    if (!scan.countFits("numtris", mesh.triangleCount, kMinTriangleBytes, where))
+        return false;
+    mesh.triangles.assign(mesh.triangleCount, Md5Triangle());
+    if (!scan.counted(
+            mesh.triangleCount,
+            [&](const char* line, int i) {
+                Md5Triangle& t = mesh.triangles[i];
+                return std::sscanf(line, " tri %*s %d %d %d", &t.index[0], &t.index[1], &t.index[2]);
+            },
+            "the end of the triangles" + where))
+        return false;
+
+    if (!scan.header([&](const char* line) { return std::sscanf(line, " numweights %d", &mesh.weightCount); },
+                     "the numweights line" + where))
+        return false;
+    if (!scan.countFits("numweights", mesh.weightCount, kMinWeightBytes, where))
+        return false;
+    mesh.weights.assign(mesh.weightCount, Md5Weight());
+    return scan.counted(
+        mesh.weightCount,
+        [&](const char* line, int i) {
+            Md5Weight& w = mesh.weights[i];
+            return std::sscanf(line, " weight %*s %d %f ( %f %f %f )", &w.jointIndex, &w.bias, &w.position.x,
+                               &w.position.y, &w.position.z);
+        },
+        "the end of the weights" + where);
+}
+
+// Every index the skinning and drawing code will follow, checked once here.
+bool validateModel(Md5Scanner& scan, const Creature& c)
+{
+    for (int j = 0; j < c.jointCount; ++j) {
+        int parent = c.joints[j].parent;
+        if (parent >= j) {
+            scan.error("joint %d names parent %d, which does not come before it.\n", j, parent);
+            return false;
+        }
+    }
+    for (int m = 0; m < c.meshCount; ++m) {
+        const Md5Mesh& mesh = c.meshes[m];
+        for (int w = 0; w < mesh.weightCount; ++w) {
+            int joint = mesh.weights[w].jointIndex;
+            if (joint < 0 || joint >= c.jointCount) {
+                scan.error("weight %d of mesh %d names joint %d, but the model has %d joints.\n", w, m, joint,
+                           c.jointCount);
+                return false;
+            }
+        }
+        for (int v = 0; v < mesh.vertexCount; ++v) {
+            const Md5Vertex& vertex = mesh.vertices[v];
+            int64_t end = static_cast<int64_t>(vertex.firstWeight) + vertex.weightCount;
+            if (vertex.firstWeight < 0 || vertex.weightCount < 0 || end > mesh.weightCount) {
+                scan.error("vertex %d of mesh %d has firstWeight %d and weightCount %d, but the mesh has %d weights.\n",
+                           v, m, vertex.firstWeight, vertex.weightCount, mesh.weightCount);
+                return false;
+            }
+        }
+        for (int t = 0; t < mesh.triangleCount; ++t) {
+            for (int corner = 0; corner < 3; ++corner) {
+                int vertex = mesh.triangles[t].index[corner];
+                if (vertex < 0 || vertex >= mesh.vertexCount) {
+                    scan.error("triangle %d of mesh %d names vertex %d, but the mesh has %d vertices.\n", t, m,
+                               vertex, mesh.vertexCount);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void makeDrawingArrays(Creature& c)
+{
+    for (int m = 0; m < c.meshCount; ++m) {
+        const Md5Mesh& mesh = c.meshes[m];
+        c.meshPositions[m].assign(3 * static_cast<size_t>(mesh.vertexCount), 0.0f);
+        c.meshNormals[m].assign(3 * static_cast<size_t>(mesh.vertexCount), 0.0f);
+        c.meshTangents[m].assign(3 * static_cast<size_t>(mesh.vertexCount), 0.0f);
+        std::vector<uint32_t>& indices = c.meshIndices[m];
+        indices.clear();
+        indices.reserve(3 * static_cast<size_t>(mesh.triangleCount));
+        for (const Md5Triangle& triangle : mesh.triangles)
+            for (int32_t index : triangle.index)
+                indices.push_back(static_cast<uint32_t>(index));
+        std::vector<float>& texCoords = c.meshTexCoords[m];
+        texCoords.clear();
+        texCoords.reserve(2 * static_cast<size_t>(mesh.vertexCount));
+        for (const Md5Vertex& vertex : mesh.vertices) {
+            texCoords.push_back(vertex.s);
+            texCoords.push_back(vertex.t);
+        }
+    }
+}
+
+// A model that cannot be used is no model at all: nothing to skin or draw.
+void clearModel(Creature& c)
+{
+    c.joints.clear();
+    c.jointCount = 0;
+    c.meshes.clear();
+    c.meshCount = 0;
+    c.meshTangents.clear();
+    c.meshIndices.clear();
+    c.meshPositions.clear();
+    c.meshNormals.clear();
+    c.meshTexCoords.clear();
+    c.positionBuffers.clear();
+    c.normalBuffers.clear();
+    c.texCoordBuffers.clear();
+    c.indexBuffers.clear();
+}
+
+} // namespace
+
+bool readMd5Mesh(const std::string& text, const std::string& path, Creature& creature)
+{
+    Md5Scanner scan(text, creature.lineBuffer, path);
+    bool ok = creature.readOk && readHeader(scan, creature) && readJoints(scan, creature);
+    for (int m = 0; ok && m < creature.meshCount; ++m)
+        ok = readMesh(scan, creature, m);
+    ok = ok && validateModel(scan, creature);
+    if (ok) {
+        makeDrawingArrays(creature);
+        return true;
+    }
+    creature.readOk = 0;
+    clearModel(creature);
+    return false;
+}
+
+} // namespace baseline

@@ -1,0 +1,104 @@
+// The MD5 reading as it was before the in-memory scanner: kept only so the
+// benchmark can measure the new reader against it in one run.
+#pragma once
+
+#include "platform/TextLines.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace baseline {
+
+// The line walk and the four scans shared by the MD5 mesh and animation
+// readers. The text is read piece by piece, as fgets would read the file, into
+// the record's own line buffer; every scan starts on the line where the
+// previous one ended. A scan that reaches the end of the text says what it was
+// still waiting for ("Error: '<path>': the file ends before ...") and reports
+// false, so no file can make a reader wait forever.
+class Md5Scanner {
+public:
+    static constexpr size_t kLineSize = 1024;
+
+    Md5Scanner(const std::string& text, char (&lineBuffer)[kLineSize], const std::string& path);
+
+    // The next piece into the line buffer; at the end the buffer is emptied and false returned.
+    bool readLine();
+
+    // Header scan: parse(line) returns what sscanf returned; lines are read until it is 1.
+    template <class Parse>
+    bool header(Parse parse, const std::string& missing)
+    {
+        while (parse(static_cast<const char*>(line_)) != 1) {
+            if (!readLine())
+                return ended(missing);
+        }
+        return true;
+    }
+
+    // The opening of both file kinds: the MD5Version line, which must say 10,
+    // then the first word of the commandline line (commandLine holds kLineSize).
+    bool versionAndCommandLine(int32_t& formatVersion, char* commandLine);
+
+    // Block scan: lines are read until the current one begins with length characters of prefix.
+    bool block(const char* prefix, size_t length, const std::string& missing);
+
+    // Fixed block: each of count entries takes the next line, whatever it holds.
+    template <class Parse>
+    bool fixedBlock(int32_t count, Parse parse, const std::string& missing)
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            if (!readLine())
+                return ended(missing);
+            parse(static_cast<const char*>(line_), i);
+        }
+        return true;
+    }
+
+    // Counted scan: the current line is parsed into entry i, then the next line is
+    // read; entry i is filled only if the parse assigned at least one value.
+    template <class Parse>
+    bool counted(int32_t count, Parse parse, const std::string& missing)
+    {
+        int32_t filled = 0;
+        while (filled < count) {
+            int assigned = parse(static_cast<const char*>(line_), filled);
+            bool more = readLine();
+            if (assigned >= 1)
+                ++filled;
+            if (!more && filled < count)
+                return ended(missing);
+        }
+        return true;
+    }
+
+    // fscanf("%f") repeated count times from the position after the current line:
+    // white space is skipped, the first word that is no number ends the stream and
+    // the values not read keep what they hold. The next readLine gets the rest of
+    // the line on which the stream stopped.
+    void readNumbers(float* values, int32_t count);
+
+    // Characters not yet read.
+    size_t remaining() const { return text_.size() - lines_.offset(); }
+
+    // A count read from the file: not negative, and each of its entries needs at
+    // least minBytes of the text still to come. where follows the keyword in messages.
+    bool countFits(const char* keyword, int32_t count, int64_t minBytes, const std::string& where = "");
+
+    // One line "Error: '<path>': <what>" on standard output.
+    void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+private:
+    bool ended(const std::string& missing);
+    void skipTo(size_t offset);
+
+    const std::string& text_;
+    TextLines lines_;
+    char* line_;
+    const std::string& path_;
+};
+
+// The first word that %s read from a line, cut to a field of size characters.
+void copyName(char* field, size_t size, const char* word);
+
+} // namespace baseline
