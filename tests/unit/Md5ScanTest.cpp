@@ -93,8 +93,9 @@ void expectSameAsStrtof(const std::string& text)
     float fast = readFloat(text.c_str(), &fastEnd);
     float reference = std::strtof(text.c_str(), &referenceEnd);
     EXPECT_EQ(fastEnd - text.c_str(), referenceEnd - text.c_str()) << text;
-    if (referenceEnd != text.c_str())
+    if (referenceEnd != text.c_str()) {
         EXPECT_EQ(std::memcmp(&fast, &reference, sizeof fast), 0) << text << ": " << fast << " vs " << reference;
+    }
 }
 
 } // namespace
