@@ -105,6 +105,14 @@ FrameScene::FrameScene() : saved_(new Saved)
 
 FrameScene::~FrameScene()
 {
+    // The library must not keep names for the materials that die here.
+    auto& named = MaterialLibrary::instance()->materials;
+    for (auto it = named.begin(); it != named.end();) {
+        bool ours = false;
+        for (const auto& m : materials_)
+            ours = ours || it->second == m.get();
+        it = ours ? named.erase(it) : std::next(it);
+    }
     Engine& e = *Engine::engine;
     for (Light* light : e.lights)
         delete light;
