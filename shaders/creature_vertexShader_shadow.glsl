@@ -23,10 +23,11 @@ void main()
     // The maps are looked up a little off the surface, along its normal, so
     // that the filter kernel does not reach back into the surface's own
     // object: one kernel radius, which grows with the distance from the
-    // light (w); 7.5 turns a step of the 150-degree frustum into scene units.
+    // light (w). A step of the 150-degree frustum spans 7.5 w scene units; the
+    // kernel reaches half a step.
     float size = dot(gl_Normal, gl_Normal);
     vec3 normal = size > 0.0 ? gl_Normal * inversesqrt(size) : vec3(0.0);
-    float reach = 7.5 * max(textureUnitUniform.x, textureUnitUniform.y);
+    float reach = 4.0 * max(textureUnitUniform.x, textureUnitUniform.y);
     vec4 front = gl_TextureMatrix[0] * gl_Vertex;
     vec4 back = gl_TextureMatrix[1] * gl_Vertex;
     frontShadowCoord = gl_TextureMatrix[0] * (gl_Vertex + vec4(normal * reach * abs(front.w), 0.0));
