@@ -96,14 +96,17 @@ TEST_F(StartupE2e, WithoutConfigurationDefaultWindowAndOneOpenMessage)
 
 TEST_F(StartupE2e, RejectedSizeKeepsDefaultAndEscapeQuits)
 {
-    dir.write("cfg/config.txt", "renderWidth +800\r\nrenderHeight 600\n");
+    // 100000 is wider than SDL can make; 2^32 + 480 would wrap to 480.
+    dir.write("cfg/config.txt", "renderWidth +800\r\nrenderWidth 100000\r\nrenderHeight 600\nrenderHeight 4294967776\n");
     dir.write("cfg/scene.txt", "");
     WindowGeometry window = runAndQuit("Escape");
     EXPECT_EQ(window.width, 1024);
     EXPECT_EQ(window.height, 600);
 
     Transcript transcript;
-    transcript.config = {"Error in config, could not read renderWidth."};
+    transcript.config = {"Error in config, could not read renderWidth.",
+                         "Error in config, renderWidth 100000 is out of range, it must be from 1 to 16383.",
+                         "Error in config, renderHeight 4294967776 is out of range, it must be from 1 to 16383."};
     expectTranscript(transcript);
 }
 
