@@ -3,31 +3,45 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build build-test run test bench clean
+.PHONY: all deps deps-run configure build build-test run test bench clean
 
 all: build
 
+# Everything the tests and benchmarks need.
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+# Only what building and running the demo needs.
+deps-run:
+	@bash scripts/install-deps.sh run
+
+# The Release build (g++): the demo, the generator and the sample content, and
+# the benchmarks when Google Benchmark is installed; never the tests.
+configure: deps-run
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Tests, fuzz targets included, run on a clang build with AddressSanitizer and UBSan.
+# Tests, fuzz targets included, run on a clang build with AddressSanitizer and
+# UBSan. The Release demo is named too: running out of memory can only be
+# tried on a build without AddressSanitizer, whose allocator never throws.
 build-test: deps
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON
+	  -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON -DORVANE_RELEASE_BINARY=$(abspath $(BUILD))/orvane
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
-run: build
+# Only what it runs, so a first run is quick.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target orvane sample_content
 	@bash scripts/run-demo.sh $(BUILD)/orvane
 
+# Always on a private virtual X server: the end-to-end tests type keys.
 test: build build-test
-	@bash scripts/with-display.sh ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+	@bash scripts/with-private-xvfb.sh ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
+bench: deps build
 	@bash scripts/with-display.sh bash -c 'for b in $(BUILD)/bench/bench_*; do "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done; bench/startup/run.sh $(BUILD)'
 
 clean:

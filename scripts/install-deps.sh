@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Orvane needs to build, run and test; only what is missing.
+# Installs the Debian packages Orvane needs; only what is missing.
+# Usage: install-deps.sh [run]   (run: only what building and running the demo needs)
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl1.2-dev libsdl-image1.2-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick
 )
+if [ "${1:-}" != run ]; then
+  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -49,15 +49,17 @@ struct MaterialLexer {
 // earlier draw shows through. Shared by every mesh and surface draw.
 void bindMaterialTextures(const Material* material);
 
-// All materials by name; depth and current carry over from file to file.
+// All materials by name; current carries over from file to file, while each
+// file starts at depth 0, so an unclosed block cannot swallow the next file.
 class MaterialLibrary {
 public:
     static MaterialLibrary* instance();
 
     // Reads modelFolder + path.
     void readFile(const std::string& path);
-    // Reads material text already in memory (what readFile does after opening).
-    void readText(const std::string& text);
+    // Reads material text already in memory (what readFile does after opening);
+    // path names the file in the warning for a block left open at its end.
+    void readText(const std::string& text, const std::string& path = std::string());
     Material* find(const std::string& name) const;
     void parseLine(const std::string& line);
 

@@ -60,11 +60,12 @@ void MaterialLibrary::readFile(const std::string& path)
 {
     const std::string folder = Engine::engine ? Engine::engine->modelFolder : std::string();
     std::string text;
-    if (!readWholeFile(folder + path, text)) {
+    FileRead result = readWholeFile(folder + path, text);
+    if (result == FileRead::notOpened)
         std::printf("Could not load Material file:'%s'\n", path.c_str());
+    if (result != FileRead::ok)
         return;
-    }
-    readText(text);
+    readText(text, path);
 }
 
 namespace {
@@ -90,8 +91,9 @@ bool beginsWith(const std::string& line, const char* prefix)
 
 }  // namespace
 
-void MaterialLibrary::readText(const std::string& text)
+void MaterialLibrary::readText(const std::string& text, const std::string& path)
 {
+    depth = 0;
     const std::string content = asTextMode(text);
     TextLines lines(content);
     char buffer[1024];
@@ -125,6 +127,9 @@ void MaterialLibrary::readText(const std::string& text)
         if (!line.empty() && !beginsWith(line, "// "))
             previous = line;
     }
+    if (depth > 0)
+        std::printf("warning: Material file:'%s' ends inside a block, a '}' is missing\n", path.c_str());
+    depth = 0;
 }
 
 Material* MaterialLibrary::find(const std::string& name) const

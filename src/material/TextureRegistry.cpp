@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -60,15 +61,98 @@ uint32_t pixelFormatFor(int bytesPerPixel, uint32_t redMask)
     return 0;
 }
 
+bool tgaDataComplete(const unsigned char* data, size_t size)
+{
+    if (size < 18)
+        return false;
+    auto word = [data](size_t at) { return static_cast<uint64_t>(data[at] | (data[at + 1] << 8)); };
+    const uint64_t imageType = data[2];
+    const uint64_t pixelCount = word(12) * word(14);
+    const uint64_t bytesPerPixel = (data[16] + 7u) / 8u;
+    uint64_t at = 18 + uint64_t(data[0]);
+    if (data[1] != 0)
+        at += word(5) * ((data[7] + 7u) / 8u);
+    if (at > size)
+        return false;
+    if ((imageType & 8) == 0)
+        return size - at >= pixelCount * bytesPerPixel;
+    // Run-length packets: a count byte, then one pixel for a run or count pixels raw.
+    for (uint64_t done = 0; done < pixelCount;) {
+        if (at >= size)
+            return false;
+        const unsigned packet = data[at++];
+        const uint64_t count = (packet & 0x7f) + 1u;
+        const uint64_t bytes = (packet & 0x80) ? bytesPerPixel : count * bytesPerPixel;
+        if (size - at < bytes)
+            return false;
+        at += bytes;
+        done += count;
+    }
+    return true;
+}
+
+namespace {
+
+// The image library names the decoder by what follows the path's last dot, as IMG_Load does.
+std::string decoderType(const std::string& path)
+{
+    size_t dot = path.rfind('.');
+    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+bool isTga(const std::string& type)
+{
+    return type.size() == 3 && std::tolower(static_cast<unsigned char>(type[0])) == 't' &&
+           std::tolower(static_cast<unsigned char>(type[1])) == 'g' &&
+           std::tolower(static_cast<unsigned char>(type[2])) == 'a';
+}
+
+// Decodes the image through the one file reader, so a device, a FIFO or a huge
+// file is refused instead of read; a file that cannot be opened goes to the
+// library, whose error text then says so.
+SDL_Surface* decodeImage(const char* path)
+{
+    const std::string native = nativePath(path);
+    std::string bytes;
+    FileRead read = readWholeFile(path, bytes);
+    if (read == FileRead::refused)
+        return nullptr;
+    if (read == FileRead::notOpened) {
+        SDL_Surface* image = IMG_Load(native.c_str());
+        if (!image)
+            std::printf("'%s' .\n", SDL_GetError());
+        return image;
+    }
+    std::string type = decoderType(native);
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* image = source ? IMG_LoadTyped_RW(source, 1, type.empty() ? nullptr : &type[0]) : nullptr;
+    if (!image) {
+        std::printf("'%s' .\n", SDL_GetError());
+        return nullptr;
+    }
+    // The library fills what is missing with black and reports nothing.
+    if (isTga(type) && !tgaDataComplete(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
+        std::printf("warning: %s is truncated, part of the image is missing\n", path);
+    return image;
+}
+
+}  // namespace
+
 uint32_t TextureRegistry::loadTexture(const char* path)
 {
     uint32_t& entry = textures[path];
     if (entry != 0)
         return entry;
 
-    SDL_Surface* image = IMG_Load(nativePath(path).c_str());
-    if (!image) {
-        std::printf("'%s' .\n", SDL_GetError());
+    SDL_Surface* image = decodeImage(path);
+    if (!image)
+        return 0;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize > 0 && (image->w > maxSize || image->h > maxSize)) {
+        std::printf("Error: %s is %d by %d pixels, larger than the maximum texture size of %d!\n", path, image->w,
+                    image->h, maxSize);
+        SDL_FreeSurface(image);
         return 0;
     }
     if (image->w & (image->w - 1))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -15,6 +16,10 @@ public:
 
     std::map<std::string, uint32_t> textures;
 };
+
+// Whether a TGA file holds every byte its header promises: the image ID, the
+// colour map and all pixels (run-length packets walked to the last pixel).
+bool tgaDataComplete(const unsigned char* data, size_t size);
 
 // The GL pixel format of decoded rows: GL_RGB(A) when red is the low byte,
 // GL_BGR(A) otherwise; 0 for anything but 3 or 4 bytes per pixel.

@@ -10,19 +10,63 @@
 #include "platform/Paths.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
+namespace {
+
+template <class T>
+void release(std::vector<T>& v)
+{
+    std::vector<T>().swap(v);
+}
+
+}  // namespace
+
 void Creature::load()
+{
+    // A model too large for the memory there is costs this creature only.
+    try {
+        readModelAndAnimation();
+    } catch (const std::bad_alloc&) {
+        makeEmpty();
+        std::printf("Error: not enough memory to load '%s', the creature is left empty!\n",
+                    (Engine::engine->modelFolder + modelFile).c_str());
+    }
+}
+
+void Creature::makeEmpty()
+{
+    readOk = 0;
+    delete animation;
+    animation = nullptr;
+    release(joints);
+    jointCount = 0;
+    release(meshes);
+    meshCount = 0;
+    release(meshTangents);
+    release(meshIndices);
+    release(meshPositions);
+    release(meshNormals);
+    release(meshTexCoords);
+    release(positionBuffers);
+    release(normalBuffers);
+    release(texCoordBuffers);
+    release(indexBuffers);
+}
+
+void Creature::readModelAndAnimation()
 {
     Engine* engine = Engine::engine;
     tangentAttribute = engine->creatureShader ? engine->creatureShader->tangentLocation : -1;
 
     std::string path = engine->modelFolder + modelFile;
     std::string text;
-    if (!readWholeFile(path, text)) {
+    FileRead result = readWholeFile(path, text);
+    if (result == FileRead::notOpened)
         std::printf("Error: could not open file '%s'!\n", path.c_str());
+    if (result != FileRead::ok)
         return;
-    }
 
     if (readMd5Mesh(text, path, *this)) {
         for (int i = 0; i < meshCount; ++i) {

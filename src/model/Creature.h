@@ -13,8 +13,12 @@ class Md5Animation;
 // One animated model placed in the scene, with its own copy of the model.
 class Creature {
 public:
-    // Reads the mesh and animation files and makes the GL buffers.
+    // Reads the mesh and animation files and makes the GL buffers; when memory
+    // runs out, says so and leaves the creature empty.
     void load();
+    void readModelAndAnimation();
+    // No joints, no meshes, no animation: nothing to skin or draw.
+    void makeEmpty();
     // Advances the animation by frameTime and skins every mesh.
     void update();
     // Draws one mesh with its material textures; leaves texture unit 0 active.

@@ -187,10 +187,11 @@ void Md5Animation::load(const std::string& fileName)
 {
     std::string path = (Engine::engine ? Engine::engine->modelFolder : std::string()) + fileName;
     std::string text;
-    if (!readWholeFile(path, text)) {
+    FileRead result = readWholeFile(path, text);
+    if (result == FileRead::notOpened)
         std::printf("Error: could not open file '%s'!\n", path.c_str());
+    if (result != FileRead::ok)
         return;
-    }
     readText(text, path);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -10,5 +11,16 @@ std::string nativePath(const std::string& path);
 // fopen of a path written in the system's form.
 std::FILE* openFile(const std::string& path, const char* mode);
 
-// Reads a whole file (binary) into text; false when it cannot be opened.
-bool readWholeFile(const std::string& path, std::string& text);
+// Far above any real scene, material, model or image file; a larger one is
+// refused before anything is allocated for it.
+constexpr int64_t kMaxFileBytes = int64_t(256) << 20;
+
+enum class FileRead {
+    ok,
+    notOpened,  // missing, a folder, or unreadable: the caller prints its own message
+    refused,    // not a regular file, too large, or no memory: one error line already printed
+};
+
+// Reads a whole regular file (binary) into text. Devices and FIFOs are refused
+// without blocking, so a file with no end cannot hang start-up.
+FileRead readWholeFile(const std::string& path, std::string& text);

@@ -10,10 +10,8 @@
 ConfigReader::ConfigReader(const std::string& path) : reader(" \t", " \t\r\n")
 {
     registerKeys();
-    if (!reader.readFile(path)) {
+    if (reader.readFile(path) == FileRead::notOpened)
         std::printf("Error: could not open config file '%s'!\n", path.c_str());
-        return;
-    }
 }
 
 namespace {
@@ -31,6 +29,13 @@ int truncatedRatio(float ratio)
     return static_cast<int>(ratio);
 }
 
+// The leading integer of a number, as atoi reads it, but saturated instead of
+// wrapped, so that 4294968320 is not taken for 1024.
+long long windowSideValue(const std::string& text)
+{
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
 }  // namespace
 
 ConfigReader& ConfigReader::instance()
@@ -42,14 +47,19 @@ ConfigReader& ConfigReader::instance()
 void ConfigReader::registerKeys()
 {
     KeywordLineReader& r = reader;
-    // A size of 0 is refused with its message; the setting keeps its value.
-    auto size = [&r](int32_t Engine::*setting, const char* rejected) {
-        return [&r, setting, rejected]() {
-            int value = r.nextInt();
+    // A size of 0 is refused with its message, and so is one no window can
+    // have; the setting keeps its value.
+    auto size = [&r](int32_t Engine::*setting, const char* key, const char* rejected) {
+        return [&r, setting, key, rejected]() {
+            const std::string text = r.nextNumberText();
+            const long long value = windowSideValue(text);
             if (value == 0)
                 std::printf("%s", rejected);
+            else if (value < 1 || value > kMaxWindowSide)
+                std::printf("Error in config, %s %s is out of range, it must be from 1 to %d.\n", key, text.c_str(),
+                            kMaxWindowSide);
             else
-                Engine::engine->*setting = value;
+                Engine::engine->*setting = static_cast<int32_t>(value);
         };
     };
     auto folder = [&r](std::string Engine::*setting, const char* stored) {
@@ -59,8 +69,10 @@ void ConfigReader::registerKeys()
         };
     };
 
-    r.registerKeyword("renderWidth", size(&Engine::renderWidth, "Error in config, could not read renderWidth.\n"));
-    r.registerKeyword("renderHeight", size(&Engine::renderHeight, "Error in config, could not read renderHeight.\n"));
+    r.registerKeyword("renderWidth",
+                      size(&Engine::renderWidth, "renderWidth", "Error in config, could not read renderWidth.\n"));
+    r.registerKeyword("renderHeight",
+                      size(&Engine::renderHeight, "renderHeight", "Error in config, could not read renderHeight.\n"));
     r.registerKeyword("fboLightScatteringRatio", [&r]() {
         int value = truncatedRatio(r.nextFloat());
         if (value == 0)

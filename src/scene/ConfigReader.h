@@ -8,6 +8,9 @@
 class ConfigReader {
 public:
     static constexpr const char* kPath = ".\\cfg\\config.txt";
+    // The widest and tallest window: SDL 1.2 refuses a scanline of more than
+    // 65535 bytes, and a pixel is 4 bytes.
+    static constexpr int kMaxWindowSide = 16383;
 
     // The one reader; created (and the file read) on the first request.
     static ConfigReader& instance();

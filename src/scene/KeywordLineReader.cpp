@@ -15,13 +15,13 @@ void KeywordLineReader::registerKeyword(const std::string& keyword, Handler hand
     table[keyword] = std::move(handler);
 }
 
-bool KeywordLineReader::readFile(const std::string& path)
+FileRead KeywordLineReader::readFile(const std::string& path)
 {
     std::string text;
-    if (!readWholeFile(path, text))
-        return false;
-    readText(text);
-    return true;
+    FileRead result = readWholeFile(path, text);
+    if (result == FileRead::ok)
+        readText(text);
+    return result;
 }
 
 void KeywordLineReader::readText(const std::string& text)
@@ -84,6 +84,15 @@ int KeywordLineReader::nextInt()
     int value = std::atoi(token.c_str());
     clearToken();
     return value;
+}
+
+std::string KeywordLineReader::nextNumberText()
+{
+    skipBlanks();
+    readNumber();
+    std::string text = token;
+    clearToken();
+    return text;
 }
 
 float KeywordLineReader::nextFloat()

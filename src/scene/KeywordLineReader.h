@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "platform/Paths.h"
 
 #include <cstddef>
 #include <functional>
@@ -20,8 +21,8 @@ public:
 
     void registerKeyword(const std::string& keyword, Handler handler);
 
-    // Reads the file ("rb"); false when it cannot be opened (nothing printed).
-    bool readFile(const std::string& path);
+    // Reads the file whole; on notOpened nothing is printed, the caller says so.
+    FileRead readFile(const std::string& path);
     // Walks text line by line: pieces of at most 1023 characters, line feed kept.
     void readText(const std::string& text);
 
@@ -32,6 +33,8 @@ public:
 
     // skipBlanks, readNumber, convert, clearToken: one value of a handler.
     int nextInt();
+    // skipBlanks, readNumber, take the characters as read, clearToken.
+    std::string nextNumberText();
     float nextFloat();
     // Three reals x, y, z, each read as nextFloat.
     Float3 nextFloat3();

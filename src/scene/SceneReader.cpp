@@ -27,7 +27,7 @@ SceneReader& SceneReader::instance()
 
 void SceneReader::readFile(const std::string& path)
 {
-    if (!reader.readFile(path))
+    if (reader.readFile(path) == FileRead::notOpened)
         std::printf("Error: could not open config file '%s'!\n", path.c_str());
 }
 

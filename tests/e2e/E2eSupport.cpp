@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -100,7 +101,10 @@ DisplayLock::~DisplayLock()
     }
 }
 
-OrvaneProcess::OrvaneProcess(const std::string& workDir) : workDir_(workDir)
+OrvaneProcess::OrvaneProcess(const std::string& workDir) : OrvaneProcess(workDir, ORVANE_BINARY, 0) {}
+
+OrvaneProcess::OrvaneProcess(const std::string& workDir, const std::string& binary, unsigned long long limitBytes)
+    : workDir_(workDir)
 {
     std::string out = workDir + "/console.txt";
     std::string err = workDir + "/errors.txt";
@@ -114,7 +118,12 @@ OrvaneProcess::OrvaneProcess(const std::string& workDir) : workDir_(workDir)
         dup2(in, 0);
         dup2(o, 1);
         dup2(e, 2);
-        execl(ORVANE_BINARY, ORVANE_BINARY, static_cast<char*>(nullptr));
+        if (limitBytes != 0) {
+            struct rlimit limit = {limitBytes, limitBytes};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(127);
+        }
+        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
 }

@@ -37,6 +37,8 @@ struct WindowGeometry {
 class OrvaneProcess {
 public:
     explicit OrvaneProcess(const std::string& workDir);
+    // Another build of the binary, its address space capped at limitBytes (0: no cap).
+    OrvaneProcess(const std::string& workDir, const std::string& binary, unsigned long long limitBytes);
     ~OrvaneProcess();  // kills the process if it is still running
     OrvaneProcess(const OrvaneProcess&) = delete;
     OrvaneProcess& operator=(const OrvaneProcess&) = delete;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,14 +96,17 @@ TEST_F(StartupE2e, WithoutConfigurationDefaultWindowAndOneOpenMessage)
 
 TEST_F(StartupE2e, RejectedSizeKeepsDefaultAndEscapeQuits)
 {
-    dir.write("cfg/config.txt", "renderWidth +800\r\nrenderHeight 600\n");
+    // 100000 is wider than SDL can make; 2^32 + 480 would wrap to 480.
+    dir.write("cfg/config.txt", "renderWidth +800\r\nrenderWidth 100000\r\nrenderHeight 600\nrenderHeight 4294967776\n");
     dir.write("cfg/scene.txt", "");
     WindowGeometry window = runAndQuit("Escape");
     EXPECT_EQ(window.width, 1024);
     EXPECT_EQ(window.height, 600);
 
     Transcript transcript;
-    transcript.config = {"Error in config, could not read renderWidth."};
+    transcript.config = {"Error in config, could not read renderWidth.",
+                         "Error in config, renderWidth 100000 is out of range, it must be from 1 to 16383.",
+                         "Error in config, renderHeight 4294967776 is out of range, it must be from 1 to 16383."};
     expectTranscript(transcript);
 }
 
@@ -213,3 +218,67 @@ TEST_F(StartupE2e, DriverWithoutVertexShadersSaysGlslIsNotSupported)
 }
 
 }  // namespace
+
+namespace {
+
+// Files with no end must not hold up start-up: a FIFO with no writer as the
+// configuration (a blocking open would wait for ever) and a device as the scene.
+TEST_F(StartupE2e, FifoConfigurationAndDeviceSceneAreRefusedAndStartUpGoesOn)
+{
+    dir.write("cfg/placeholder", "");
+    ASSERT_EQ(mkfifo((dir.path() + "/cfg/config.txt").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir.path() + "/cfg/scene.txt").c_str()), 0);
+    WindowGeometry window = runAndQuit("q");
+    EXPECT_EQ(window.width, 1024);
+    EXPECT_EQ(window.height, 768);
+
+    Transcript transcript;
+    transcript.config = {"Error: could not read file '.\\cfg\\config.txt': it is not a regular file!"};
+    transcript.scene = {"Error: could not read file '.\\cfg\\scene.txt': it is not a regular file!"};
+    expectTranscript(transcript);
+}
+
+}  // namespace
+
+#ifdef ORVANE_RELEASE_BINARY
+namespace {
+
+// A model whose joints need more memory than the process may have: that
+// creature is left empty with one line, the next one loads, the demo runs on.
+// The header promises 2^27 joints, which the file's 2^27 line ends can hold,
+// so the reader allocates them: 12 GB against a cap of 8 GB.
+TEST_F(StartupE2e, ModelTooLargeForMemoryLeavesThatCreatureEmpty)
+{
+    const int kJoints = 1 << 27;
+    dir.write("cfg/config.txt", "modelFolder .\\models\\\r\nrenderWidth 320\r\nrenderHeight 200\r\n");
+    dir.write("cfg/scene.txt", "creature -model huge.md5mesh\r\ncreature -model twomeshes.md5mesh\r\n");
+    dir.write("models/twomeshes.md5mesh", readFixture("md5/twomeshes.md5mesh"));
+    dir.write("models/huge.md5mesh", "MD5Version 10\ncommandline \"\"\nnumJoints " + std::to_string(kJoints) +
+                                         "\nnumMeshes 1\njoints {\n" + std::string(size_t(kJoints) + 16, '\n'));
+
+    OrvaneProcess orvane(dir.path(), ORVANE_RELEASE_BINARY, 8ull << 30);
+    ASSERT_TRUE(orvane.started());
+    ASSERT_TRUE(orvane.waitForWindow(kWindowSeconds, nullptr)) << orvane.consoleOutput() << orvane.errorOutput();
+    ASSERT_TRUE(orvane.quitWithKey("q", kQuitSeconds));
+    EXPECT_EQ(orvane.exitCode(), 0) << orvane.errorOutput();
+    console = orvane.consoleOutput();
+    errors = orvane.errorOutput();
+
+    Transcript transcript;
+    transcript.config = {"model path = '.\\models\\'"};
+    transcript.initialise = {
+        "Video card supports GL_ARB_vertex_buffer_object.",
+        "Video card supports GL_ARB_shading_language.",
+        "Video card supports GL_EXT_framebuffer_object.",
+        "lookAtVector: x=-24.00, y=-4.00,z=37.00 ",
+        "Loading 2 creatures.",
+        "Error: not enough memory to load '.\\models\\huge.md5mesh', the creature is left empty!",
+        "Shader 'models/test/skin'was NOT found in the library:",
+        "Shader 'models/test/eyes'was NOT found in the library:",
+        "Loading 0 surfaces.",
+    };
+    expectTranscript(transcript);
+}
+
+}  // namespace
+#endif

@@ -7,10 +7,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 namespace {
 
@@ -405,6 +407,163 @@ TEST(TextureRegistryGl, BackslashPathsOpenTheSameFile)
     writeFile(dir.path() + "/models/tex/slash.tga", asString(tgaTrueColor(2, 2, gradient(2, 2, false), false)));
     const std::string path = dir.path() + "\\models\\tex\\slash.tga";
     EXPECT_NE(TextureRegistry::instance()->loadTexture(path.c_str()), 0u);
+}
+
+// Run-length TGA (type 10), rows top first: a run of `run` copies of the first
+// pixel, then the rest as raw packets of at most 128 pixels.
+Bytes tgaRle(int width, int height, const std::vector<Rgba>& pixels, int run)
+{
+    Bytes out = tgaHeader(10, 0, 0, width, height, 24, 0x20);
+    out.push_back(uint8_t(0x80 | (run - 1)));
+    out.insert(out.end(), {pixels[0].b, pixels[0].g, pixels[0].r});
+    for (size_t at = size_t(run); at < pixels.size();) {
+        const size_t count = std::min<size_t>(128, pixels.size() - at);
+        out.push_back(uint8_t(count - 1));
+        for (size_t i = at; i < at + count; ++i)
+            out.insert(out.end(), {pixels[i].b, pixels[i].g, pixels[i].r});
+        at += count;
+    }
+    return out;
+}
+
+// An image ID of idLength bytes after the header, as the format allows.
+Bytes withImageId(Bytes tga, int idLength, int idBytesWritten)
+{
+    tga[0] = uint8_t(idLength);
+    tga.insert(tga.begin() + 18, size_t(idBytesWritten), uint8_t('i'));
+    return tga;
+}
+
+Bytes cut(Bytes bytes, size_t dropped)
+{
+    bytes.resize(bytes.size() - dropped);
+    return bytes;
+}
+
+std::vector<Rgba> runThenGradient(int width, int height, int run)
+{
+    std::vector<Rgba> pixels = gradient(width, height, false);
+    for (int i = 1; i < run; ++i)
+        pixels[size_t(i)] = pixels[0];
+    return pixels;
+}
+
+struct TruncationCase {
+    const char* label;
+    Bytes bytes;
+    bool truncated;
+    std::string alsoPrinted = {};
+};
+
+std::ostream& operator<<(std::ostream& out, const TruncationCase& c) { return out << c.label; }
+
+std::vector<TruncationCase> truncationCases()
+{
+    const Bytes plain = tgaTrueColor(4, 4, gradient(4, 4, false), false);
+    const Bytes rle = tgaRle(4, 4, runThenGradient(4, 4, 3), 3);
+    const Rgba red{200, 10, 20, 255}, green{15, 180, 25, 255};
+    const Bytes mapped = tgaColorMapped(2, 2, {red, green}, false, {0, 1, 1, 0});
+    return {
+        {"complete uncompressed", plain, false},
+        {"complete run-length", rle, false},
+        {"complete with an image ID", withImageId(plain, 5, 5), false},
+        {"complete with trailing bytes (a footer)", [&] { Bytes b = plain; b.insert(b.end(), 26, 0); return b; }(),
+         false},
+        {"uncompressed short by one byte", cut(plain, 1), true},
+        {"uncompressed short by a row", cut(plain, 12), true},
+        {"run-length stream cut inside its last packet", cut(rle, 2), true},
+        {"run-length stream cut before its last packet", cut(rle, 3 * 13 + 1), true},
+        {"image-ID length past the end", withImageId(cut(plain, 48), 200, 10), true},
+        {"colour-mapped, indices cut short", cut(mapped, 2), true, std::string(notTrueColor) + "\n"},
+    };
+}
+
+class TruncatedImage : public testing::TestWithParam<TruncationCase> {
+protected:
+    TempWorkDir dir_;
+};
+
+TEST_P(TruncatedImage, WarnsWithTheFileNameAndStillLoads)
+{
+    const TruncationCase& c = GetParam();
+    const std::string path = dir_.path() + "/cut.tga";
+    writeFile(path, asString(c.bytes));
+    uint32_t texture = 0;
+    const std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
+    EXPECT_NE(texture, 0u) << printed;
+    EXPECT_EQ(printed, (c.truncated ? "warning: " + path + " is truncated, part of the image is missing\n" : "") +
+                           c.alsoPrinted);
+    EXPECT_EQ(tgaDataComplete(c.bytes.data(), c.bytes.size()), !c.truncated);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, TruncatedImage, testing::ValuesIn(truncationCases()));
+
+// Every proper prefix of a valid file misses something; the whole misses nothing.
+TEST(TgaDataComplete, EveryPrefixIsIncomplete)
+{
+    const Rgba red{200, 10, 20, 255}, green{15, 180, 25, 255};
+    const Bytes files[] = {
+        withImageId(tgaRle(8, 3, runThenGradient(8, 3, 5), 5), 3, 3),
+        withImageId(tgaColorMapped(2, 2, {red, green}, true, {0, 1, 1, 0}), 2, 2),
+        tgaTrueColor(3, 2, gradient(3, 2, true), true),
+    };
+    for (const Bytes& file : files) {
+        for (size_t length = 0; length < file.size(); ++length)
+            ASSERT_FALSE(tgaDataComplete(file.data(), length)) << length << " of " << file.size() << " bytes";
+        EXPECT_TRUE(tgaDataComplete(file.data(), file.size()));
+    }
+}
+
+TEST(TextureRegistryGl, ImageBeyondTheTextureSizeLimitIsRefused)
+{
+    TempWorkDir dir;
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    ASSERT_GT(limit, 0);
+    ASSERT_LT(limit, 65535) << "this GL takes any TGA; the case cannot be made";
+    TextureRegistry* registry = TextureRegistry::instance();
+
+    struct Case {
+        int width, height;
+    };
+    // SDL 1.2 makes no surface 16384 or more wide, so only a tall image gets this far.
+    for (const Case& c : {Case{1, 65535}, Case{1, limit + 1}}) {
+        const std::string path = dir.path() + "/" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".tga";
+        writeFile(path, asString(tgaTrueColor(c.width, c.height,
+                                              std::vector<Rgba>(size_t(c.width) * c.height, {1, 2, 3, 255}), false)));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        uint32_t texture = 1;
+        const std::string printed = captureStdout([&] { texture = registry->loadTexture(path.c_str()); });
+        EXPECT_EQ(texture, 0u);
+        EXPECT_EQ(printed, "Error: " + path + " is " + std::to_string(c.width) + " by " + std::to_string(c.height) +
+                               " pixels, larger than the maximum texture size of " + std::to_string(limit) + "!\n");
+        EXPECT_EQ(registry->textures.at(path), 0u);
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, 0) << "no texture is made for the refused image";
+    }
+
+    // The limit itself still fits.
+    const std::string path = dir.path() + "/limit.tga";
+    writeFile(path, asString(tgaTrueColor(1, limit, std::vector<Rgba>(size_t(limit), {1, 2, 3, 255}), false)));
+    uint32_t texture = 0;
+    const std::string printed = captureStdout([&] { texture = registry->loadTexture(path.c_str()); });
+    EXPECT_NE(texture, 0u);
+    EXPECT_EQ(printed, "") << "the limit is a power of two";
+    EXPECT_EQ(levelParameter(GL_TEXTURE_HEIGHT), limit);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(TextureRegistryGl, DeviceNamedAsImageIsRefusedWithoutATexture)
+{
+    TempWorkDir dir;
+    ASSERT_EQ(mkfifo((dir.path() + "/pipe.tga").c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), dir.path() + "/pipe.tga"}) {
+        uint32_t texture = 1;
+        const std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
+        EXPECT_EQ(texture, 0u);
+        EXPECT_EQ(printed, "Error: could not read file '" + path + "': it is not a regular file!\n");
+    }
 }
 
 class MaterialTexturesGl : public testing::Test {

@@ -37,6 +37,11 @@ const std::string kHeightError = "Error in config, could not read renderHeight."
 const std::string kScatterRatioError = "Error in config, could not read FBO light scattering ratio.";
 const std::string kShadowRatioError = "Error in config, could not read FBO shadow buffer ratio.";
 
+std::string outOfRange(const std::string& key, const std::string& value)
+{
+    return "Error in config, " + key + " " + value + " is out of range, it must be from 1 to 16383.";
+}
+
 // 1023 characters fill one line buffer; the rest of the line is read as a line of its own.
 const std::string kFullBuffer(1023, 'x');
 
@@ -51,8 +56,20 @@ const ConfigCase kCases[] = {
     {"WidthWithPlusRejected", "renderWidth +800\r\n", [](Settings&) {}, {kWidthError}},
     {"WidthZeroAndLetterRejected", "renderWidth 0\r\nrenderWidth wide\r\n", [](Settings&) {}, {kWidthError, kWidthError}},
     {"WidthMissingValueRejected", "renderWidth\r\n", [](Settings&) {}, {kWidthError}},
-    {"NegativeSizesStored", "renderWidth -5\r\nrenderHeight -7\r\n",
-     [](Settings& s) { s.renderWidth = -5; s.renderHeight = -7; }, {}},
+    {"SizesNoWindowCanHaveRejected", "renderWidth -5\r\nrenderHeight -7\r\nrenderWidth 100000\r\nrenderHeight 16384\r\n",
+     [](Settings&) {},
+     {outOfRange("renderWidth", "-5"), outOfRange("renderHeight", "-7"), outOfRange("renderWidth", "100000"),
+      outOfRange("renderHeight", "16384")}},
+    {"SizesAtTheLimitsStored", "renderWidth 16383\r\nrenderHeight 1\r\n",
+     [](Settings& s) { s.renderWidth = 16383; s.renderHeight = 1; }, {}},
+    // 2^32 + 640 and 2^32 + 480: a wrapping conversion would take them for 640 by 480.
+    {"SizesBeyondIntRangeRejected", "renderWidth 4294967936\r\nrenderHeight 4294967776\r\nrenderHeight " +
+         std::string(30, '9') + "\r\nrenderWidth -" + std::string(30, '9') + "\r\n",
+     [](Settings&) {},
+     {outOfRange("renderWidth", "4294967936"), outOfRange("renderHeight", "4294967776"),
+      outOfRange("renderHeight", std::string(30, '9')), outOfRange("renderWidth", "-" + std::string(30, '9'))}},
+    {"SizeOutOfRangeKeepsPrevious", "renderWidth 800\r\nrenderWidth 20000\r\n", [](Settings& s) { s.renderWidth = 800; },
+     {outOfRange("renderWidth", "20000")}},
     {"HeightRejected", "renderHeight x\r\n", [](Settings&) {}, {kHeightError}},
     {"ScatterRatioTruncated", "fboLightScatteringRatio 5\r\nfboLightScatteringRatio 2.9\r\n", [](Settings&) {}, {}},
     {"ScatterRatioThreeAndAHalf", "fboLightScatteringRatio 3.5\r\n", [](Settings& s) { s.fboLightScatteringRatio = 3; }, {}},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,14 @@ struct ReaderCase {
     std::vector<std::string> texts;  // read one after the other into one library
     std::vector<ExpectedMaterial> materials;  // every material of the map
     int depth;
+    std::string printed = {};  // %s stands for the file's name
 };
 
 std::ostream& operator<<(std::ostream& out, const ReaderCase& c) { return out << c.label; }
 
 const std::string longIndent(1020, ' ');
+
+const char* const kUnclosed = "warning: Material file:'%s' ends inside a block, a '}' is missing\n";
 
 const ReaderCase readerCases[] = {
     {"name line then brace",
@@ -120,10 +124,11 @@ const ReaderCase readerCases[] = {
      {"a\n{ }\nb\n{\n}\n"},
      {{"a", "", "", "", "", ""}, {"b", "", "", "", "", ""}},
      0},
-    {"unclosed blocks leave depth up",
+    {"unclosed blocks are reported and leave depth 0",
      {"open\n{\n\t{\n\t\tmap o.tga\n"},
      {{"open", "o.tga", "", "", "", ""}},
-     2},
+     0,
+     kUnclosed},
     {"keyword line after the closing brace goes into that material",
      {"mat\n{\n}\ndiffusemap after.tga\n"},
      {{"mat", "", "after.tga", "", "", ""}},
@@ -136,9 +141,14 @@ const ReaderCase readerCases[] = {
      {"mat\n{\n\tmap m.tga\n}\n", "diffusemap second.tga\nnext\n{\n\tmap n.tga\n}\n"},
      {{"mat", "m.tga", "second.tga", "", "", ""}, {"next", "n.tga", "", "", "", ""}},
      0},
-    {"depth carries over from file to file",
-     {"mat\n{\n", "inner\n{\n\tmap in.tga\n}\n}\n"},
-     {{"mat", "in.tga", "", "", "", ""}},
+    {"each file starts at depth 0: an unclosed block does not swallow the next file",
+     {"mat\n{\n", "inner\n{\n\tmap in.tga\n}\n}\n", "last\n{\n\tmap last.tga\n}\n"},
+     {{"mat", "", "", "", "", ""}, {"inner", "in.tga", "", "", "", ""}, {"last", "last.tga", "", "", "", ""}},
+     0,
+     kUnclosed},
+    {"a block closed on the file's last line without a line feed is closed",
+     {"mat\n{\n\tmap m.tga\n}", "next\n{\n}\n"},
+     {{"mat", "m.tga", "", "", "", ""}, {"next", "", "", "", "", ""}},
      0},
     {"same name twice: the later one is found",
      {"twice\n{\n\tdiffusemap one.tga\n}\ntwice\n{\n\tspecularmap two.tga\n}\n"},
@@ -165,11 +175,18 @@ TEST_P(MaterialReaderTable, BuildsMaterials)
 {
     const ReaderCase& c = GetParam();
     MaterialLibrary library;
+    std::string expectedPrinted;
     const std::string printed = captureStdout([&] {
-        for (const std::string& text : c.texts)
-            library.readText(text);
+        for (size_t i = 0; i < c.texts.size(); ++i)
+            library.readText(c.texts[i], "file" + std::to_string(i) + ".mtr");
     });
-    EXPECT_EQ(printed, "");
+    // The warning names only the file that ended inside a block.
+    if (!c.printed.empty()) {
+        char line[256];
+        std::snprintf(line, sizeof line, c.printed.c_str(), "file0.mtr");
+        expectedPrinted = line;
+    }
+    EXPECT_EQ(printed, expectedPrinted);
     EXPECT_EQ(library.depth, c.depth);
     ASSERT_EQ(library.materials.size(), c.materials.size());
     for (const ExpectedMaterial& expected : c.materials) {
@@ -309,10 +326,20 @@ TEST_F(MaterialFileTest, MissingFilePrintsPathAsPassedAndAddsNothing)
     EXPECT_EQ(printed, "Could not load Material file:'materials\\missing.mtr'\n");
     EXPECT_EQ(library.materials.size(), 1u);
     EXPECT_EQ(library.current, room);
-    EXPECT_EQ(library.depth, 1);
 }
 
-TEST_F(MaterialFileTest, FilesShareDepthAndCurrent)
+TEST_F(MaterialFileTest, FileEndingInsideABlockIsNamedAsPassed)
+{
+    dir_.write("models/materials/open.mtr", "open\r\n{\r\n\t{\r\n\t\tmap o.tga\r\n\t}\r\n");
+    MaterialLibrary library;
+    const std::string printed = captureStdout([&] { library.readFile("materials\\open.mtr"); });
+    EXPECT_EQ(printed, "warning: Material file:'materials\\open.mtr' ends inside a block, a '}' is missing\n");
+    EXPECT_EQ(library.depth, 0);
+    ASSERT_NE(library.find("open"), nullptr);
+    EXPECT_EQ(library.find("open")->mapFilename, "o.tga");
+}
+
+TEST_F(MaterialFileTest, FilesShareCurrent)
 {
     dir_.write("models/a.mtr", "a\n{\n\tmap a.tga\n}\n");
     dir_.write("models/b.mtr", "specularmap from_b.tga\nb\n{\n}\n");
