@@ -70,7 +70,7 @@ std::string generatedModel()
 std::string sampleFile(const char* name)
 {
     std::string text;
-    if (!readWholeFile(std::string(ORVANE_SOURCE_DIR) + "/models/sample/" + name, text))
+    if (readWholeFile(std::string(ORVANE_SOURCE_DIR) + "/models/sample/" + name, text) != FileRead::ok)
         return std::string();
     return text;
 }

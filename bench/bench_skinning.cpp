@@ -132,11 +132,11 @@ Creature sampleCreature()
     Creature creature;
     std::string text;
     std::string folder = std::string(ORVANE_SOURCE_DIR) + "/models/sample/";
-    if (!readWholeFile(folder + "creature.md5mesh", text) || !readMd5Mesh(text, "creature.md5mesh", creature))
+    if (readWholeFile(folder + "creature.md5mesh", text) != FileRead::ok || !readMd5Mesh(text, "creature.md5mesh", creature))
         return Creature();
     creature.prepareMeshes();
     Md5Animation animation;
-    if (readWholeFile(folder + "creature_walk.md5anim", text)) {
+    if (readWholeFile(folder + "creature_walk.md5anim", text) == FileRead::ok) {
         animation.readText(text, "creature_walk.md5anim");
         if (animation.loaded && animation.jointCount <= creature.jointCount && animation.frameCount > 5) {
             for (int f = 0; f < animation.frameCount; ++f)

@@ -67,8 +67,11 @@ uint32_t loadShader(const char* file, ShaderStage type)
 {
     const std::string path = Engine::engine->shaderFolder + file;
     std::string contents;
-    if (!readWholeFile(path, contents)) {
-        std::printf("Could not load Shader file:'%s'\n", path.c_str());
+    const FileRead read = readWholeFile(path, contents);
+    if (read != FileRead::ok) {
+        // A refused file (a device, one too large) has had its line already.
+        if (read == FileRead::notOpened)
+            std::printf("Could not load Shader file:'%s'\n", path.c_str());
         return 0;
     }
     return compileShader(shaderSourceFromFile(contents), type, file);

@@ -266,17 +266,15 @@ TEST_F(StartupE2e, ModelTooLargeForMemoryLeavesThatCreatureEmpty)
 
     Transcript transcript;
     transcript.config = {"model path = '.\\models\\'"};
-    transcript.initialise = {
-        "Video card supports GL_ARB_vertex_buffer_object.",
-        "Video card supports GL_ARB_shading_language.",
-        "Video card supports GL_EXT_framebuffer_object.",
-        "lookAtVector: x=-24.00, y=-4.00,z=37.00 ",
+    // The usual lines up to the creatures, then theirs.
+    transcript.initialise.resize(transcript.initialise.size() - 2);
+    transcript.initialise.insert(transcript.initialise.end(), {
         "Loading 2 creatures.",
         "Error: not enough memory to load '.\\models\\huge.md5mesh', the creature is left empty!",
         "Shader 'models/test/skin'was NOT found in the library:",
         "Shader 'models/test/eyes'was NOT found in the library:",
         "Loading 0 surfaces.",
-    };
+    });
     expectTranscript(transcript);
 }
 
