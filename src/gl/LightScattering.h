@@ -46,6 +46,9 @@ class LightScatteringShader : public ShaderProgram {
 public:
     // Builds from "lightScattering_vertexShader.glsl" and "lightScattering_fragmentShader.glsl".
     explicit LightScatteringShader(Light* light);
+    struct Unbuilt {};
+    // A record with the defaults, no program and every location -1, for tests.
+    explicit LightScatteringShader(Unbuilt) {}
     // Makes the program current and sends the six uniforms.
     void use() override;
     // The light's position on screen from the current matrices and viewport.
