@@ -79,6 +79,12 @@ struct Transcript {
         "Video card supports GL_ARB_vertex_buffer_object.",
         "Video card supports GL_ARB_shading_language.",
         "Video card supports GL_EXT_framebuffer_object.",
+        "The scene has no light: drawing without shadows and without a light marker.",
+        // The test's working directory has no shader folder.
+        "Could not load Shader file:'.\\shaders\\creature_vertexShader_shadow.glsl'",
+        "Could not load Shader file:'.\\shaders\\creature_fragmentShader_shadow.glsl'",
+        "Could not load Shader file:'.\\shaders\\env_vertexShader_shadow.glsl'",
+        "Could not load Shader file:'.\\shaders\\env_fragmentShader_shadow.glsl'",
         "lookAtVector: x=-24.00, y=-4.00,z=37.00 ",
         "Loading 0 creatures.",
         "Loading 0 surfaces.",

@@ -207,6 +207,8 @@ TEST_F(StartupE2e, DriverWithoutVertexShadersSaysGlslIsNotSupported)
 
     Transcript transcript;
     transcript.initialise[1] = "Video card does NOT support GL_ARB_shading_language.";
+    // Without GLSL no shader file is read.
+    transcript.initialise.erase(transcript.initialise.begin() + 4, transcript.initialise.begin() + 8);
     expectTranscript(transcript);
 }
 
