@@ -75,53 +75,6 @@ bool lightScatteringRuns()
     return Engine::engine->lightScatteringActivated && engineLightScatteringUnavailable() == nullptr;
 }
 
-// The first light's marker in white and the creatures as black silhouettes,
-// on the dark grey that stays the clear colour of every later clear.
-void renderOcclusionPass()
-{
-    Engine* engine = Engine::engine;
-    glDisable(GL_LIGHTING);
-    glDisable(GL_LIGHT0);
-    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, engine->lightScatteringFbo);
-    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const LightScatteringSize size =
-        lightScatteringSize(engine->renderWidth, engine->renderHeight, engine->fboLightScatteringRatio);
-    glViewport(0, 0, size.width, size.height);
-    setCameraView(*engine->camera);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    firstLight()->drawMarker();
-    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-    useProgram(0);
-    for (Creature* creature : engine->creatures)
-        drawCreature(*creature);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-}
-
-// The shafts added onto the frame in proportion to their alpha.
-void drawLightScatteringQuad(int width, int height)
-{
-    const int halfWidth = width / 2;
-    const int halfHeight = height / 2;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-    glBindTexture(GL_TEXTURE_2D, Engine::engine->lightScatteringTexture);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2i(-halfWidth, -halfHeight);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2i(-halfWidth, halfHeight);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2i(halfWidth, halfHeight);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2i(halfWidth, -halfHeight);
-    glEnd();
-    useProgram(0);
-    glDisable(GL_BLEND);
-}
-
 void renderShadowPasses()
 {
     for (Light* light : Engine::engine->lights)
@@ -208,6 +161,53 @@ void restoreFinalState()
 }
 
 }  // namespace
+
+// The first light's marker in white and the creatures as black silhouettes,
+// on the dark grey that stays the clear colour of every later clear.
+void renderOcclusionPass()
+{
+    Engine* engine = Engine::engine;
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, engine->lightScatteringFbo);
+    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const LightScatteringSize size =
+        lightScatteringSize(engine->renderWidth, engine->renderHeight, engine->fboLightScatteringRatio);
+    glViewport(0, 0, size.width, size.height);
+    setCameraView(*engine->camera);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    firstLight()->drawMarker();
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    useProgram(0);
+    for (Creature* creature : engine->creatures)
+        drawCreature(*creature);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+// The shafts added onto the frame in proportion to their alpha.
+void drawLightScatteringQuad(int width, int height)
+{
+    const int halfWidth = width / 2;
+    const int halfHeight = height / 2;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, Engine::engine->lightScatteringTexture);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2i(-halfWidth, -halfHeight);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2i(-halfWidth, halfHeight);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2i(halfWidth, halfHeight);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2i(halfWidth, -halfHeight);
+    glEnd();
+    useProgram(0);
+    glDisable(GL_BLEND);
+}
 
 void loadShadowMatrices(const Light* light)
 {

@@ -12,6 +12,13 @@ void drawCreature(Creature& creature);
 // Every surface of the engine, in list order.
 void drawSurfaces();
 
+// Light scattering's occlusion image: the first light's marker and the
+// creatures' silhouettes in the light-scattering framebuffer.
+void renderOcclusionPass();
+// The occlusion image through the bound scattering shader, added onto the
+// frame on a width by height quad; unbinds the program.
+void drawLightScatteringQuad(int width, int height);
+
 // The first light's front and back shadow matrices (B · P · V) in the texture
 // matrices of units 0 and 1; a zero matrix for a map that cannot be sampled,
 // which puts every fragment outside that map.
