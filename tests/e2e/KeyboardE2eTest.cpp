@@ -71,19 +71,35 @@ protected:
                                         std::string(scattering ? "1" : "0") + "\n" + extra);
     }
 
+    // A window as large as the screen of the test's display.
+    void writeScreenSizedConfig(const std::string& extra)
+    {
+        std::string root;
+        runBounded("xwininfo -root", 10, &root);
+        auto field = [&root](const char* name) {
+            size_t at = root.find(name);
+            return at == std::string::npos ? 0 : std::atoi(root.c_str() + at + std::string(name).size());
+        };
+        screenWidth = field("Width:");
+        screenHeight = field("Height:");
+        dir.write("cfg/config.txt", "renderWidth " + std::to_string(screenWidth) + "\nrenderHeight " +
+                                        std::to_string(screenHeight) + "\nlightScatteringActivated 0\n" + extra);
+    }
+
     // Runs the binary, lets act drive it once its window shows, quits with q.
     void run(const std::function<void()>& act)
     {
-        // The pointer at the window's centre (the window opens at the screen's
-        // corner), so that the camera keeps its start view.
-        runBounded("xdotool mousemove 160 120", 10);
+        // The pointer at the screen's centre: with a window of the screen's size
+        // that is the window's centre, where the camera takes no turn.
+        runBounded("xdotool mousemove " + std::to_string(screenWidth / 2) + " " + std::to_string(screenHeight / 2), 10);
         OrvaneProcess orvane(dir.path());
         ASSERT_TRUE(orvane.started());
         bool shown = orvane.waitForWindow(kWindowSeconds, nullptr);
         ASSERT_TRUE(shown) << orvane.consoleOutput() << orvane.errorOutput();
         sleepMs(500);  // past the first, long frame
         act();
-        EXPECT_TRUE(orvane.quitWithKey("q", kQuitSeconds));
+        EXPECT_TRUE(orvane.quitWithSignal(kQuitSeconds));
+        EXPECT_EQ(0, orvane.exitCode()) << orvane.consoleOutput() << orvane.errorOutput();
         console = orvane.consoleOutput();
     }
 
@@ -99,6 +115,8 @@ protected:
     DisplayLock displayLock;
     TempWorkDir dir;
     std::string console;
+    int screenWidth = 1280;
+    int screenHeight = 1024;
 };
 
 TEST_F(KeyboardE2e, HoldingEPrintsADecayThatRisesLineByLine)
@@ -136,7 +154,7 @@ TEST_F(KeyboardE2e, HeldF1ActsOncePerPressAndSaysWhyWithoutALight)
 
 TEST_F(KeyboardE2e, SpacePausesTheCreaturesAndSpaceAgainLetsThemMove)
 {
-    writeConfig(false, "modelFolder .\\models\\sample\\\n");
+    writeScreenSizedConfig("modelFolder .\\models\\sample\\\n");
     dir.write("cfg/scene.txt", readSource("cfg/scene.txt"));
     std::string error;
     generateSampleContent(dir.path() + "/models/sample", error);

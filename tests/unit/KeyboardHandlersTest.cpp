@@ -34,6 +34,12 @@ protected:
     }
     void TearDown() override
     {
+        if (engine.keyboardHandlers && ownsHandlers) {
+            for (KeyboardKeyHander* handler : *engine.keyboardHandlers)
+                delete handler;
+            delete engine.keyboardHandlers;
+        }
+        engine.keyboardHandlers = nullptr;
         for (Light* light : engine.lights)
             delete light;
         frameTime = 0;
@@ -59,6 +65,7 @@ protected:
     }
 
     Engine engine;
+    bool ownsHandlers = true;  // made by registerKeyboardHandlers
     LightScatteringShader shader{LightScatteringShader::Unbuilt{}};
     std::vector<uint8_t> keys;
 };
@@ -70,6 +77,7 @@ TEST_F(KeyboardHandlers, PressedOnTheFirstFrameDownHeldOnEveryLaterOneAgainAfter
     RecordingHandler b(SDLK_b, &log, 'b');
     std::vector<KeyboardKeyHander*> handlers{&a, &b};
     engine.keyboardHandlers = &handlers;
+    ownsHandlers = false;
 
     const char* aStates = "0111011";
     const char* bStates = "1100110";
@@ -99,7 +107,8 @@ TEST_F(KeyboardHandlers, TenHandlersInTheirOrderWithTheirKeysAndTheShader)
     for (size_t i = 0; i < handlers.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(expectedKeys[i], handlers[i]->key);
-        EXPECT_EQ(*expectedTypes[i], typeid(*handlers[i]));
+        const KeyboardKeyHander& handler = *handlers[i];
+        EXPECT_EQ(*expectedTypes[i], typeid(handler));
         EXPECT_FALSE(handlers[i]->wasDown);
         if (i < 8) {
             EXPECT_EQ(&shader, static_cast<LightScatteringTuner*>(handlers[i])->shader);
