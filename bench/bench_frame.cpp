@@ -1,13 +1,16 @@
 // Frame time of the sample scene at its configured size, on the real window:
 // medians over a few hundred frames after a warm-up, split into the skinning
-// update, the shadow passes and the main pass (each ended with glFinish, so a
-// threaded rasteriser's work is counted where it is queued). Then how the
+// update, the occlusion pass, the shadow passes, the main pass and the
+// composite (each ended with glFinish, so a threaded rasteriser's work is
+// counted where it is queued), with light scattering off and on. Then how the
 // frame grows with the number of creatures and with the shadow-map ratio.
 // Runs from the source folder, where cfg/, shaders/ and models/ are.
 #include "core/Camera.h"
 #include "core/Engine.h"
+#include "core/KeyboardHandlers.h"
 #include "core/Light.h"
 #include "core/Render.h"
+#include "gl/LightScattering.h"
 #include "model/Creature.h"
 
 #include <SDL.h>
@@ -37,40 +40,49 @@ double median(std::vector<double> values)
 }
 
 struct FrameTimes {
-    double update, shadows, main, total;
+    double update, occlusion, shadows, main, composite, total;
 };
 
+// The stages of Engine::render, timed one by one.
 FrameTimes measure(Engine& engine, int warmUp, int frames)
 {
-    std::vector<double> update, shadows, main, total;
+    std::vector<double> stages[6];
     frameTime = 16;
+    const bool scattering = engine.lightScatteringActivated && engineLightScatteringUnavailable() == nullptr;
     for (int i = 0; i < warmUp + frames; ++i) {
+        double at[6];
         const Clock::time_point start = Clock::now();
         for (Creature* creature : engine.creatures)
             creature->update();
-        const double a = millisecondsSince(start);
+        at[0] = millisecondsSince(start);
+        if (scattering)
+            renderOcclusionPass();
+        glFinish();
+        at[1] = millisecondsSince(start);
         renderShadowPasses();
         glFinish();
-        const double b = millisecondsSince(start);
+        at[2] = millisecondsSince(start);
         renderMainPass();
+        glFinish();
+        at[3] = millisecondsSince(start);
         renderComposite();
         glFinish();
-        const double c = millisecondsSince(start);
+        at[4] = millisecondsSince(start);
         SDL_GL_SwapBuffers();
-        if (i >= warmUp) {
-            update.push_back(a);
-            shadows.push_back(b - a);
-            main.push_back(c - b);
-            total.push_back(c);
-        }
+        if (i < warmUp)
+            continue;
+        for (int k = 0; k < 5; ++k)
+            stages[k].push_back(at[k] - (k ? at[k - 1] : 0.0));
+        stages[5].push_back(at[4]);
     }
-    return FrameTimes{median(update), median(shadows), median(main), median(total)};
+    return FrameTimes{median(stages[0]), median(stages[1]), median(stages[2]),
+                      median(stages[3]), median(stages[4]), median(stages[5])};
 }
 
 void report(const char* label, const FrameTimes& t)
 {
-    std::printf("%-28s frame %7.2f ms   update %6.2f   shadow passes %6.2f   main pass %6.2f\n", label, t.total,
-                t.update, t.shadows, t.main);
+    std::printf("%-30s frame %6.2f ms  update %5.2f  occlusion %5.2f  shadows %5.2f  main %6.2f  composite %5.2f\n",
+                label, t.total, t.update, t.occlusion, t.shadows, t.main, t.composite);
     std::fflush(stdout);
 }
 
@@ -130,7 +142,13 @@ int main()
     std::printf("\n%ld cores; %d frames after 30 of warm-up; %dx%d, light scattering %s\n", cores, frames,
                 engine.renderWidth, engine.renderHeight, engine.lightScatteringActivated ? "on" : "off");
 
-    report("sample scene", measure(engine, 30, frames));
+    engine.lightScatteringActivated = false;
+    const FrameTimes off = measure(engine, 30, frames);
+    report("sample scene, scattering off", off);
+    engine.lightScatteringActivated = true;
+    const FrameTimes on = measure(engine, 30, frames);
+    report("sample scene, scattering on", on);
+    std::printf("light scattering adds %.0f%% to the frame\n", 100.0 * (on.total / off.total - 1.0));
 
     const std::vector<Creature*> originals = engine.creatures;
     for (size_t count : {1, 2, 4, 8}) {

@@ -1,9 +1,11 @@
 #include "core/Engine.h"
 
 #include "core/Camera.h"
+#include "core/KeyboardHandlers.h"
 #include "core/Light.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
+#include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
 #include "model/Creature.h"
 #include "scene/ConfigReader.h"
@@ -143,6 +145,8 @@ void Engine::initialise()
 
     camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85},
                            renderWidth, renderHeight, 1.0f, 1000.0f);
+    registerKeyboardHandlers();
+    keepLightScatteringOffWhereUnavailable();
 
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
     for (Creature* creature : creatures)
@@ -153,7 +157,8 @@ void Engine::initialise()
         surface->build();
 }
 
-// Markers of every light, then their shadow maps (front, then back).
+// Markers of every light, their shadow maps (front, then back), then the
+// light-scattering buffer.
 void Engine::initialiseLights()
 {
     if (lights.empty())
@@ -166,6 +171,7 @@ void Engine::initialiseLights()
             if (light->type == 1)
                 light->createShadowMap(1);
         }
+        createLightScatteringFbo();
     }
 }
 
@@ -175,6 +181,9 @@ void Engine::initialiseShaders()
         return;
     creatureShader = new CreatureShader();
     envShader = new EnvShader("env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl");
+    // The shafts radiate from the first light; without one there are none.
+    if (!lights.empty())
+        lightScatteringShader = new LightScatteringShader(lights.front());
 }
 
 void tickFrameTimer()
@@ -205,6 +214,7 @@ void Engine::update()
     Uint8* keys = SDL_GetKeyState(nullptr);
     if (keys[SDLK_ESCAPE] || keys[SDLK_q])
         running = 0;
+    dispatchKeyboardHandlers(keys);
     if (camera)
         camera->onKeyboard(keys);
     if (paused == 0) {

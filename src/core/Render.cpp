@@ -7,8 +7,10 @@
 
 #include "core/Camera.h"
 #include "core/Engine.h"
+#include "core/KeyboardHandlers.h"
 #include "core/Light.h"
 #include "gl/Extensions.h"
+#include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
 #include "model/Creature.h"
 #include "scene/Surface.h"
@@ -66,7 +68,12 @@ void setLightZero(const Light& light)
     glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, light.quadraticAttenuation);
 }
 
-
+// Switched on, and everything it needs exists: a flag set where it cannot run
+// draws nothing rather than blend an undefined texture.
+bool lightScatteringRuns()
+{
+    return Engine::engine->lightScatteringActivated && engineLightScatteringUnavailable() == nullptr;
+}
 
 void restoreFinalState()
 {
@@ -78,6 +85,53 @@ void restoreFinalState()
 }
 
 }  // namespace
+
+// The first light's marker in white and the creatures as black silhouettes,
+// on the dark grey that stays the clear colour of every later clear.
+void renderOcclusionPass()
+{
+    Engine* engine = Engine::engine;
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, engine->lightScatteringFbo);
+    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const LightScatteringSize size =
+        lightScatteringSize(engine->renderWidth, engine->renderHeight, engine->fboLightScatteringRatio);
+    glViewport(0, 0, size.width, size.height);
+    setCameraView(*engine->camera);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    firstLight()->drawMarker();
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    useProgram(0);
+    for (Creature* creature : engine->creatures)
+        drawCreature(*creature);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+// The shafts added onto the frame in proportion to their alpha.
+void drawLightScatteringQuad(int width, int height)
+{
+    const int halfWidth = width / 2;
+    const int halfHeight = height / 2;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, Engine::engine->lightScatteringTexture);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2i(-halfWidth, -halfHeight);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2i(-halfWidth, halfHeight);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2i(halfWidth, halfHeight);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2i(halfWidth, -halfHeight);
+    glEnd();
+    useProgram(0);
+    glDisable(GL_BLEND);
+}
 
 void loadShadowMatrices(const Light* light)
 {
@@ -185,7 +239,13 @@ void renderMainPass()
 void renderComposite()
 {
     const Engine* engine = Engine::engine;
+    const bool scattering = lightScatteringRuns();
+    LightScatteringShader* shader = engine->lightScatteringShader;
+    if (scattering)
+        shader->updateLightPositionOnScreen();
     useProgram(0);
+    if (scattering)
+        shader->use();
     glDisable(GL_LIGHTING);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
@@ -196,11 +256,17 @@ void renderComposite()
     glOrtho(-halfWidth, halfWidth, -halfHeight, halfHeight, 0, 500);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // A light behind the camera or far outside the view adds nothing.
+    if (scattering && shader->fade > 0.0f)
+        drawLightScatteringQuad(engine->renderWidth, engine->renderHeight);
+    else if (scattering)
+        useProgram(0);
 }
 
 void Engine::render()
 {
-    // The occlusion pass for light scattering comes first, when switched on.
+    if (lightScatteringRuns())
+        renderOcclusionPass();
     renderShadowPasses();
     renderMainPass();
     renderComposite();

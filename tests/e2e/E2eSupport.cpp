@@ -191,6 +191,13 @@ bool OrvaneProcess::quitWithKey(const std::string& key, int timeoutSeconds)
     return reap(false);
 }
 
+bool OrvaneProcess::quitWithSignal(int timeoutSeconds)
+{
+    if (!reap(false) && pid_ > 0)
+        kill(pid_, SIGTERM);
+    return waitForExit(timeoutSeconds);
+}
+
 bool OrvaneProcess::waitForExit(int timeoutSeconds)
 {
     auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);

@@ -53,6 +53,10 @@ public:
     // process ends or the time is up.
     bool quitWithKey(const std::string& key, int timeoutSeconds);
 
+    // Asks for the end with SIGTERM, which SDL turns into a quit event: no key
+    // is left held for whichever window takes the focus next. Then waits.
+    bool quitWithSignal(int timeoutSeconds);
+
     // Waits for the end without sending anything; false when the time is up.
     bool waitForExit(int timeoutSeconds);
 

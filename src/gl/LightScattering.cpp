@@ -1,0 +1,147 @@
+#include "gl/LightScattering.h"
+
+#include "core/Engine.h"
+#include "core/Light.h"
+#include "gl/Extensions.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+LightScatteringSize lightScatteringSize(int32_t renderWidth, int32_t renderHeight, int32_t ratio)
+{
+    if (ratio <= 0)
+        return LightScatteringSize{};
+    return LightScatteringSize{std::max(renderWidth / ratio, 0), std::max(renderHeight / ratio, 0)};
+}
+
+LightScreenPosition lightScreenPosition(double windowX, double windowY, int32_t renderWidth,
+                                        int32_t renderHeight)
+{
+    return LightScreenPosition{static_cast<float>(windowX / renderWidth),
+                               static_cast<float>(windowY / renderHeight)};
+}
+
+bool inFrontOfCamera(const double modelview[16], const double projection[16], Float3 point)
+{
+    const double p[4] = {point.x, point.y, point.z, 1.0};
+    double eye[4];
+    for (int row = 0; row < 4; ++row)
+        eye[row] = modelview[row] * p[0] + modelview[4 + row] * p[1] + modelview[8 + row] * p[2] +
+                   modelview[12 + row] * p[3];
+    const double w = projection[3] * eye[0] + projection[7] * eye[1] + projection[11] * eye[2] +
+                     projection[15] * eye[3];
+    return w > 0.0;
+}
+
+float lightScatteringFade(float screenX, float screenY, bool inFront)
+{
+    if (!inFront || !std::isfinite(screenX) || !std::isfinite(screenY))
+        return 0.0f;
+    constexpr float kMargin = 0.25f;
+    const float outside = std::max({0.0f, -screenX, screenX - 1.0f, -screenY, screenY - 1.0f});
+    if (outside >= kMargin)
+        return 0.0f;
+    const float t = outside / kMargin;
+    return 1.0f - t * t * (3.0f - 2.0f * t);
+}
+
+const char* lightScatteringUnavailableReason(bool hasLight, bool glslSupported, bool shaderBuilt,
+                                             bool fboSupported, bool fboComplete)
+{
+    if (!hasLight)
+        return "Light scattering cannot be switched on: the scene has no light.\n";
+    if (!glslSupported)
+        return "Light scattering cannot be switched on: the driver has no GLSL shaders.\n";
+    if (!shaderBuilt)
+        return "Light scattering cannot be switched on: its shader did not build.\n";
+    if (!fboSupported)
+        return "Light scattering cannot be switched on: the driver has no framebuffer objects.\n";
+    if (!fboComplete)
+        return "Light scattering cannot be switched on: its framebuffer is not complete.\n";
+    return nullptr;
+}
+
+void createLightScatteringFbo()
+{
+    Engine* engine = Engine::engine;
+    const LightScatteringSize size =
+        lightScatteringSize(engine->renderWidth, engine->renderHeight, engine->fboLightScatteringRatio);
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    engine->lightScatteringTexture = texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size.width, size.height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    GLuint fbo = 0;
+    ext::glGenFramebuffersEXT(1, &fbo);
+    engine->lightScatteringFbo = fbo;
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
+    ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+
+    // A texture of no size is an incomplete attachment: a ratio that is not
+    // positive ends here too.
+    engine->lightScatteringFboComplete =
+        ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    if (!engine->lightScatteringFboComplete)
+        std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO for light scattering\n");
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+LightScatteringShader::LightScatteringShader(Light* light_)
+    : ShaderProgram("lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"), light(light_)
+{
+    GLint status = 0;
+    ext::glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &status);
+    linked = status != 0;
+    lightPositionLocation = ext::glGetUniformLocationARB(program, "lightPositionOnScreen");
+    exposureLocation = ext::glGetUniformLocationARB(program, "exposure");
+    decayLocation = ext::glGetUniformLocationARB(program, "decay");
+    densityLocation = ext::glGetUniformLocationARB(program, "density");
+    weightLocation = ext::glGetUniformLocationARB(program, "weight");
+    myTextureLocation = ext::glGetUniformLocationARB(program, "myTexture");
+    updateLightPositionOnScreen();
+}
+
+void LightScatteringShader::updateLightPositionOnScreen()
+{
+    GLdouble modelview[16];
+    GLdouble projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+
+    GLdouble x = 0.0, y = 0.0, z = 0.0;
+    bool inFront = false;
+    if (light) {
+        if (gluProject(light->position.x, light->position.y, light->position.z, modelview, projection,
+                       viewport, &x, &y, &z) != GL_TRUE) {
+            x = 0.0;
+            y = 0.0;
+        }
+        inFront = inFrontOfCamera(modelview, projection, light->position);
+    }
+    const Engine* engine = Engine::engine;
+    const LightScreenPosition screen = lightScreenPosition(x, y, engine->renderWidth, engine->renderHeight);
+    lightScreenX = screen.x;
+    lightScreenY = screen.y;
+    fade = lightScatteringFade(lightScreenX, lightScreenY, inFront);
+}
+
+void LightScatteringShader::use()
+{
+    ext::glUseProgramObjectARB(program);
+    ext::glUniform1fARB(exposureLocation, uniformExposure * fade);
+    ext::glUniform1fARB(decayLocation, uniformDecay);
+    ext::glUniform1fARB(densityLocation, uniformDensity);
+    ext::glUniform1fARB(weightLocation, uniformWeight);
+    ext::glUniform1iARB(myTextureLocation, 0);
+    ext::glUniform2fARB(lightPositionLocation, lightScreenX, lightScreenY);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/Types.h"
+#include "gl/ShaderProgram.h"
+
+#include <cstdint>
+
+class Light;
+
+// Width and height of the occlusion image: the render size divided by the
+// ratio, remainder dropped. A ratio that is not positive gives 0 by 0, so no
+// negative size ever reaches glViewport or glTexImage2D.
+struct LightScatteringSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+LightScatteringSize lightScatteringSize(int32_t renderWidth, int32_t renderHeight, int32_t ratio);
+
+// Window coordinates divided by the render size, in double, stored as floats.
+struct LightScreenPosition {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+LightScreenPosition lightScreenPosition(double windowX, double windowY, int32_t renderWidth,
+                                        int32_t renderHeight);
+
+// True when the point lies in front of the camera (clip w > 0) under the
+// column-major modelview and projection; gluProject mirrors a point behind it.
+bool inFrontOfCamera(const double modelview[16], const double projection[16], Float3 point);
+
+// The share of the exposure sent: 1 with the light's screen position in view,
+// falling smoothly to 0 a quarter of the screen outside it, and 0 for a light
+// that is not in front of the camera.
+float lightScatteringFade(float screenX, float screenY, bool inFront);
+
+// Why light scattering cannot run, as a console line; null when it can.
+const char* lightScatteringUnavailableReason(bool hasLight, bool glslSupported, bool shaderBuilt,
+                                             bool fboSupported, bool fboComplete);
+
+// The occlusion image's texture and framebuffer, into the Engine's
+// lightScatteringTexture, lightScatteringFbo and lightScatteringFboComplete.
+void createLightScatteringFbo();
+
+// The post-process that turns the occlusion image into light shafts.
+class LightScatteringShader : public ShaderProgram {
+public:
+    // Builds from "lightScattering_vertexShader.glsl" and "lightScattering_fragmentShader.glsl".
+    explicit LightScatteringShader(Light* light);
+    struct Unbuilt {};
+    // A record with the defaults, no program and every location -1, for tests.
+    explicit LightScatteringShader(Unbuilt) {}
+    // Makes the program current and sends the six uniforms.
+    void use() override;
+    // The light's position on screen from the current matrices and viewport.
+    void updateLightPositionOnScreen();
+
+    Light* light = nullptr;
+    float lightScreenX = 0.0f;
+    float lightScreenY = 0.0f;
+    float uniformExposure = 0.0013f;
+    float uniformDecay = 1.0065f;
+    float uniformDensity = 0.476197f;
+    float uniformWeight = 20.013634f;
+    int32_t lightPositionLocation = -1;
+    int32_t exposureLocation = -1;
+    int32_t decayLocation = -1;
+    int32_t densityLocation = -1;
+    int32_t weightLocation = -1;
+    int32_t myTextureLocation = -1;
+
+    // Set with the screen position; `use` sends uniformExposure times this.
+    float fade = 0.0f;
+    // The program linked: a broken one would let the quad draw in plain colour.
+    bool linked = false;
+};

@@ -1,0 +1,181 @@
+// The keyboard handlers on the real binary: keys held on the test's own X
+// server, the console read back, the window taken as pixels.
+#include "E2eSupport.h"
+#include "SampleContent.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kWindowSeconds = 60;
+constexpr int kQuitSeconds = 30;
+// Held for many frames, yet shorter than the X server's key-repeat delay (660
+// ms), whose synthetic releases would make one hold look like several.
+constexpr int kHoldMs = 400;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string readSource(const std::string& relative)
+{
+    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The key is polled once a frame: it is held down for a while, never tapped.
+void holdKey(const std::string& key, int ms)
+{
+    runBounded("xdotool keydown " + key, 10);
+    sleepMs(ms);
+    runBounded("xdotool keyup " + key, 10);
+}
+
+// The whole screen of the test's display as raw bytes.
+std::string screenPixels()
+{
+    std::string pixels;
+    runBounded("import -window root -depth 8 rgb:-", 30, &pixels);
+    return pixels;
+}
+
+const char* kOneLight =
+    "light 0\n"
+    "lightPosition 0 120 0\n"
+    "lightLookAt 0 0 0\n";
+
+class KeyboardE2e : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the e2e tests run on an X server (xvfb-run)";
+        for (const char* name : {"creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl",
+                                 "env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl",
+                                 "lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"})
+            dir.write(std::string("shaders/") + name, readSource(std::string("shaders/") + name));
+    }
+
+    void writeConfig(bool scattering, const std::string& extra = "")
+    {
+        dir.write("cfg/config.txt", "renderWidth 320\nrenderHeight 240\nlightScatteringActivated " +
+                                        std::string(scattering ? "1" : "0") + "\n" + extra);
+    }
+
+    // A window as large as the screen of the test's display.
+    void writeScreenSizedConfig(const std::string& extra)
+    {
+        std::string root;
+        runBounded("xwininfo -root", 10, &root);
+        auto field = [&root](const char* name) {
+            size_t at = root.find(name);
+            return at == std::string::npos ? 0 : std::atoi(root.c_str() + at + std::string(name).size());
+        };
+        screenWidth = field("Width:");
+        screenHeight = field("Height:");
+        dir.write("cfg/config.txt", "renderWidth " + std::to_string(screenWidth) + "\nrenderHeight " +
+                                        std::to_string(screenHeight) + "\nlightScatteringActivated 0\n" + extra);
+    }
+
+    // Runs the binary, lets act drive it once its window shows, quits with q.
+    void run(const std::function<void()>& act)
+    {
+        // The pointer at the screen's centre: with a window of the screen's size
+        // that is the window's centre, where the camera takes no turn.
+        runBounded("xdotool mousemove " + std::to_string(screenWidth / 2) + " " + std::to_string(screenHeight / 2), 10);
+        OrvaneProcess orvane(dir.path());
+        ASSERT_TRUE(orvane.started());
+        bool shown = orvane.waitForWindow(kWindowSeconds, nullptr);
+        ASSERT_TRUE(shown) << orvane.consoleOutput() << orvane.errorOutput();
+        sleepMs(500);  // past the first, long frame
+        act();
+        EXPECT_TRUE(orvane.quitWithSignal(kQuitSeconds));
+        EXPECT_EQ(0, orvane.exitCode()) << orvane.consoleOutput() << orvane.errorOutput();
+        console = orvane.consoleOutput();
+    }
+
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : splitLines(console))
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line);
+        return found;
+    }
+
+    DisplayLock displayLock;
+    TempWorkDir dir;
+    std::string console;
+    int screenWidth = 1280;
+    int screenHeight = 1024;
+};
+
+TEST_F(KeyboardE2e, HoldingEPrintsADecayThatRisesLineByLine)
+{
+    writeConfig(true);
+    dir.write("cfg/scene.txt", kOneLight);
+    run([] { holdKey("e", 1500); });
+    const std::string prefix = "Engine::engine->uniformDecay=";
+    std::vector<std::string> lines = linesStartingWith(prefix);
+    ASSERT_GE(lines.size(), 3u) << console;
+    double previous = 1.0065;
+    for (const std::string& line : lines) {
+        double value = std::atof(line.c_str() + prefix.size());
+        EXPECT_GT(value, previous) << line;
+        // Each frame's step is its frame time at 0.1 per second: far below the second's 0.1.
+        EXPECT_LT(value - previous, 0.05) << line;
+        previous = value;
+    }
+    EXPECT_LT(previous, 1.0065 + 0.1 * 3.0) << "no more than the time held allows";
+}
+
+TEST_F(KeyboardE2e, HeldF1ActsOncePerPressAndSaysWhyWithoutALight)
+{
+    writeConfig(false);
+    dir.write("cfg/scene.txt", "");
+    run([] {
+        holdKey("F1", kHoldMs);
+        sleepMs(300);
+        holdKey("F1", kHoldMs);
+    });
+    EXPECT_EQ((std::vector<std::string>{"Light scattering cannot be switched on: the scene has no light.",
+                                        "Light scattering cannot be switched on: the scene has no light."}),
+              linesStartingWith("Light scattering")) << console;
+}
+
+TEST_F(KeyboardE2e, SpacePausesTheCreaturesAndSpaceAgainLetsThemMove)
+{
+    writeScreenSizedConfig("modelFolder .\\models\\sample\\\n");
+    dir.write("cfg/scene.txt", readSource("cfg/scene.txt"));
+    std::string error;
+    generateSampleContent(dir.path() + "/models/sample", error);
+    ASSERT_EQ("", error);
+
+    std::string pausedA, pausedB, movingA, movingB;
+    run([&] {
+        holdKey("space", kHoldMs);
+        sleepMs(300);
+        pausedA = screenPixels();
+        sleepMs(800);
+        pausedB = screenPixels();
+        holdKey("space", kHoldMs);
+        sleepMs(300);
+        movingA = screenPixels();
+        sleepMs(800);
+        movingB = screenPixels();
+    });
+    ASSERT_FALSE(pausedA.empty());
+    EXPECT_TRUE(pausedA == pausedB) << "paused, the skinned poses stay as they are";
+    EXPECT_FALSE(movingA == movingB) << "unpaused, the creatures move again";
+}
+
+}  // namespace

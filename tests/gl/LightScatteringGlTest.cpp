@@ -1,0 +1,323 @@
+// Light scattering on a real context: the buffer, the shader's uniforms, and
+// frames rendered by the engine with the effect on and off.
+#include "TestSupport.h"
+#include "core/Camera.h"
+#include "core/Engine.h"
+#include "core/KeyboardHandlers.h"
+#include "core/Light.h"
+#include "gl/Extensions.h"
+#include "gl/LightScattering.h"
+#include "model/Creature.h"
+
+#include <SDL.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 256;  // the test window
+
+// A double-sided 16 by 16 board on one joint, standing upright in the scene
+// (the model's x-z plane), so it occludes whichever faces are culled.
+const char* kBoardMesh =
+    "MD5Version 10\n"
+    "commandline \"\"\n"
+    "numJoints 1\n"
+    "numMeshes 1\n"
+    "joints {\n"
+    "\t\"origin\" -1 ( 0 0 0 ) ( 0 0 0 )\n"
+    "}\n"
+    "mesh {\n"
+    "\tshader \"board\"\n"
+    "\tnumverts 4\n"
+    "\tvert 0 ( 0 0 ) 0 1\n"
+    "\tvert 1 ( 1 0 ) 1 1\n"
+    "\tvert 2 ( 1 1 ) 2 1\n"
+    "\tvert 3 ( 0 1 ) 3 1\n"
+    "\tnumtris 4\n"
+    "\ttri 0 0 1 2\n"
+    "\ttri 1 0 2 3\n"
+    "\ttri 2 0 2 1\n"
+    "\ttri 3 0 3 2\n"
+    "\tnumweights 4\n"
+    "\tweight 0 0 1 ( -8 0 -8 )\n"
+    "\tweight 1 0 1 ( 8 0 -8 )\n"
+    "\tweight 2 0 1 ( 8 0 8 )\n"
+    "\tweight 3 0 1 ( -8 0 8 )\n"
+    "}\n";
+
+struct Pixels {
+    std::vector<unsigned char> rgb;
+    int level(int x, int y) const  // mean of the three channels
+    {
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * kSize + x) * 3];
+        return (p[0] + p[1] + p[2]) / 3;
+    }
+};
+
+PFNGLGETUNIFORMFVARBPROC getUniformfv()
+{
+    return reinterpret_cast<PFNGLGETUNIFORMFVARBPROC>(SDL_GL_GetProcAddress("glGetUniformfvARB"));
+}
+
+class LightScatteringGl : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Engine& e = *Engine::engine;
+        saved_ = e;
+        ASSERT_TRUE(e.glslSupported && e.fboSupported) << "the GL tests run on a driver with both";
+        e.renderWidth = kSize;
+        e.renderHeight = kSize;
+        e.fboLightScatteringRatio = 2;
+        e.shaderFolder = std::string(ORVANE_SOURCE_DIR) + "/shaders/";
+        e.modelFolder = dir_.path() + "/";
+        e.lights.clear();
+        e.creatures.clear();
+        e.surfaces.clear();
+        e.creatureShader = nullptr;
+        e.keyboardHandlers = nullptr;
+        e.lightScatteringActivated = true;
+
+        // The fixed state that start-up sets (arrays, culling, depth test), for this test only.
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        captureStdout(initGL);
+        captureStdout([&] {
+            camera_ = new FPSCamera(Float3{0, 0, 100}, Float3{0, 0, 0}, kSize, kSize, 1.0f, 1000.0f);
+            light_ = new Light(Float3{0, 45, -100}, Float3{0, 0, 0}, kSize, kSize, 1.0f, 1000.0f);
+            light_->buildMarker();
+            dir_.write("board.md5mesh", kBoardMesh);
+            board_ = new Creature();
+            board_->modelFile = "board.md5mesh";
+            board_->load();
+            board_->skinMesh(0);  // the bind pose into its buffers
+        });
+        e.camera = camera_;
+        e.lights.push_back(light_);
+        e.creatures.push_back(board_);
+        ASSERT_EQ(1, board_->meshCount);
+        std::string messages = captureStdout([&] {
+            createLightScatteringFbo();
+            shader_ = new LightScatteringShader(light_);
+        });
+        EXPECT_EQ("", messages);
+        e.lightScatteringShader = shader_;
+        ASSERT_TRUE(shader_->linked);
+        // Once the occlusion pass has run, the window is cleared to its grey
+        // too: frames compared after this one differ by the composite alone.
+        frame(true);
+    }
+    void TearDown() override
+    {
+        Engine& e = *Engine::engine;
+        e = saved_;
+        Engine::engine = &e;
+        glPopClientAttrib();
+        glPopAttrib();
+        glViewport(0, 0, kSize, kSize);
+    }
+
+    Pixels frame(bool scattering)
+    {
+        Engine::engine->lightScatteringActivated = scattering;
+        Engine::engine->render();
+        glFinish();
+        Pixels pixels;
+        pixels.rgb.resize(kSize * kSize * 3);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kSize, kSize, GL_RGB, GL_UNSIGNED_BYTE, pixels.rgb.data());
+        return pixels;
+    }
+
+    // The light's pixel, as the last frame projected it.
+    int lightX() const { return static_cast<int>(shader_->lightScreenX * kSize); }
+    int lightY() const { return static_cast<int>(shader_->lightScreenY * kSize); }
+
+    Engine saved_;
+    TempWorkDir dir_;
+    FPSCamera* camera_ = nullptr;
+    Light* light_ = nullptr;
+    Creature* board_ = nullptr;
+    LightScatteringShader* shader_ = nullptr;
+};
+
+TEST_F(LightScatteringGl, BufferIsTheRenderSizeOverTheRatioAndComplete)
+{
+    Engine& e = *Engine::engine;
+    struct Case {
+        int32_t width, height, ratio, expectedWidth, expectedHeight;
+    };
+    for (const Case& c : {Case{1024, 768, 2, 512, 384}, Case{1024, 768, 3, 341, 256}}) {
+        SCOPED_TRACE(c.ratio);
+        e.renderWidth = c.width;
+        e.renderHeight = c.height;
+        e.fboLightScatteringRatio = c.ratio;
+        EXPECT_EQ("", captureStdout(createLightScatteringFbo));
+        EXPECT_TRUE(e.lightScatteringFboComplete);
+        GLint width = 0, height = 0, bound = -1;
+        glBindTexture(GL_TEXTURE_2D, e.lightScatteringTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(c.expectedWidth, width);
+        EXPECT_EQ(c.expectedHeight, height);
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+        EXPECT_EQ(0, bound);
+        EXPECT_NE(0u, e.lightScatteringFbo);
+    }
+}
+
+TEST_F(LightScatteringGl, NegativeRatioGivesAnIncompleteBufferAndThePassStaysOff)
+{
+    Pixels off = frame(false);
+    Engine& e = *Engine::engine;
+    e.fboLightScatteringRatio = -2;
+    EXPECT_EQ("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO for light scattering\n",
+              captureStdout(createLightScatteringFbo));
+    EXPECT_FALSE(e.lightScatteringFboComplete);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint width = -1;
+    glBindTexture(GL_TEXTURE_2D, e.lightScatteringTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(0, width);
+
+    Pixels on = frame(true);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "no negative size reached GL";
+    EXPECT_EQ(off.rgb, on.rgb) << "an incomplete buffer must not be blended";
+}
+
+TEST_F(LightScatteringGl, ScreenPositionFromTheCurrentMatricesAndViewport)
+{
+    glViewport(0, 0, kSize, kSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(55.0, 1.0, 1.0, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0, 0, 100, 0, 45, -100, 0, 1, 0);  // straight at the light
+    shader_->updateLightPositionOnScreen();
+    EXPECT_NEAR(0.5f, shader_->lightScreenX, 1e-5);
+    EXPECT_NEAR(0.5f, shader_->lightScreenY, 1e-5);
+    EXPECT_EQ(1.0f, shader_->fade);
+
+    // On the camera plane the projection fails: (0, 0), and nothing is sent.
+    glLoadIdentity();
+    gluLookAt(0, 45, -100, 0, 45, -200, 0, 1, 0);
+    light_->position = Float3{5, 45, -100};
+    shader_->updateLightPositionOnScreen();
+    EXPECT_EQ(0.0f, shader_->lightScreenX);
+    EXPECT_EQ(0.0f, shader_->lightScreenY);
+    EXPECT_EQ(0.0f, shader_->fade);
+}
+
+TEST_F(LightScatteringGl, UseSendsTheSixUniformsAndATuningStepChangesOnlyItsOwn)
+{
+    PFNGLGETUNIFORMFVARBPROC getUniform = getUniformfv();
+    ASSERT_NE(nullptr, getUniform);
+    for (GLint location : {shader_->lightPositionLocation, shader_->exposureLocation, shader_->decayLocation,
+                           shader_->densityLocation, shader_->weightLocation, shader_->myTextureLocation})
+        EXPECT_NE(-1, location);
+
+    shader_->lightScreenX = 0.25f;
+    shader_->lightScreenY = 0.75f;
+    shader_->fade = 1.0f;
+    auto read = [&](GLint location) {
+        GLfloat v[2] = {-1, -1};
+        getUniform(shader_->program, location, v);
+        return std::vector<float>{v[0], v[1]};
+    };
+    shader_->use();
+    EXPECT_EQ(0.0013f, read(shader_->exposureLocation)[0]);
+    EXPECT_EQ(1.0065f, read(shader_->decayLocation)[0]);
+    EXPECT_EQ(0.476197f, read(shader_->densityLocation)[0]);
+    EXPECT_EQ(20.013634f, read(shader_->weightLocation)[0]);
+    EXPECT_EQ((std::vector<float>{0.25f, 0.75f}), read(shader_->lightPositionLocation));
+    GLint unit = -1;
+    reinterpret_cast<PFNGLGETUNIFORMIVARBPROC>(SDL_GL_GetProcAddress("glGetUniformivARB"))(
+        shader_->program, shader_->myTextureLocation, &unit);
+    EXPECT_EQ(0, unit);
+
+    // One CTRIncreaseDecay step of 100 ms through the dispatch, then the next use.
+    Engine::engine->lightScatteringShader = shader_;
+    captureStdout(registerKeyboardHandlers);
+    std::vector<uint8_t> keys(SDLK_LAST, 0);
+    keys[SDLK_e] = 1;
+    frameTime = 100;
+    std::string printed = captureStdout([&] {
+        dispatchKeyboardHandlers(keys.data());
+        dispatchKeyboardHandlers(keys.data());
+    });
+    frameTime = 0;
+    EXPECT_EQ("Engine::engine->uniformDecay=1.016500\n", printed);
+    shader_->use();
+    EXPECT_FLOAT_EQ(1.0165f, read(shader_->decayLocation)[0]);
+    EXPECT_EQ(0.0013f, read(shader_->exposureLocation)[0]);
+    EXPECT_EQ(0.476197f, read(shader_->densityLocation)[0]);
+    EXPECT_EQ(20.013634f, read(shader_->weightLocation)[0]);
+
+    // The fade scales what is sent, not the stored value.
+    shader_->fade = 0.5f;
+    shader_->use();
+    EXPECT_EQ(0.00065f, read(shader_->exposureLocation)[0]);
+    EXPECT_EQ(0.0013f, shader_->uniformExposure);
+    ext::glUseProgramObjectARB(0);
+}
+
+TEST_F(LightScatteringGl, ShaftsBrightenNearTheLightAreCutByTheBoardAndLeaveFarCornersAlone)
+{
+    Pixels off = frame(false);
+    Pixels on = frame(true);
+    const int lx = lightX(), ly = lightY();
+    ASSERT_GT(lx, 100);
+    ASSERT_LT(lx, 156);
+    ASSERT_GT(ly, 150);
+    ASSERT_LT(ly, 200);
+    auto gain = [&](int x, int y) { return on.level(x, y) - off.level(x, y); };
+
+    // Beside the marker.
+    EXPECT_GT(gain(lx + 25, ly), 40);
+    // Below the board, which stands between the light and these pixels, versus
+    // a pixel as far from the light whose way to it passes beside the board.
+    const int distance = ly - 90;
+    const int shaftY = ly - distance;
+    const int gapX = lx + static_cast<int>(distance * 0.7071), gapY = ly - static_cast<int>(distance * 0.7071);
+    EXPECT_GT(gain(gapX, gapY), 20);
+    EXPECT_LT(gain(lx, shaftY) * 2, gain(gapX, gapY)) << "shaft " << gain(lx, shaftY) << " gap " << gain(gapX, gapY);
+    // The corners far from the light (bottom, in window coordinates).
+    for (int x : {2, kSize - 3})
+        EXPECT_LE(std::abs(gain(x, 2)), 3) << "corner at x " << x;
+    // The background level itself adds no veil: the whole bottom row stays put.
+    int row = 0;
+    for (int x = 0; x < kSize; ++x)
+        row = std::max(row, std::abs(gain(x, 0)));
+    EXPECT_LE(row, 4);
+}
+
+TEST_F(LightScatteringGl, SwitchedOffNoCompositeIsDrawn)
+{
+    frame(true);  // the occlusion image now holds the marker
+    Pixels off = frame(false);
+    const int lx = lightX(), ly = lightY();
+    // Beside the marker the frame is the plain background, like a far corner.
+    EXPECT_EQ(off.level(2, 2), off.level(lx + 25, ly));
+    EXPECT_EQ(off.level(2, 2), off.level(lx, ly + 20));
+}
+
+TEST_F(LightScatteringGl, LightBehindTheCameraChangesNothing)
+{
+    light_->position = Float3{0, 30, 300};
+    Pixels off = frame(false);
+    Pixels on = frame(true);
+    EXPECT_EQ(0.0f, shader_->fade);
+    EXPECT_EQ(off.rgb, on.rgb);
+}
+
+}  // namespace
