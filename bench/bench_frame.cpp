@@ -47,13 +47,13 @@ struct FrameTimes {
 FrameTimes measure(Engine& engine, int warmUp, int frames)
 {
     std::vector<double> stages[6];
-    frameTime = 16;
+    const int32_t frameMs = 16;
     const bool scattering = engine.lightScatteringActivated && engineLightScatteringUnavailable() == nullptr;
     for (int i = 0; i < warmUp + frames; ++i) {
         double at[6];
         const Clock::time_point start = Clock::now();
         for (Creature* creature : engine.creatures)
-            creature->update();
+            creature->update(frameMs);
         at[0] = millisecondsSince(start);
         if (scattering)
             renderOcclusionPass();

@@ -275,9 +275,8 @@ void BM_UpdateAnimated(benchmark::State& state)
     Creature creature = makeCreature();
     Md5Animation animation = makeAnimation();
     creature.animation = &animation;
-    frameTime = 16;
     for (auto _ : state) {
-        creature.update();
+        creature.update(16);
         benchmark::DoNotOptimize(creature.meshPositions[0].data());
         benchmark::ClobberMemory();
     }

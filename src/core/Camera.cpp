@@ -13,6 +13,9 @@ void sdlWarpPointer(int x, int y)
     SDL_WarpMouse(static_cast<Uint16>(x), static_cast<Uint16>(y));
 }
 
+// Divides by the length, as the walking step always has; float3::normalize
+// multiplies by the inverse (skinning's bit-exact formula). Both are meant:
+// the two round differently, so do not merge them.
 Float3 normalised(Float3 v)
 {
     float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -40,7 +43,7 @@ Camera::Camera(Float3 position_, Float3 lookAt_, int32_t width, int32_t height, 
     zFar = zFar_;
 }
 
-void Camera::onKeyboard(const uint8_t*) {}
+void Camera::onKeyboard(const uint8_t*, int32_t) {}
 void Camera::onMouseMotion(int, int) {}
 
 Float3 Camera::viewDirection() const
@@ -81,9 +84,9 @@ void FPSCamera::onMouseMotion(int x, int y)
     warpPointer(cx, cy);
 }
 
-void FPSCamera::onKeyboard(const uint8_t* keys)
+void FPSCamera::onKeyboard(const uint8_t* keys, int32_t elapsedMs)
 {
-    const float elapsed = static_cast<float>(frameTime);
+    const float elapsed = static_cast<float>(elapsedMs);
     Float3 d = normalised(viewDirection());
 
     if (keys[SDLK_UP] || keys[SDLK_DOWN]) {

@@ -10,8 +10,9 @@ public:
     Camera(Float3 position, Float3 lookAt, int32_t width, int32_t height, float zNear, float zFar);
     virtual ~Camera() = default;
 
-    // keys: SDL_GetKeyState's array, indexed by SDL key code.
-    virtual void onKeyboard(const uint8_t* keys);
+    // keys: SDL_GetKeyState's array, indexed by SDL key code; elapsedMs: the
+    // frame time, which scales the step.
+    virtual void onKeyboard(const uint8_t* keys, int32_t elapsedMs);
     virtual void onMouseMotion(int x, int y);
 
     // lookAtVector turned about x by pitch, then about y by yaw; not normalised.
@@ -33,7 +34,7 @@ public:
 class FPSCamera : public Camera {
 public:
     using Camera::Camera;
-    void onKeyboard(const uint8_t* keys) override;
+    void onKeyboard(const uint8_t* keys, int32_t elapsedMs) override;
     void onMouseMotion(int x, int y) override;
 };
 

@@ -130,9 +130,10 @@ void Engine::initialise()
     glInfo = new GLInfo();
     glInfo->query();
 
-    loadVboEntryPoints();
-    loadGlslEntryPoints();
-    loadFboEntryPoints();
+    // The VBO verdict has no flag: drawingEntryPointsLoaded decides below.
+    loadVboEntryPoints(glInfo);
+    storeGlslVerdict(loadGlslEntryPoints());
+    storeFboVerdict(loadFboEntryPoints());
     // Meshes and surfaces cannot be uploaded or drawn without these; stop
     // with a message rather than crash on the first buffer.
     if (!drawingEntryPointsLoaded()) {
@@ -155,6 +156,17 @@ void Engine::initialise()
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
     for (Surface* surface : surfaces)
         surface->build();
+}
+
+void Engine::storeGlslVerdict(bool complete)
+{
+    if (complete)
+        glslSupported = true;
+}
+
+void Engine::storeFboVerdict(bool complete)
+{
+    fboSupported = complete;
 }
 
 // Markers of every light, their shadow maps (front, then back), then the
@@ -216,9 +228,9 @@ void Engine::update()
         running = 0;
     dispatchKeyboardHandlers(keys);
     if (camera)
-        camera->onKeyboard(keys);
+        camera->onKeyboard(keys, frameTime);
     if (paused == 0) {
         for (Creature* creature : creatures)
-            creature->update();
+            creature->update(frameTime);
     }
 }

@@ -52,6 +52,11 @@ public:
 
     void run();
     void initialise();
+    // The extension loaders' verdicts, stored as initialise stores them: a
+    // complete GLSL group sets glslSupported and a failed one leaves it as it
+    // was; fboSupported takes the FBO verdict either way.
+    void storeGlslVerdict(bool complete);
+    void storeFboVerdict(bool complete);
     // Steps of initialise: light markers and shadow maps; the scene shaders.
     void initialiseLights();
     void initialiseShaders();

@@ -1,6 +1,5 @@
 #include "gl/Extensions.h"
 
-#include "core/Engine.h"
 #include "gl/GLInfo.h"
 
 #include <cstdio>
@@ -75,11 +74,11 @@ private:
 
 #define FETCH(name) fetch(ext::name, #name)
 
-void loadVboEntryPoints(GlProcLookup lookup)
+bool loadVboEntryPoints(const GLInfo* info, GlProcLookup lookup)
 {
-    if (!Engine::engine->glInfo || !Engine::engine->glInfo->hasVboExtension()) {
+    if (!info || !info->hasVboExtension()) {
         std::printf("Video card does NOT support GL_ARB_vertex_buffer_object.\n");
-        return;
+        return false;
     }
     Fetcher fetch(lookup);
     FETCH(glGenBuffersARB);
@@ -96,9 +95,10 @@ void loadVboEntryPoints(GlProcLookup lookup)
         std::printf("Video card supports GL_ARB_vertex_buffer_object.\n");
     else
         std::printf("Video card does NOT support GL_ARB_vertex_buffer_object.\n");
+    return all;
 }
 
-void loadGlslEntryPoints(GlProcLookup lookup)
+bool loadGlslEntryPoints(GlProcLookup lookup)
 {
     Fetcher fetch(lookup);
     FETCH(glCreateProgramObjectARB);
@@ -122,15 +122,14 @@ void loadGlslEntryPoints(GlProcLookup lookup)
     FETCH(glVertexAttribPointerARB);
     FETCH(glEnableVertexAttribArrayARB);
     FETCH(glDisableVertexAttribArrayARB);
-    if (fetch.all) {
+    if (fetch.all)
         std::printf("Video card supports GL_ARB_shading_language.\n");
-        Engine::engine->glslSupported = true;
-    } else {
+    else
         std::printf("Video card does NOT support GL_ARB_shading_language.\n");
-    }
+    return fetch.all;
 }
 
-void loadFboEntryPoints(GlProcLookup lookup)
+bool loadFboEntryPoints(GlProcLookup lookup)
 {
     Fetcher fetch(lookup);
     FETCH(glGenRenderbuffersEXT);
@@ -141,13 +140,11 @@ void loadFboEntryPoints(GlProcLookup lookup)
     FETCH(glFramebufferTexture2DEXT);
     FETCH(glFramebufferRenderbufferEXT);
     FETCH(glCheckFramebufferStatusEXT);
-    if (fetch.all) {
+    if (fetch.all)
         std::printf("Video card supports GL_EXT_framebuffer_object.\n");
-        Engine::engine->fboSupported = true;
-    } else {
-        Engine::engine->fboSupported = false;
+    else
         std::printf("Video card DOES NOT supports FBO.\n");
-    }
+    return fetch.all;
 }
 
 bool drawingEntryPointsLoaded()

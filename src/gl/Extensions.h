@@ -56,11 +56,15 @@ extern PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC glCheckFramebufferStatusEXT;
 
 }  // namespace ext
 
-// Each fetches its group with the lookup, prints its verdict and, for GLSL and
-// FBO, sets its Engine flag. Tests pass a lookup of their own.
-void loadVboEntryPoints(GlProcLookup lookup = platformGlProcLookup);
-void loadGlslEntryPoints(GlProcLookup lookup = platformGlProcLookup);
-void loadFboEntryPoints(GlProcLookup lookup = platformGlProcLookup);
+class GLInfo;
+
+// Each fetches its group with the lookup, prints its verdict and returns it:
+// true when the whole group came back. Engine initialisation stores the GLSL
+// and FBO verdicts (Engine::storeGlslVerdict, storeFboVerdict). The VBO group
+// is fetched only when info lists its extension. Tests pass a lookup of their own.
+bool loadVboEntryPoints(const GLInfo* info, GlProcLookup lookup = platformGlProcLookup);
+bool loadGlslEntryPoints(GlProcLookup lookup = platformGlProcLookup);
+bool loadFboEntryPoints(GlProcLookup lookup = platformGlProcLookup);
 
 // The entry points that every mesh and surface draw calls without a check:
 // the buffer functions and multitexturing.

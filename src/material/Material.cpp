@@ -1,12 +1,12 @@
 #include "material/Material.h"
 
-#include "core/Engine.h"
 #include "gl/Extensions.h"
 #include "material/TextureRegistry.h"
+#include "platform/Paths.h"
 
 #include <cstdio>
 
-void Material::loadTextures()
+void Material::loadTextures(const std::string& modelFolder)
 {
     struct Slot {
         const std::string& filename;
@@ -22,12 +22,11 @@ void Material::loadTextures()
         {heightMapFilename, heightMapTexture, true, "Error loading heightMap texture, shader name '%s'\n"},
         {bumpFilename, bumpMapTexture, false, "Error loading bumpMap texture, shader name '%s'\n"},
     };
-    const std::string folder = Engine::engine ? Engine::engine->modelFolder : std::string();
     TextureRegistry* registry = TextureRegistry::instance();
     for (const Slot& slot : slots) {
         if (slot.filename.empty())
             continue;
-        const std::string path = folder + slot.filename;
+        const std::string path = modelPath(modelFolder, slot.filename);
         slot.texture = registry->loadTexture(path.c_str());
         if (slot.texture == 0 && slot.retryWithTga)
             slot.texture = registry->loadTexture((path + ".tga").c_str());

@@ -9,8 +9,9 @@
 // One material: the image files of its stages and, once loaded, their textures.
 class Material {
 public:
-    // Turns the six file names into GL textures (needs a GL context).
-    void loadTextures();
+    // Turns the six file names, read from the model folder, into GL textures
+    // (needs a GL context).
+    void loadTextures(const std::string& modelFolder);
 
     std::string name;
     std::string mapFilename;
@@ -55,8 +56,8 @@ class MaterialLibrary {
 public:
     static MaterialLibrary* instance();
 
-    // Reads modelFolder + path.
-    void readFile(const std::string& path);
+    // Reads the material file modelPath(modelFolder, path).
+    void readFile(const std::string& modelFolder, const std::string& path);
     // Reads material text already in memory (what readFile does after opening);
     // path names the file in the warning for a block left open at its end.
     void readText(const std::string& text, const std::string& path = std::string());

@@ -1,6 +1,5 @@
 #include "material/Material.h"
 
-#include "core/Engine.h"
 #include "platform/Paths.h"
 #include "platform/TextLines.h"
 
@@ -56,11 +55,10 @@ MaterialLibrary* MaterialLibrary::instance()
     return library;
 }
 
-void MaterialLibrary::readFile(const std::string& path)
+void MaterialLibrary::readFile(const std::string& modelFolder, const std::string& path)
 {
-    const std::string folder = Engine::engine ? Engine::engine->modelFolder : std::string();
     std::string text;
-    FileRead result = readWholeFile(folder + path, text);
+    FileRead result = readWholeFile(modelPath(modelFolder, path), text);
     if (result == FileRead::notOpened)
         std::printf("Could not load Material file:'%s'\n", path.c_str());
     if (result != FileRead::ok)

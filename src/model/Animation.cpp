@@ -1,8 +1,7 @@
 #include "model/Animation.h"
 
-#include "core/Engine.h"
+#include "core/Float3.h"
 #include "model/Quaternion.h"
-#include "model/Skinning.h"
 
 #include <algorithm>
 
@@ -57,11 +56,11 @@ void Md5Animation::interpolateSkeleton(int frame, float fraction,
     }
 }
 
-void Creature::update()
+void Creature::update(int32_t elapsedMs)
 {
     if (animation && animation->loaded) {
         animationTime = static_cast<float>(
-            animationTime + animation->frameRate * (frameTime / 1000.0));
+            animationTime + animation->frameRate * (elapsedMs / 1000.0));
         // The time past the last frame is dropped and the pose kept for this update;
         // a negative rate would run before frame 0, where no frame is defined.
         if (animationTime >= animation->frameCount - 1 || animationTime < 0.0f) {

@@ -31,7 +31,7 @@ void Creature::load()
     } catch (const std::bad_alloc&) {
         makeEmpty();
         std::printf("Error: not enough memory to load '%s', the creature is left empty!\n",
-                    (Engine::engine->modelFolder + modelFile).c_str());
+                    modelPath(Engine::engine->modelFolder, modelFile).c_str());
     }
 }
 
@@ -60,7 +60,7 @@ void Creature::readModelAndAnimation()
     Engine* engine = Engine::engine;
     tangentAttribute = engine->creatureShader ? engine->creatureShader->tangentLocation : -1;
 
-    std::string path = engine->modelFolder + modelFile;
+    std::string path = modelPath(engine->modelFolder, modelFile);
     std::string text;
     FileRead result = readWholeFile(path, text);
     if (result == FileRead::notOpened)
@@ -75,7 +75,7 @@ void Creature::readModelAndAnimation()
             if (!mesh.material)
                 std::printf("Shader '%s'was NOT found in the library:\n", mesh.shader);
             else
-                mesh.material->loadTextures();
+                mesh.material->loadTextures(engine->modelFolder);
         }
         prepareMeshes();
         createBuffers();
@@ -84,7 +84,7 @@ void Creature::readModelAndAnimation()
     // The animation is read even when the model was not.
     if (!animationFile.empty()) {
         animation = new Md5Animation();
-        animation->load(animationFile);
+        animation->load(engine->modelFolder, animationFile);
         if (animation->loaded) {
             for (int f = 0; f < animation->frameCount; ++f)
                 animation->buildFrameSkeleton(f);

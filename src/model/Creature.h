@@ -19,8 +19,8 @@ public:
     void readModelAndAnimation();
     // No joints, no meshes, no animation: nothing to skin or draw.
     void makeEmpty();
-    // Advances the animation by frameTime and skins every mesh.
-    void update();
+    // Advances the animation by elapsedMs (the frame time) and skins every mesh.
+    void update(int32_t elapsedMs);
     // Draws one mesh with its material textures; leaves texture unit 0 active.
     void drawMesh(int meshIndex);
 

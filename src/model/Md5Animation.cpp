@@ -1,6 +1,5 @@
 #include "model/Md5Animation.h"
 
-#include "core/Engine.h"
 #include "model/Md5Scan.h"
 #include "model/Quaternion.h"
 #include "platform/Paths.h"
@@ -183,9 +182,9 @@ void clearAnimation(Md5Animation& a)
 
 } // namespace
 
-void Md5Animation::load(const std::string& fileName)
+void Md5Animation::load(const std::string& modelFolder, const std::string& fileName)
 {
-    std::string path = (Engine::engine ? Engine::engine->modelFolder : std::string()) + fileName;
+    const std::string path = modelPath(modelFolder, fileName);
     std::string text;
     FileRead result = readWholeFile(path, text);
     if (result == FileRead::notOpened)

@@ -9,8 +9,8 @@
 // One creature's MD5 animation (version 10) and its precomputed frame skeletons.
 class Md5Animation {
 public:
-    // Reads modelFolder + fileName; sets loaded.
-    void load(const std::string& fileName);
+    // Reads modelPath(modelFolder, fileName); sets loaded.
+    void load(const std::string& modelFolder, const std::string& fileName);
     // The reading itself, on text in memory; path names the file in messages.
     void readText(const std::string& text, const std::string& path);
 

@@ -1,5 +1,6 @@
 #include "model/Skinning.h"
 
+#include "core/Float3.h"
 #include "gl/Extensions.h"
 #include "model/Creature.h"
 #include "model/Quaternion.h"
@@ -8,41 +9,6 @@
 #include <cmath>
 #include <emmintrin.h>
 #include <vector>
-
-namespace float3 {
-
-Float3 add(const Float3& a, const Float3& b)
-{
-    return Float3{a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-Float3 subtract(const Float3& a, const Float3& b)
-{
-    return Float3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Float3 scale(const Float3& v, float factor)
-{
-    return Float3{v.x * factor, v.y * factor, v.z * factor};
-}
-
-Float3 cross(const Float3& a, const Float3& b)
-{
-    return Float3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-void normalize(Float3& v)
-{
-    float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (length > 0.0f) {
-        float inverse = 1.0f / length;
-        v.x *= inverse;
-        v.y *= inverse;
-        v.z *= inverse;
-    }
-}
-
-}  // namespace float3
 
 using float3::add;
 using float3::scale;

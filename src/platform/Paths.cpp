@@ -14,6 +14,11 @@ std::string nativePath(const std::string& path)
     return native;
 }
 
+std::string modelPath(const std::string& modelFolder, const std::string& name)
+{
+    return modelFolder + name;
+}
+
 std::FILE* openFile(const std::string& path, const char* mode)
 {
     return std::fopen(nativePath(path).c_str(), mode);

@@ -8,6 +8,10 @@
 // same relative places are meant, so a backslash is read as the folder separator.
 std::string nativePath(const std::string& path);
 
+// A file named by the scene, a model or a material: the model folder setting
+// and the name, concatenated as they are, with no separator added.
+std::string modelPath(const std::string& modelFolder, const std::string& name);
+
 // fopen of a path written in the system's form.
 std::FILE* openFile(const std::string& path, const char* mode);
 

@@ -75,7 +75,7 @@ void SceneReader::registerKeywords()
     r.registerKeyword("lightPosition", lightPoint(&Light::position));
     r.registerKeyword("lightLookAt", lightPoint(&Light::lookAt));
     r.registerKeyword("material", [&r]() {
-        MaterialLibrary::instance()->readFile(r.nextWord());
+        MaterialLibrary::instance()->readFile(Engine::engine->modelFolder, r.nextWord());
     });
     r.registerKeyword("creature", [this]() { readCreature(); });
     r.registerKeyword("Cposition", [this, &r]() {

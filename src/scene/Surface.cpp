@@ -95,7 +95,7 @@ void Surface::computeGeometry()
 void Surface::build()
 {
     if (material)
-        material->loadTextures();
+        material->loadTextures(Engine::engine->modelFolder);
     computeGeometry();
     uploadBuffers();
 }

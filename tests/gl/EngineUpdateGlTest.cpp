@@ -17,10 +17,10 @@ namespace {
 class RecordingCamera : public Camera {
 public:
     RecordingCamera() : Camera(Float3{0, 0, 0}, Float3{0, 0, -1}, 256, 256, 1.0f, 100.0f) {}
-    void onKeyboard(const uint8_t* keys) override
+    void onKeyboard(const uint8_t* keys, int32_t elapsedMs) override
     {
         keyStates.push_back(keys);
-        frameTimes.push_back(frameTime);
+        frameTimes.push_back(elapsedMs);
     }
     void onMouseMotion(int x, int y) override { motions.emplace_back(x, y); }
 

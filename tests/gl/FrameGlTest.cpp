@@ -317,8 +317,8 @@ protected:
     {
         captureStdout([] {
             Engine::engine->glslSupported = false;
-            loadGlslEntryPoints();
-            loadFboEntryPoints();
+            Engine::engine->storeGlslVerdict(loadGlslEntryPoints());
+            Engine::engine->storeFboVerdict(loadFboEntryPoints());
         });
     }
 };
@@ -333,9 +333,9 @@ TEST_P(FrameWithout, DrawsTheLitSceneWithoutCallingAMissingEntryPoint)
         Engine::engine->glslSupported = false;
     captureStdout([&] {
         if (GetParam().shaders)
-            loadGlslEntryPoints(noProcedure);
+            Engine::engine->storeGlslVerdict(loadGlslEntryPoints(noProcedure));
         else
-            loadFboEntryPoints(noProcedure);
+            Engine::engine->storeFboVerdict(loadFboEntryPoints(noProcedure));
     });
     ASSERT_FALSE(GetParam().shaders ? Engine::engine->glslSupported : Engine::engine->fboSupported);
     FrameScene scene;

@@ -37,9 +37,9 @@ public:
         engine_.assignDefaults();
         engine_.glInfo = new GLInfo();
         engine_.glInfo->query();
-        loadVboEntryPoints();
-        loadGlslEntryPoints();
-        loadFboEntryPoints();
+        loadVboEntryPoints(engine_.glInfo);
+        engine_.storeGlslVerdict(loadGlslEntryPoints());
+        engine_.storeFboVerdict(loadFboEntryPoints());
         if (!ext::glGenBuffersARB)
             failSetUp("vertex buffer entry points");
     }

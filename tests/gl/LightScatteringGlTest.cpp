@@ -1,5 +1,6 @@
 // Light scattering on a real context: the buffer, the shader's uniforms, and
 // frames rendered by the engine with the effect on and off.
+#include "GlProbes.h"
 #include "TestSupport.h"
 #include "core/Camera.h"
 #include "core/Engine.h"
@@ -58,11 +59,6 @@ struct Pixels {
         return (p[0] + p[1] + p[2]) / 3;
     }
 };
-
-PFNGLGETUNIFORMFVARBPROC getUniformfv()
-{
-    return reinterpret_cast<PFNGLGETUNIFORMFVARBPROC>(SDL_GL_GetProcAddress("glGetUniformfvARB"));
-}
 
 class LightScatteringGl : public testing::Test {
 protected:
@@ -220,8 +216,7 @@ TEST_F(LightScatteringGl, ScreenPositionFromTheCurrentMatricesAndViewport)
 
 TEST_F(LightScatteringGl, UseSendsTheSixUniformsAndATuningStepChangesOnlyItsOwn)
 {
-    PFNGLGETUNIFORMFVARBPROC getUniform = getUniformfv();
-    ASSERT_NE(nullptr, getUniform);
+    ASSERT_TRUE(uniformReadBacksFetched());
     for (GLint location : {shader_->lightPositionLocation, shader_->exposureLocation, shader_->decayLocation,
                            shader_->densityLocation, shader_->weightLocation, shader_->myTextureLocation})
         EXPECT_NE(-1, location);
@@ -231,7 +226,7 @@ TEST_F(LightScatteringGl, UseSendsTheSixUniformsAndATuningStepChangesOnlyItsOwn)
     shader_->fade = 1.0f;
     auto read = [&](GLint location) {
         GLfloat v[2] = {-1, -1};
-        getUniform(shader_->program, location, v);
+        uniformFloats(shader_->program, location, v);
         return std::vector<float>{v[0], v[1]};
     };
     shader_->use();
@@ -240,10 +235,7 @@ TEST_F(LightScatteringGl, UseSendsTheSixUniformsAndATuningStepChangesOnlyItsOwn)
     EXPECT_EQ(0.476197f, read(shader_->densityLocation)[0]);
     EXPECT_EQ(20.013634f, read(shader_->weightLocation)[0]);
     EXPECT_EQ((std::vector<float>{0.25f, 0.75f}), read(shader_->lightPositionLocation));
-    GLint unit = -1;
-    reinterpret_cast<PFNGLGETUNIFORMIVARBPROC>(SDL_GL_GetProcAddress("glGetUniformivARB"))(
-        shader_->program, shader_->myTextureLocation, &unit);
-    EXPECT_EQ(0, unit);
+    EXPECT_EQ(0, uniformInt(shader_->program, shader_->myTextureLocation));
 
     // One CTRIncreaseDecay step of 100 ms through the dispatch, then the next use.
     Engine::engine->lightScatteringShader = shader_;

@@ -170,9 +170,8 @@ TEST_F(SampleSceneGl, LoadsWithoutComplaintsAndEveryFramePoseStaysInItsBounds)
         }
 
         // Played through the update: blended poses stay within the two frames' boxes.
-        frameTime = 37;
         for (int step = 0; step < 3 * anim.frameCount; ++step) {
-            creature.update();
+            creature.update(37);
             int f = static_cast<int>(creature.animationTime);
             ASSERT_LT(f + 1, anim.frameCount);
             Md5Bounds both = anim.bounds[f];
@@ -210,7 +209,7 @@ TEST_F(SampleSceneGl, TheFrameCoversEveryPixelWithNoBlackSpeckle)
         e.camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85}, 256, 256, 1.0f, 1000.0f);
         for (size_t i = creatures_; i < e.creatures.size(); ++i) {
             e.creatures[i]->load();
-            e.creatures[i]->update();
+            e.creatures[i]->update(0);
         }
         for (size_t i = surfaces_; i < e.surfaces.size(); ++i)
             e.surfaces[i]->build();

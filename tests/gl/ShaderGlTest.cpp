@@ -1,6 +1,7 @@
 // Shader programs built on the test's context: the messages of a missing or
 // broken file, the shipped files, and the values that use sends.
 #include "FrameScene.h"
+#include "GlProbes.h"
 #include "TestSupport.h"
 #include "core/Engine.h"
 #include "gl/Extensions.h"
@@ -12,31 +13,6 @@
 #include <string>
 
 namespace {
-
-// Read-back functions the engine never calls; every driver these tests run on has them.
-template <typename Function>
-Function fetch(const char* name)
-{
-    return reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
-}
-// Fetched once the context exists.
-GLhandleARB currentProgram()
-{
-    static const auto get = fetch<PFNGLGETHANDLEARBPROC>("glGetHandleARB");
-    return get(GL_PROGRAM_OBJECT_ARB);
-}
-GLint uniformInt(GLhandleARB program, GLint location)
-{
-    static const auto get = fetch<PFNGLGETUNIFORMIVARBPROC>("glGetUniformivARB");
-    GLint value = -1;
-    get(program, location, &value);
-    return value;
-}
-void uniformFloats(GLhandleARB program, GLint location, GLfloat* values)
-{
-    static const auto get = fetch<PFNGLGETUNIFORMFVARBPROC>("glGetUniformfvARB");
-    get(program, location, values);
-}
 
 const char* kVertex = "void main() { gl_Position = ftransform(); }\n";
 const char* kFragment = "void main() { gl_FragColor = vec4(1.0); }\n";

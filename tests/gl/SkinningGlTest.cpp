@@ -4,6 +4,7 @@
 #include "material/Material.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
+#include "GlProbes.h"
 #include "TestSupport.h"
 
 #include <SDL.h>
@@ -41,21 +42,6 @@ GLint bufferUsage(uint32_t buffer)
     ext::glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_USAGE_ARB, &usage);
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     return usage;
-}
-
-GLint integer(GLenum name)
-{
-    GLint value = -1;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
-GLint textureOnUnit(GLenum unit)
-{
-    ext::glActiveTextureARB(unit);
-    GLint texture = -1;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    return texture;
 }
 
 // Two meshes on two joints, as the mesh reader leaves them: a right triangle in the
@@ -160,7 +146,6 @@ protected:
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        frameTime = 0;
     }
     void TearDown() override
     {
@@ -169,7 +154,6 @@ protected:
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-        frameTime = 0;
         EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
     }
 };
@@ -181,7 +165,7 @@ TEST_F(SkinningGl, CreateBuffersFillsTexCoordsAndIndicesAndUnbinds)
     Creature creature = makeCreature();
     creature.prepareMeshes();
     creature.createBuffers();
-    EXPECT_EQ(0, integer(GL_ARRAY_BUFFER_BINDING_ARB));
+    EXPECT_EQ(0, glInteger(GL_ARRAY_BUFFER_BINDING_ARB));
     std::vector<uint32_t> names;
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -209,7 +193,7 @@ TEST_F(SkinningGl, UpdateUploadsTheSkinnedPositionsAndNormals)
     creature.prepareMeshes();
     creature.createBuffers();
 
-    creature.update();
+    creature.update(0);
     expectBuffersHoldTheArrays(creature);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(GL_DYNAMIC_DRAW_ARB, bufferUsage(creature.positionBuffers[i]));
@@ -221,10 +205,9 @@ TEST_F(SkinningGl, UpdateUploadsTheSkinnedPositionsAndNormals)
     // Halfway through the animation the root has moved by 1 and turned by 45°.
     Md5Animation animation = makeAnimation();
     creature.animation = &animation;
-    frameTime = 50;
     creature.skinMesh(0);
-    EXPECT_EQ(static_cast<GLint>(creature.normalBuffers[0]), integer(GL_ARRAY_BUFFER_BINDING_ARB));
-    creature.update();
+    EXPECT_EQ(static_cast<GLint>(creature.normalBuffers[0]), glInteger(GL_ARRAY_BUFFER_BINDING_ARB));
+    creature.update(50);
     EXPECT_NEAR(0.5f, creature.animationTime, 1e-6f);
     expectBuffersHoldTheArrays(creature);
     // (−1, −1) turned by 45° is (0, −√2); moved by 1 along x.
@@ -260,7 +243,7 @@ TEST_F(SkinningGl, DrawMeshBindsMaterialTexturesOnUnitsOneToThreeAndLeavesUnitZe
     Creature creature = makeCreature();
     creature.prepareMeshes();
     creature.createBuffers();
-    creature.update();
+    creature.update(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         creature.meshes[1].material = c.material;
@@ -273,7 +256,7 @@ TEST_F(SkinningGl, DrawMeshBindsMaterialTexturesOnUnitsOneToThreeAndLeavesUnitZe
 
         creature.drawMesh(1);
 
-        EXPECT_EQ(GL_TEXTURE0_ARB, integer(GL_ACTIVE_TEXTURE_ARB));
+        EXPECT_EQ(GL_TEXTURE0_ARB, glInteger(GL_ACTIVE_TEXTURE_ARB));
         EXPECT_EQ(c.unit1, textureOnUnit(GL_TEXTURE1_ARB));
         EXPECT_EQ(c.unit2, textureOnUnit(GL_TEXTURE2_ARB));
         EXPECT_EQ(c.unit3, textureOnUnit(GL_TEXTURE3_ARB));
@@ -291,20 +274,20 @@ TEST_F(SkinningGl, DrawMeshPointsTheArraysAtTheMeshAndTheTangentsAtMemory)
     Creature creature = makeCreature();
     creature.prepareMeshes();
     creature.createBuffers();
-    creature.update();
+    creature.update(0);
     const GLuint attribute = 6;
     creature.tangentAttribute = attribute;
 
     creature.drawMesh(1);
 
     EXPECT_EQ(static_cast<GLint>(creature.positionBuffers[1]),
-              integer(GL_VERTEX_ARRAY_BUFFER_BINDING_ARB));
+              glInteger(GL_VERTEX_ARRAY_BUFFER_BINDING_ARB));
     EXPECT_EQ(static_cast<GLint>(creature.normalBuffers[1]),
-              integer(GL_NORMAL_ARRAY_BUFFER_BINDING_ARB));
+              glInteger(GL_NORMAL_ARRAY_BUFFER_BINDING_ARB));
     EXPECT_EQ(static_cast<GLint>(creature.texCoordBuffers[1]),
-              integer(GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING_ARB));
-    EXPECT_EQ(2, integer(GL_TEXTURE_COORD_ARRAY_SIZE));
-    EXPECT_EQ(3, integer(GL_VERTEX_ARRAY_SIZE));
+              glInteger(GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING_ARB));
+    EXPECT_EQ(2, glInteger(GL_TEXTURE_COORD_ARRAY_SIZE));
+    EXPECT_EQ(3, glInteger(GL_VERTEX_ARRAY_SIZE));
     GLint value = -1;
     getVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB, &value);
     EXPECT_EQ(0, value);
@@ -318,8 +301,8 @@ TEST_F(SkinningGl, DrawMeshPointsTheArraysAtTheMeshAndTheTangentsAtMemory)
     getVertexAttribPointerv(attribute, GL_VERTEX_ATTRIB_ARRAY_POINTER_ARB, &pointer);
     EXPECT_EQ(static_cast<void*>(creature.meshTangents[1].data()), pointer);
     // Nothing that a later client-memory draw could read through.
-    EXPECT_EQ(0, integer(GL_ARRAY_BUFFER_BINDING_ARB));
-    EXPECT_EQ(0, integer(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB));
+    EXPECT_EQ(0, glInteger(GL_ARRAY_BUFFER_BINDING_ARB));
+    EXPECT_EQ(0, glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB));
 }
 
 TEST_F(SkinningGl, DrawMeshDrawsTheSkinnedTriangle)
@@ -327,7 +310,7 @@ TEST_F(SkinningGl, DrawMeshDrawsTheSkinnedTriangle)
     Creature creature = makeCreature();
     creature.prepareMeshes();
     creature.createBuffers();
-    creature.update();
+    creature.update(0);
 
     glViewport(0, 0, 256, 256);
     glMatrixMode(GL_PROJECTION);
@@ -511,8 +494,7 @@ TEST_F(CreatureLoad, ReadsModelMaterialsAndAnimationAndPlaysIt)
     EXPECT_NEAR(kHalfRoot, std::fabs(arm.orientation.z), 1e-5f);
 
     // 150 ms at 10 fps: frame 1.5, the root at x = 15.
-    frameTime = 150;
-    creature.update();
+    creature.update(150);
     EXPECT_NEAR(1.5f, creature.animationTime, 1e-6f);
     EXPECT_NEAR(15.0f, creature.joints[0].position.x, 1e-4f);
     EXPECT_NEAR(16.0f, creature.meshPositions[0][3], 1e-4f);
@@ -569,8 +551,7 @@ TEST_F(CreatureLoad, FailuresLeaveAnEmptyModelAndTheProgramGoesOn)
             EXPECT_NEAR(20.0f, creature.animation->frameSkeletons[2][0].position.x, 1e-5f);
         }
 
-        frameTime = 150;
-        creature.update();
+        creature.update(150);
         EXPECT_TRUE(creature.joints.empty());
         delete creature.animation;
     }

@@ -3,6 +3,7 @@
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"
 #include "scene/Surface.h"
+#include "GlProbes.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -45,21 +46,6 @@ Surface* makeWall()
     return wall;
 }
 
-GLint boundOnUnit(GLenum unit)
-{
-    ext::glActiveTextureARB(unit);
-    GLint name = -1;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
-    return name;
-}
-
-GLint integer(GLenum what)
-{
-    GLint value = -1;
-    glGetIntegerv(what, &value);
-    return value;
-}
-
 TEST(SurfaceOnContext, BuildUploadsTheFiveArrays)
 {
     Surface* wall = makeWall();
@@ -92,7 +78,7 @@ TEST(SurfaceOnContext, BuildUploadsTheFiveArrays)
             EXPECT_NE(uploads[i].buffer, uploads[j].buffer);
     EXPECT_EQ(wall->vertices[2].x, 10.0f);
     EXPECT_EQ(wall->indices[3], 3u);
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING_ARB), 0);
+    EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING_ARB), 0);
     delete wall;
 }
 
@@ -142,10 +128,10 @@ TEST_F(SurfaceDraw, WithoutMaterialBindsZeroOnUnitsOneToThreeAndLeavesUnitZeroAc
     bindOthers();
     surface->draw();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
-    EXPECT_EQ(boundOnUnit(GL_TEXTURE1_ARB), 0);
-    EXPECT_EQ(boundOnUnit(GL_TEXTURE2_ARB), 0);
-    EXPECT_EQ(boundOnUnit(GL_TEXTURE3_ARB), 0);
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
+    EXPECT_EQ(textureOnUnit(GL_TEXTURE1_ARB), 0);
+    EXPECT_EQ(textureOnUnit(GL_TEXTURE2_ARB), 0);
+    EXPECT_EQ(textureOnUnit(GL_TEXTURE3_ARB), 0);
 }
 
 TEST_F(SurfaceDraw, MaterialTexturesGoToTheirUnits)
@@ -159,10 +145,10 @@ TEST_F(SurfaceDraw, MaterialTexturesGoToTheirUnits)
     bindOthers();
     surface->draw();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
-    EXPECT_EQ(boundOnUnit(GL_TEXTURE1_ARB), static_cast<GLint>(textures[0]));
-    EXPECT_EQ(boundOnUnit(GL_TEXTURE2_ARB), static_cast<GLint>(textures[1]));
-    EXPECT_EQ(boundOnUnit(GL_TEXTURE3_ARB), 0);
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
+    EXPECT_EQ(textureOnUnit(GL_TEXTURE1_ARB), static_cast<GLint>(textures[0]));
+    EXPECT_EQ(textureOnUnit(GL_TEXTURE2_ARB), static_cast<GLint>(textures[1]));
+    EXPECT_EQ(textureOnUnit(GL_TEXTURE3_ARB), 0);
     ext::glActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
@@ -175,12 +161,12 @@ TEST_F(SurfaceDraw, ArraysPointAtTheSurfaceBuffersAndTheTangentAttributeIsOnlyOn
 
     surface->draw();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(integer(GL_VERTEX_ARRAY_BUFFER_BINDING_ARB), static_cast<GLint>(surface->vertexBuffer));
-    EXPECT_EQ(integer(GL_NORMAL_ARRAY_BUFFER_BINDING_ARB), static_cast<GLint>(surface->normalBuffer));
-    EXPECT_EQ(integer(GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING_ARB),
+    EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_BUFFER_BINDING_ARB), static_cast<GLint>(surface->vertexBuffer));
+    EXPECT_EQ(glInteger(GL_NORMAL_ARRAY_BUFFER_BINDING_ARB), static_cast<GLint>(surface->normalBuffer));
+    EXPECT_EQ(glInteger(GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING_ARB),
               static_cast<GLint>(surface->texCoordBuffer));
-    EXPECT_EQ(integer(GL_VERTEX_ARRAY_SIZE), 3);
-    EXPECT_EQ(integer(GL_TEXTURE_COORD_ARRAY_SIZE), 2);
+    EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_SIZE), 3);
+    EXPECT_EQ(glInteger(GL_TEXTURE_COORD_ARRAY_SIZE), 2);
     GLint attribBuffer = -1, attribSize = -1, attribEnabled = -1, attribNormalised = -1;
     getAttrib(5, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING_ARB, &attribBuffer);
     getAttrib(5, GL_VERTEX_ATTRIB_ARRAY_SIZE_ARB, &attribSize);
@@ -191,8 +177,8 @@ TEST_F(SurfaceDraw, ArraysPointAtTheSurfaceBuffersAndTheTangentAttributeIsOnlyOn
     EXPECT_EQ(attribNormalised, GL_FALSE);
     EXPECT_EQ(attribEnabled, GL_FALSE);
     // A creature's client-memory arrays come next: no buffer is left bound.
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING_ARB), 0);
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB), 0);
+    EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING_ARB), 0);
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB), 0);
 }
 
 TEST_F(SurfaceDraw, NoTangentAttributeWithoutLocation)
@@ -204,7 +190,7 @@ TEST_F(SurfaceDraw, NoTangentAttributeWithoutLocation)
     Engine::engine->creatureShader = nullptr;
     surface->draw();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
 }
 
 // A program that paints each fragment with the tangent it receives.

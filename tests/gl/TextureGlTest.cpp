@@ -1,4 +1,3 @@
-#include "core/Engine.h"
 #include "material/Material.h"
 #include "material/TextureRegistry.h"
 #include "TestSupport.h"
@@ -570,12 +569,8 @@ class MaterialTexturesGl : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(Engine::engine, nullptr);
-        previousFolder_ = Engine::engine->modelFolder;
         folder_ = dir_.path() + "/models/";
-        Engine::engine->modelFolder = folder_;
     }
-    void TearDown() override { Engine::engine->modelFolder = previousFolder_; }
 
     void writeImage(const std::string& name) const
     {
@@ -584,7 +579,6 @@ protected:
 
     TempWorkDir dir_;
     std::string folder_;
-    std::string previousFolder_;
 };
 
 TEST_F(MaterialTexturesGl, TgaRetryOnlyForNormalAndHeightSlots)
@@ -599,7 +593,7 @@ TEST_F(MaterialTexturesGl, TgaRetryOnlyForNormalAndHeightSlots)
     material.heightMapFilename = "plain";
     material.bumpFilename = "plain";
 
-    const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(); }));
+    const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
     const std::string bare = folder_ + "plain";
     ASSERT_EQ(lines.size(), 10u);
     const std::vector<std::string> messages = {"Error loading map texture, shader name 'textures/room/wall'",
@@ -639,7 +633,7 @@ TEST_F(MaterialTexturesGl, EverySlotLoadsFromFolderPlusName)
     material.normalMapFilename = "sub/n.tga";
     material.heightMapFilename = "sub/h.tga";
     material.bumpFilename = "sub/b.tga";
-    EXPECT_EQ(captureStdout([&] { material.loadTextures(); }), "");
+    EXPECT_EQ(captureStdout([&] { material.loadTextures(folder_); }), "");
 
     const uint32_t textures[] = {material.mapTexture,       material.diffuseMapTexture,
                                  material.specularMapTexture, material.normalMapTexture,
@@ -661,12 +655,12 @@ TEST_F(MaterialTexturesGl, SecondCallReusesTexturesAndRetriesFailures)
     material.name = "again";
     material.diffuseMapFilename = "d.tga";
     material.specularMapFilename = "missing_s.tga";
-    captureStdout([&] { material.loadTextures(); });
+    captureStdout([&] { material.loadTextures(folder_); });
     const uint32_t diffuse = material.diffuseMapTexture;
     ASSERT_NE(diffuse, 0u);
     std::remove((folder_ + "d.tga").c_str());
 
-    const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(); }));
+    const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
     EXPECT_EQ(material.diffuseMapTexture, diffuse);
     EXPECT_EQ(material.specularMapTexture, 0u);
     ASSERT_EQ(lines.size(), 2u);
@@ -678,7 +672,7 @@ TEST_F(MaterialTexturesGl, EmptyNamesPrintNothingAndKeepZero)
 {
     Material material;
     material.name = "empty";
-    EXPECT_EQ(captureStdout([&] { material.loadTextures(); }), "");
+    EXPECT_EQ(captureStdout([&] { material.loadTextures(folder_); }), "");
     EXPECT_EQ(material.mapTexture + material.diffuseMapTexture + material.specularMapTexture +
                   material.normalMapTexture + material.heightMapTexture + material.bumpMapTexture,
               0u);
@@ -690,7 +684,7 @@ TEST_F(MaterialTexturesGl, BumpLineSlotsLoadHeightThenBump)
     material.name = "bumpy";
     material.bumpFilename = "gone_local.tga";
     material.heightMapFilename = "gone_h";
-    const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(); }));
+    const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_TRUE(isLoaderLine(lines[0], folder_ + "gone_h")) << lines[0];
     EXPECT_TRUE(isLoaderLine(lines[1], folder_ + "gone_h.tga")) << lines[1];
@@ -700,7 +694,7 @@ TEST_F(MaterialTexturesGl, BumpLineSlotsLoadHeightThenBump)
 
     writeImage("gone_h.tga");
     writeImage("gone_local.tga");
-    const std::vector<std::string> again = splitLines(captureStdout([&] { material.loadTextures(); }));
+    const std::vector<std::string> again = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
     ASSERT_EQ(again.size(), 1u);
     EXPECT_TRUE(isLoaderLine(again[0], folder_ + "gone_h")) << again[0];
     EXPECT_NE(material.heightMapTexture, 0u);
@@ -715,7 +709,7 @@ TEST_F(MaterialTexturesGl, NormalSlotMessageAfterBothAttemptsFail)
     Material material;
     material.name = "flat";
     material.normalMapFilename = "nothing";
-    const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(); }));
+    const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(isLoaderLine(lines[0], folder_ + "nothing")) << lines[0];
     EXPECT_TRUE(isLoaderLine(lines[1], folder_ + "nothing.tga")) << lines[1];

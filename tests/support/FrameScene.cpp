@@ -215,7 +215,7 @@ void FrameScene::initialise()
         e.initialiseShaders();
         for (Creature* creature : e.creatures) {
             creature->load();
-            creature->update();
+            creature->update(0);
         }
         for (Surface* surface : e.surfaces)
             surface->build();

@@ -1,6 +1,6 @@
-#include "core/Engine.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
+#include "Float3Expect.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace {
+
+const float kVectorTolerance = 1e-5f;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kHalfRoot = 0.70710678f;
@@ -72,13 +74,6 @@ std::vector<Md5Joint> poisonedJoints(int count)
     return std::vector<Md5Joint>(count, j);
 }
 
-void expectVector(const Float3& expected, const Float3& actual, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
-}
-
 void expectQuaternion(const Quaternion& expected, const Quaternion& actual,
                       float tolerance = 1e-5f)
 {
@@ -88,11 +83,7 @@ void expectQuaternion(const Quaternion& expected, const Quaternion& actual,
     EXPECT_NEAR(expected.w, actual.w, tolerance);
 }
 
-// frameTime is the engine's clock; every test sets it and puts it back.
-class AnimationTest : public testing::Test {
-protected:
-    void TearDown() override { frameTime = 0; }
-};
+class AnimationTest : public testing::Test {};
 
 // Ten frames at 24 fps; the root's position x is 10 × the frame number.
 Md5Animation tenFrameAnimation()
@@ -135,7 +126,7 @@ TEST_F(AnimationTest, FlagsReplaceBaseFrameValuesInComponentOrder)
                           {{7, 7, 7, 7, 7, 7, 7}, {9, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f, 0.05f}});
         buildAll(animation);
         const Md5Joint& joint = animation.frameSkeletons[1][0];
-        expectVector(c.position, joint.position);
+        expectFloat3(c.position, joint.position, kVectorTolerance);
         expectQuaternion(c.orientation, joint.orientation);
         EXPECT_EQ(-1, joint.parent);
         EXPECT_STREQ("", joint.name);
@@ -156,9 +147,9 @@ TEST_F(AnimationTest, ChildrenAreResolvedIntoModelSpaceThroughTheirParent)
     for (int f = 0; f < 2; ++f) {
         SCOPED_TRACE(f);
         const std::vector<Md5Joint>& skeleton = animation.frameSkeletons[f];
-        expectVector(rootPositions[f], skeleton[0].position);
+        expectFloat3(rootPositions[f], skeleton[0].position, kVectorTolerance);
         expectQuaternion({0, 0, -kHalfRoot, -kHalfRoot}, skeleton[0].orientation);
-        expectVector(childPositions[f], skeleton[1].position);
+        expectFloat3(childPositions[f], skeleton[1].position, kVectorTolerance);
         // (0,0,−√½,−√½)·(0,0,0,−1)
         expectQuaternion({0, 0, kHalfRoot, kHalfRoot}, skeleton[1].orientation);
         EXPECT_EQ(-1, skeleton[0].parent);
@@ -176,7 +167,7 @@ TEST_F(AnimationTest, ChildOrientationIsTheParentsTimesItsOwn)
     buildAll(animation);
     const Md5Joint& child = animation.frameSkeletons[0][1];
     expectQuaternion({0.5f, 0.5f, 0.5f, 0.5f}, child.orientation);
-    expectVector({0, 1, 0}, child.position);
+    expectFloat3({0, 1, 0}, child.position, kVectorTolerance);
 }
 
 TEST_F(AnimationTest, OnlyChildOrientationsAreNormalised)
@@ -190,7 +181,7 @@ TEST_F(AnimationTest, OnlyChildOrientationsAreNormalised)
     const std::vector<Md5Joint>& skeleton = animation.frameSkeletons[0];
     expectQuaternion({1, 1, 0, 0}, skeleton[0].orientation);
     expectQuaternion({-kHalfRoot, -kHalfRoot, 0, 0}, skeleton[1].orientation);
-    expectVector({0, 2, 0}, skeleton[1].position);
+    expectFloat3({0, 2, 0}, skeleton[1].position, kVectorTolerance);
 }
 
 TEST_F(AnimationTest, InterpolateBlendsPositionsLinearlyAndOrientationsAlongTheShorterArc)
@@ -223,7 +214,7 @@ TEST_F(AnimationTest, InterpolateBlendsPositionsLinearlyAndOrientationsAlongTheS
         SCOPED_TRACE(testing::Message() << c.frame << " + " << c.fraction);
         std::vector<Md5Joint> joints = poisonedJoints(1);
         animation.interpolateSkeleton(c.frame, c.fraction, joints);
-        expectVector(c.position, joints[0].position);
+        expectFloat3(c.position, joints[0].position, kVectorTolerance);
         expectQuaternion(c.orientation, joints[0].orientation);
         EXPECT_EQ(7, joints[0].parent);
     }
@@ -258,8 +249,7 @@ TEST_F(AnimationTest, UpdateAdvancesInFramesAndDropsTheTimePastTheLastFrame)
         creature.joints = poisonedJoints(1);
         creature.jointCount = 1;
         creature.animationTime = c.startTime;
-        frameTime = c.milliseconds;
-        creature.update();
+        creature.update(c.milliseconds);
         EXPECT_NEAR(c.time, creature.animationTime, 1e-5f);
         EXPECT_NEAR(c.x, creature.joints[0].position.x, 1e-4f);
         if (c.x != kPoison) {
@@ -273,7 +263,7 @@ TEST_F(AnimationTest, UpdateAdvancesInFramesAndDropsTheTimePastTheLastFrame)
 
 TEST_F(AnimationTest, TimeStepIsFormedInDoublePrecision)
 {
-    // frameRate × (frameTime / 1000) in double, added to the time and only then
+    // frameRate × (elapsedMs / 1000) in double, added to the time and only then
     // rounded; in single precision each of these lands one step away.
     struct Case {
         float startTime;
@@ -294,8 +284,7 @@ TEST_F(AnimationTest, TimeStepIsFormedInDoublePrecision)
         creature.joints = poisonedJoints(1);
         creature.jointCount = 1;
         creature.animationTime = c.startTime;
-        frameTime = c.milliseconds;
-        creature.update();
+        creature.update(c.milliseconds);
         EXPECT_EQ(c.time, creature.animationTime);
     }
 }
@@ -307,22 +296,22 @@ TEST_F(AnimationTest, TenFramesAt24FpsInHundredMillisecondSteps)
     creature.animation = &animation;
     creature.joints = poisonedJoints(1);
     creature.jointCount = 1;
-    frameTime = 100;
+    const int32_t elapsedMs = 100;
     const float times[] = {2.4f, 4.8f, 7.2f, 0.0f, 2.4f};
     const float xs[] = {24, 48, 72, 72, 24};
     for (int step = 0; step < 5; ++step) {
         SCOPED_TRACE(step);
-        creature.update();
+        creature.update(elapsedMs);
         EXPECT_NEAR(times[step], creature.animationTime, 1e-5f);
         EXPECT_NEAR(xs[step], creature.joints[0].position.x, 1e-4f);
     }
 
     // From 8.9 the next 100 ms wraps to 0 and keeps the pose of 8.9.
     creature.animationTime = 6.5f;
-    creature.update();
+    creature.update(elapsedMs);
     EXPECT_NEAR(8.9f, creature.animationTime, 1e-6f);
     EXPECT_NEAR(89.0f, creature.joints[0].position.x, 1e-4f);
-    creature.update();
+    creature.update(elapsedMs);
     EXPECT_EQ(0.0f, creature.animationTime);
     EXPECT_NEAR(89.0f, creature.joints[0].position.x, 1e-4f);
 }
@@ -338,8 +327,7 @@ TEST_F(AnimationTest, OneFrameAnimationKeepsTheBindPose)
     creature.jointCount = 1;
     for (int milliseconds : {0, 16, 100, 5000}) {
         SCOPED_TRACE(milliseconds);
-        frameTime = milliseconds;
-        creature.update();
+        creature.update(milliseconds);
         EXPECT_EQ(0.0f, creature.animationTime);
         EXPECT_EQ(kPoison, creature.joints[0].position.x);
         EXPECT_EQ(kPoison, creature.joints[0].orientation.w);
@@ -367,8 +355,7 @@ TEST_F(AnimationTest, OnlyTheJointsBothTheAnimationAndTheModelHaveAreBlended)
         creature.animation = &animation;
         creature.joints = poisonedJoints(c.modelJoints);
         creature.jointCount = c.modelJoints;
-        frameTime = 50;
-        creature.update();
+        creature.update(50);
         EXPECT_NEAR(1.2f, creature.animationTime, 1e-6f);
         ASSERT_EQ(static_cast<size_t>(c.modelJoints), creature.joints.size());
         for (int j = 0; j < c.modelJoints; ++j) {
@@ -410,8 +397,7 @@ TEST_F(AnimationTest, UpdateWithoutAPlayableAnimationStillSkinsEveryMesh)
             arrays->assign(2, std::vector<float>(3, kNaN));
         creature.positionBuffers.assign(2, 0);
         creature.normalBuffers.assign(2, 0);
-        frameTime = 100;
-        creature.update();
+        creature.update(100);
         EXPECT_EQ(0.0f, creature.animationTime);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(2.0f, creature.meshPositions[i][0]) << "mesh " << i;
@@ -426,9 +412,9 @@ TEST_F(AnimationTest, FailedModelGetsNoJointsWritten)
     Md5Animation animation = tenFrameAnimation();
     Creature creature;
     creature.animation = &animation;
-    frameTime = 100;
+    const int32_t elapsedMs = 100;
     for (int step = 0; step < 5; ++step)
-        creature.update();
+        creature.update(elapsedMs);
     EXPECT_TRUE(creature.joints.empty());
     EXPECT_EQ(0, creature.meshCount);
     EXPECT_NEAR(2.4f, creature.animationTime, 1e-5f);  // 2.4 … 9.6 wraps, then 2.4
@@ -443,9 +429,9 @@ TEST_F(AnimationTest, NegativeFrameRateNeverReachesBeforeFrameZero)
     creature.joints = poisonedJoints(1);
     creature.jointCount = 1;
     creature.animationTime = 0.5f;
-    frameTime = 100;
+    const int32_t elapsedMs = 100;
     for (int step = 0; step < 3; ++step) {
-        creature.update();
+        creature.update(elapsedMs);
         EXPECT_EQ(0.0f, creature.animationTime);
         EXPECT_EQ(kPoison, creature.joints[0].position.x);
     }

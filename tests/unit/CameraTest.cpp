@@ -1,5 +1,6 @@
 #include "core/Camera.h"
 #include "core/Engine.h"
+#include "Float3Expect.h"
 #include "TestSupport.h"
 
 #include <SDL.h>
@@ -12,11 +13,13 @@
 
 namespace {
 
+const float kVectorTolerance = 1e-4f;
+
 std::vector<std::pair<int, int>> gWarps;
 void recordWarp(int x, int y) { gWarps.emplace_back(x, y); }
 
-// An engine with the default 1024 x 768 window (centre 512, 384), a recording
-// pointer warp and the frame time of the test.
+// An engine with the default 1024 x 768 window (centre 512, 384) and a
+// recording pointer warp.
 class CameraTest : public testing::Test {
 protected:
     void SetUp() override
@@ -25,13 +28,8 @@ protected:
         savedWarp = warpPointer;
         warpPointer = recordWarp;
         gWarps.clear();
-        frameTime = 0;
     }
-    void TearDown() override
-    {
-        warpPointer = savedWarp;
-        frameTime = 0;
-    }
+    void TearDown() override { warpPointer = savedWarp; }
 
     // Made quietly: the construction message has a test of its own.
     static FPSCamera makeCamera(Float3 position, Float3 lookAt)
@@ -48,23 +46,16 @@ protected:
     uint8_t keys[SDLK_LAST] = {};
 };
 
-void expectNear(Float3 got, Float3 want, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(got.x, want.x, tolerance);
-    EXPECT_NEAR(got.y, want.y, tolerance);
-    EXPECT_NEAR(got.z, want.z, tolerance);
-}
-
 TEST_F(CameraTest, ConstructionPrintsLookAtVectorAndSetsTheLens)
 {
     FPSCamera* camera = nullptr;
     std::string out = captureStdout(
         [&] { camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85}, 1024, 768, 1.0f, 1000.0f); });
     EXPECT_EQ(out, "lookAtVector: x=-24.00, y=-4.00,z=37.00 \n");
-    expectNear(camera->lookAtVector, Float3{-24, -4, 37}, 0);
-    expectNear(camera->position, Float3{112, 75, -122}, 0);
-    expectNear(camera->lookAt, Float3{88, 71, -85}, 0);
-    expectNear(camera->up, Float3{0, 1, 0}, 0);
+    expectFloat3(camera->lookAtVector, Float3{-24, -4, 37}, 0);
+    expectFloat3(camera->position, Float3{112, 75, -122}, 0);
+    expectFloat3(camera->lookAt, Float3{88, 71, -85}, 0);
+    expectFloat3(camera->up, Float3{0, 1, 0}, 0);
     EXPECT_EQ(camera->pitch, 0.0f);
     EXPECT_EQ(camera->yaw, 0.0f);
     EXPECT_EQ(camera->fovy, 55.0f);
@@ -109,7 +100,7 @@ TEST_F(CameraTest, ViewDirectionTurnsAboutXByPitchThenAboutYByYaw)
                                                             3 + c.lookAtVector.z});
         camera.pitch = c.pitch;
         camera.yaw = c.yaw;
-        expectNear(camera.viewDirection(), c.direction);
+        expectFloat3(camera.viewDirection(), c.direction, kVectorTolerance);
     }
 }
 
@@ -122,8 +113,8 @@ TEST_F(CameraTest, MotionAtTheCentreChangesNothingAndDoesNotWarp)
     EXPECT_TRUE(gWarps.empty());
     EXPECT_EQ(camera.pitch, 12.0f);
     EXPECT_EQ(camera.yaw, -7.0f);
-    expectNear(camera.lookAt, Float3{88, 71, -85}, 0);
-    expectNear(camera.position, Float3{112, 75, -122}, 0);
+    expectFloat3(camera.lookAt, Float3{88, 71, -85}, 0);
+    expectFloat3(camera.position, Float3{112, 75, -122}, 0);
 }
 
 struct MotionCase {
@@ -168,9 +159,9 @@ TEST_F(CameraTest, MotionTurnsByOneDegreePerPixelWrapsYawClampsPitchAndWarps)
         EXPECT_EQ(gWarps[0], std::make_pair(512, 384));
         // lookAt is the eye plus the unnormalised view direction; the eye stays.
         Float3 d = camera.viewDirection();
-        expectNear(camera.lookAt, Float3{112 + d.x, 75 + d.y, -122 + d.z});
-        expectNear(camera.position, Float3{112, 75, -122}, 0);
-        expectNear(camera.lookAtVector, Float3{-24, -4, 37}, 0);
+        expectFloat3(camera.lookAt, Float3{112 + d.x, 75 + d.y, -122 + d.z}, kVectorTolerance);
+        expectFloat3(camera.position, Float3{112, 75, -122}, 0);
+        expectFloat3(camera.lookAtVector, Float3{-24, -4, 37}, 0);
     }
 }
 
@@ -217,16 +208,15 @@ TEST_F(CameraTest, ArrowKeysWalkAndStrafeByFrameTime)
         std::fill(std::begin(keys), std::end(keys), 0);
         for (SDLKey key : c.down)
             keys[key] = 1;
-        frameTime = c.frameTime;
-        camera.onKeyboard(keys);
-        expectNear(camera.position, c.position);
+        camera.onKeyboard(keys, c.frameTime);
+        expectFloat3(camera.position, c.position, kVectorTolerance);
         bool arrowDown = std::any_of(c.down.begin(), c.down.end(), [](SDLKey key) {
             return key == SDLK_UP || key == SDLK_DOWN || key == SDLK_LEFT || key == SDLK_RIGHT;
         });
         if (arrowDown)
-            expectNear(camera.lookAt, Float3{c.position.x, 75, c.position.z - 1});  // eye + unit direction
+            expectFloat3(camera.lookAt, Float3{c.position.x, 75, c.position.z - 1}, kVectorTolerance);  // eye + unit direction
         else
-            expectNear(camera.lookAt, Float3{10, 75, 10}, 0);
+            expectFloat3(camera.lookAt, Float3{10, 75, 10}, 0);
     }
 }
 
@@ -237,25 +227,25 @@ TEST_F(CameraTest, WalkingAndStrafingNeverChangeHeightWhateverThePitch)
         FPSCamera camera = makeCamera(Float3{112, 75, -122}, Float3{88, 71, -85});
         camera.pitch = pitch;
         camera.yaw = 33;
-        frameTime = 40;
+        const int32_t elapsedMs = 40;
         Float3 d = camera.viewDirection();
         float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         Float3 unit{d.x / length, d.y / length, d.z / length};
 
         keys[SDLK_UP] = 1;
-        camera.onKeyboard(keys);
+        camera.onKeyboard(keys, elapsedMs);
         keys[SDLK_UP] = 0;
         EXPECT_EQ(camera.position.y, 75.0f);
         // The step runs along the unit 3D direction, so a tilted view walks shorter in the plane.
-        expectNear(camera.position, Float3{112 + 4 * unit.x, 75, -122 + 4 * unit.z});
-        expectNear(camera.lookAt, Float3{camera.position.x + unit.x, 75 + unit.y, camera.position.z + unit.z});
+        expectFloat3(camera.position, Float3{112 + 4 * unit.x, 75, -122 + 4 * unit.z}, kVectorTolerance);
+        expectFloat3(camera.lookAt, Float3{camera.position.x + unit.x, 75 + unit.y, camera.position.z + unit.z}, kVectorTolerance);
 
         Float3 before = camera.position;
         keys[SDLK_RIGHT] = 1;
-        camera.onKeyboard(keys);
+        camera.onKeyboard(keys, elapsedMs);
         keys[SDLK_RIGHT] = 0;
         EXPECT_EQ(camera.position.y, 75.0f);
-        expectNear(camera.position, Float3{before.x - 4 * unit.z, 75, before.z + 4 * unit.x});
+        expectFloat3(camera.position, Float3{before.x - 4 * unit.z, 75, before.z + 4 * unit.x}, kVectorTolerance);
     }
 }
 

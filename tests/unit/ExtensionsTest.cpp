@@ -304,22 +304,24 @@ TEST_P(LoaderCaseTest, FetchesItsGroupPrintsItsVerdictAndSetsItsFlag)
     engine.assignDefaults();
     GLInfo info;
     info.extensions = splitExtensions(c.extensionText);
-    engine.glInfo = &info;
     engine.glslSupported = c.group == Group::Glsl && c.flagBefore;
     engine.fboSupported = c.group == Group::Fbo && c.flagBefore;
     gMissing = c.missing;
     gRequested.clear();
     poisonEntryPoints(kPoison);
 
+    bool verdict = false;
     std::string out = captureStdout([&] {
         switch (c.group) {
-        case Group::Vbo: loadVboEntryPoints(fakeLookup); break;
-        case Group::Glsl: loadGlslEntryPoints(fakeLookup); break;
-        case Group::Fbo: loadFboEntryPoints(fakeLookup); break;
+        case Group::Vbo: verdict = loadVboEntryPoints(&info, fakeLookup); break;
+        case Group::Glsl: engine.storeGlslVerdict(verdict = loadGlslEntryPoints(fakeLookup)); break;
+        case Group::Fbo: engine.storeFboVerdict(verdict = loadFboEntryPoints(fakeLookup)); break;
         }
     });
 
     EXPECT_EQ(out, c.expectedOutput);
+    // The verdict returned is the one printed.
+    EXPECT_EQ(verdict, out == kVboYes || out == kGlslYes || out == kFboYes);
     EXPECT_EQ(gRequested, c.expectedRequests);
     // Each requested entry holds what the lookup gave for its own name; nothing else was written.
     std::set<std::string> requested(c.expectedRequests.begin(), c.expectedRequests.end());
@@ -340,7 +342,6 @@ TEST_P(LoaderCaseTest, FetchesItsGroupPrintsItsVerdictAndSetsItsFlag)
         EXPECT_EQ(engine.fboSupported, c.expectedFlag);
     else
         EXPECT_FALSE(engine.fboSupported);
-    engine.glInfo = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoaderCaseTest, testing::ValuesIn(kLoaderCases),
@@ -352,14 +353,13 @@ TEST(Loaders, InStartUpOrderPrintThreeVerdictLines)
     engine.assignDefaults();
     GLInfo info;
     info.extensions = splitExtensions("GL_ARB_vertex_buffer_object");
-    engine.glInfo = &info;
     gMissing = {"glGenFramebuffersEXT"};
     gRequested.clear();
     poisonEntryPoints(nullptr);
-    std::string out = captureStdout([] {
-        loadVboEntryPoints(fakeLookup);
-        loadGlslEntryPoints(fakeLookup);
-        loadFboEntryPoints(fakeLookup);
+    std::string out = captureStdout([&] {
+        loadVboEntryPoints(&info, fakeLookup);
+        engine.storeGlslVerdict(loadGlslEntryPoints(fakeLookup));
+        engine.storeFboVerdict(loadFboEntryPoints(fakeLookup));
     });
     EXPECT_EQ(splitLines(out), (std::vector<std::string>{
                                    "Video card supports GL_ARB_vertex_buffer_object.",
@@ -369,7 +369,6 @@ TEST(Loaders, InStartUpOrderPrintThreeVerdictLines)
     EXPECT_EQ(gRequested.size(), kVboNames.size() + kGlslNames.size() + kFboNames.size());
     EXPECT_TRUE(engine.glslSupported);
     EXPECT_FALSE(engine.fboSupported);
-    engine.glInfo = nullptr;
 }
 
 }  // namespace
@@ -378,20 +377,16 @@ namespace {
 
 TEST(Loaders, UnlistedVboLeavesActiveTextureNullAndSaysNoOnce)
 {
-    Engine engine;
-    engine.assignDefaults();
     GLInfo info;
     info.extensions = splitExtensions("GL_ARB_multitexture GL_EXT_framebuffer_object");
-    engine.glInfo = &info;
     gMissing.clear();
     gRequested.clear();
     poisonEntryPoints(nullptr);
-    std::string out = captureStdout([] { loadVboEntryPoints(fakeLookup); });
+    std::string out = captureStdout([&] { loadVboEntryPoints(&info, fakeLookup); });
     EXPECT_EQ(out, kVboNo);
     EXPECT_EQ(ext::glActiveTextureARB, nullptr);
     EXPECT_EQ(ext::glGenBuffersARB, nullptr);
     EXPECT_TRUE(gRequested.empty());
-    engine.glInfo = nullptr;
 }
 
 }  // namespace
@@ -419,17 +414,13 @@ TEST(Loaders, DrawingEntryPointsLoadedOnlyWithBuffersAndMultitexturing)
 {
     for (const DrawingCase& c : kDrawingCases) {
         SCOPED_TRACE(c.name);
-        Engine engine;
-        engine.assignDefaults();
         GLInfo info;
         info.extensions = splitExtensions(c.extensionText);
-        engine.glInfo = &info;
         gMissing = c.missing;
         gRequested.clear();
         poisonEntryPoints(nullptr);
-        captureStdout([] { loadVboEntryPoints(fakeLookup); });
+        captureStdout([&] { loadVboEntryPoints(&info, fakeLookup); });
         EXPECT_EQ(drawingEntryPointsLoaded(), c.expected);
-        engine.glInfo = nullptr;
     }
 }
 

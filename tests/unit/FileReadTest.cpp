@@ -122,7 +122,7 @@ std::ostream& operator<<(std::ostream& out, const ReaderCase& c) { return out <<
 const ReaderCase kReaders[] = {
     {"configuration", [](const std::string& path) { ConfigReader reader(path); }},
     {"scene", [](const std::string& path) { SceneReader().readFile(path); }},
-    {"material", [](const std::string& path) { MaterialLibrary().readFile(path); }},
+    {"material", [](const std::string& path) { MaterialLibrary().readFile(Engine::engine->modelFolder, path); }},
     {"model",
      [](const std::string& path) {
          Creature creature;
@@ -134,7 +134,7 @@ const ReaderCase kReaders[] = {
     {"animation",
      [](const std::string& path) {
          Md5Animation animation;
-         animation.load(path);
+         animation.load(Engine::engine->modelFolder, path);
          EXPECT_FALSE(animation.loaded);
      }},
 };

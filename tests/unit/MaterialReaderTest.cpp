@@ -1,4 +1,3 @@
-#include "core/Engine.h"
 #include "material/Material.h"
 #include "TestSupport.h"
 
@@ -279,17 +278,8 @@ TEST(MaterialLibrary, ParseLineWithoutCurrentMaterialDoesNothing)
 
 class MaterialFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous_ = Engine::engine;
-        engine_.assignDefaults();
-        engine_.modelFolder = ".\\models\\";
-    }
-    void TearDown() override { Engine::engine = previous_; }
-
     TempWorkDir dir_;
-    Engine engine_;
-    Engine* previous_ = nullptr;
+    std::string modelFolder_ = ".\\models\\";
 };
 
 TEST_F(MaterialFileTest, ReadsModelFolderPlusPathWithBackslashes)
@@ -297,7 +287,7 @@ TEST_F(MaterialFileTest, ReadsModelFolderPlusPathWithBackslashes)
     dir_.write("models/materials/room.mtr",
                "textures/room/floor\n{\n\tdiffusemap textures/room/floor_d.tga\n}\n");
     MaterialLibrary library;
-    const std::string printed = captureStdout([&] { library.readFile("materials\\room.mtr"); });
+    const std::string printed = captureStdout([&] { library.readFile(modelFolder_, "materials\\room.mtr"); });
     EXPECT_EQ(printed, "");
     const Material* floor = library.find("textures/room/floor");
     ASSERT_NE(floor, nullptr);
@@ -306,10 +296,10 @@ TEST_F(MaterialFileTest, ReadsModelFolderPlusPathWithBackslashes)
 
 TEST_F(MaterialFileTest, FolderIsPrefixedWithoutSeparator)
 {
-    engine_.modelFolder = "models/pre_";
+    modelFolder_ = "models/pre_";
     dir_.write("models/pre_walls.mtr", "wall\n{\n\tmap wall.tga\n}\n");
     MaterialLibrary library;
-    library.readFile("walls.mtr");
+    library.readFile(modelFolder_, "walls.mtr");
     ASSERT_NE(library.find("wall"), nullptr);
     EXPECT_EQ(library.find("wall")->mapFilename, "wall.tga");
 }
@@ -318,11 +308,11 @@ TEST_F(MaterialFileTest, MissingFilePrintsPathAsPassedAndAddsNothing)
 {
     dir_.write("models/materials/room.mtr", "room\n{\n");
     MaterialLibrary library;
-    library.readFile("materials\\room.mtr");
+    library.readFile(modelFolder_, "materials\\room.mtr");
     Material* room = library.current;
     ASSERT_NE(room, nullptr);
 
-    const std::string printed = captureStdout([&] { library.readFile("materials\\missing.mtr"); });
+    const std::string printed = captureStdout([&] { library.readFile(modelFolder_, "materials\\missing.mtr"); });
     EXPECT_EQ(printed, "Could not load Material file:'materials\\missing.mtr'\n");
     EXPECT_EQ(library.materials.size(), 1u);
     EXPECT_EQ(library.current, room);
@@ -332,7 +322,7 @@ TEST_F(MaterialFileTest, FileEndingInsideABlockIsNamedAsPassed)
 {
     dir_.write("models/materials/open.mtr", "open\r\n{\r\n\t{\r\n\t\tmap o.tga\r\n\t}\r\n");
     MaterialLibrary library;
-    const std::string printed = captureStdout([&] { library.readFile("materials\\open.mtr"); });
+    const std::string printed = captureStdout([&] { library.readFile(modelFolder_, "materials\\open.mtr"); });
     EXPECT_EQ(printed, "warning: Material file:'materials\\open.mtr' ends inside a block, a '}' is missing\n");
     EXPECT_EQ(library.depth, 0);
     ASSERT_NE(library.find("open"), nullptr);
@@ -344,8 +334,8 @@ TEST_F(MaterialFileTest, FilesShareCurrent)
     dir_.write("models/a.mtr", "a\n{\n\tmap a.tga\n}\n");
     dir_.write("models/b.mtr", "specularmap from_b.tga\nb\n{\n}\n");
     MaterialLibrary library;
-    library.readFile("a.mtr");
-    library.readFile("b.mtr");
+    library.readFile(modelFolder_, "a.mtr");
+    library.readFile(modelFolder_, "b.mtr");
     ASSERT_NE(library.find("a"), nullptr);
     EXPECT_EQ(library.find("a")->specularMapFilename, "from_b.tga");
     ASSERT_NE(library.find("b"), nullptr);

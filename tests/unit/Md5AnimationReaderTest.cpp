@@ -1,6 +1,6 @@
-#include "core/Engine.h"
 #include "model/Md5Animation.h"
 #include "platform/Paths.h"
+#include "Float3Expect.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,13 +59,6 @@ bool isEmptyAnimation(const Md5Animation& a)
            a.baseFrame.empty() && a.frameComponents.empty() && a.hierarchy.empty() && a.bounds.empty();
 }
 
-void expectFloat3(const Float3& v, float x, float y, float z)
-{
-    EXPECT_FLOAT_EQ(v.x, x);
-    EXPECT_FLOAT_EQ(v.y, y);
-    EXPECT_FLOAT_EQ(v.z, z);
-}
-
 } // namespace
 
 TEST(Md5AnimationReader, ReadsTheWalkAnimation)
@@ -97,17 +90,17 @@ TEST(Md5AnimationReader, ReadsTheWalkAnimation)
 
     // The blank second line of the block is an entry of zeros.
     ASSERT_EQ(a.bounds.size(), 3u);
-    expectFloat3(a.bounds[0].min, -1, -1, 0);
-    expectFloat3(a.bounds[0].max, 1, 1, 2);
-    expectFloat3(a.bounds[1].min, 0, 0, 0);
-    expectFloat3(a.bounds[1].max, 0, 0, 0);
-    expectFloat3(a.bounds[2].min, -3, -3, -1);
-    expectFloat3(a.bounds[2].max, 3, 3, 4.5f);
+    expectFloat3(a.bounds[0].min, Float3{-1, -1, 0});
+    expectFloat3(a.bounds[0].max, Float3{1, 1, 2});
+    expectFloat3(a.bounds[1].min, Float3{0, 0, 0});
+    expectFloat3(a.bounds[1].max, Float3{0, 0, 0});
+    expectFloat3(a.bounds[2].min, Float3{-3, -3, -1});
+    expectFloat3(a.bounds[2].max, Float3{3, 3, 4.5f});
 
     ASSERT_EQ(a.baseFrame.size(), 2u);
-    expectFloat3(a.baseFrame[0].position, 0, 0, 0);
+    expectFloat3(a.baseFrame[0].position, Float3{0, 0, 0});
     EXPECT_FLOAT_EQ(a.baseFrame[0].orientation.w, -1.0f);
-    expectFloat3(a.baseFrame[1].position, 0, 1, 2);
+    expectFloat3(a.baseFrame[1].position, Float3{0, 1, 2});
     EXPECT_FLOAT_EQ(a.baseFrame[1].orientation.x, 0.5f);
     EXPECT_FLOAT_EQ(a.baseFrame[1].orientation.y, 0.5f);
     EXPECT_FLOAT_EQ(a.baseFrame[1].orientation.z, 0.5f);
@@ -124,17 +117,15 @@ TEST(Md5AnimationReader, LoadsFromTheModelFolder)
 {
     TempWorkDir dir;
     dir.write("models/walk.md5anim", fixture());
-    Engine engine;
-    engine.assignDefaults();
-    engine.modelFolder = ".\\models\\";
+    const std::string modelFolder = ".\\models\\";
 
     Md5Animation found;
-    EXPECT_EQ(captureStdout([&] { found.load("walk.md5anim"); }), "");
+    EXPECT_EQ(captureStdout([&] { found.load(modelFolder, "walk.md5anim"); }), "");
     EXPECT_TRUE(found.loaded);
     EXPECT_EQ(found.frameCount, 3);
 
     Md5Animation missing;
-    EXPECT_EQ(captureStdout([&] { missing.load("run.md5anim"); }),
+    EXPECT_EQ(captureStdout([&] { missing.load(modelFolder, "run.md5anim"); }),
               "Error: could not open file '.\\models\\run.md5anim'!\n");
     EXPECT_FALSE(missing.loaded);
 }
@@ -194,9 +185,9 @@ TEST(Md5AnimationReader, BlockLinesBeginWithTheirPrefixInTheFirstColumn)
     ASSERT_TRUE(a.loaded);
     EXPECT_STREQ(a.hierarchy[0].name, "\"origin\"");
     EXPECT_EQ(a.hierarchy[1].flags, 57);
-    expectFloat3(a.bounds[0].min, -1, -1, 0);
-    expectFloat3(a.bounds[2].max, 3, 3, 4.5f);
-    expectFloat3(a.baseFrame[1].position, 0, 1, 2);
+    expectFloat3(a.bounds[0].min, Float3{-1, -1, 0});
+    expectFloat3(a.bounds[2].max, Float3{3, 3, 4.5f});
+    expectFloat3(a.baseFrame[1].position, Float3{0, 1, 2});
     EXPECT_EQ(a.frameComponents[0], (std::vector<float>{0.25f, 0.5f, 0.125f, 0.375f}));
 }
 

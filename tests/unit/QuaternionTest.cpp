@@ -1,4 +1,5 @@
 #include "model/Quaternion.h"
+#include "Float3Expect.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <limits>
 
 namespace {
+
+const float kVectorTolerance = 1e-6f;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kHalfRoot = 0.70710678f;  // sin 45° = cos 45°
@@ -16,13 +19,6 @@ void expectQuaternion(const Quaternion& expected, const Quaternion& actual, floa
     EXPECT_NEAR(expected.y, actual.y, tolerance);
     EXPECT_NEAR(expected.z, actual.z, tolerance);
     EXPECT_NEAR(expected.w, actual.w, tolerance);
-}
-
-void expectVector(const Float3& expected, const Float3& actual, float tolerance = 1e-6f)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
 }
 
 }  // namespace
@@ -88,7 +84,7 @@ TEST(Quaternion, RotateTurnsVectorsAndDoesNotNormaliseTheQuaternion)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rotated.x << " " << c.rotated.y << " "
                                         << c.rotated.z);
-        expectVector(c.rotated, rotate(c.q, c.v));
+        expectFloat3(c.rotated, rotate(c.q, c.v), kVectorTolerance);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "model/Creature.h"
 #include "scene/SceneReader.h"
 #include "scene/Surface.h"
+#include "Float3Expect.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +43,6 @@ void expectColour(const float* actual, float r, float g, float b, float a)
     EXPECT_FLOAT_EQ(actual[3], a);
 }
 
-void expectPoint(const Float3& actual, float x, float y, float z)
-{
-    EXPECT_FLOAT_EQ(actual.x, x);
-    EXPECT_FLOAT_EQ(actual.y, y);
-    EXPECT_FLOAT_EQ(actual.z, z);
-}
-
 // A light exactly as the light entry creates it, untouched by later entries.
 void expectFreshLight(const Light& light)
 {
@@ -57,9 +51,9 @@ void expectFreshLight(const Light& light)
     EXPECT_FLOAT_EQ(light.aspect, 1024.0f / 768.0f);
     EXPECT_FLOAT_EQ(light.zNear, 1.0f);
     EXPECT_FLOAT_EQ(light.zFar, 1000.0f);
-    expectPoint(light.position, 0, 0, 0);
-    expectPoint(light.lookAt, 0, 0, 0);
-    expectPoint(light.up, 0, 1, 0);
+    expectFloat3(light.position, Float3{0, 0, 0});
+    expectFloat3(light.lookAt, Float3{0, 0, 0});
+    expectFloat3(light.up, Float3{0, 1, 0});
     expectColour(light.ambient, 0, 0, 0, 0);
     expectColour(light.diffuse, 0, 0, 0, 0);
     expectColour(light.specular, 0, 0, 0, 0);
@@ -104,8 +98,8 @@ void checkLitRoom(const Engine& e)
     EXPECT_FLOAT_EQ(light.constantAttenuation, 1.5f);
     EXPECT_FLOAT_EQ(light.linearAttenuation, 0.01f);
     EXPECT_FLOAT_EQ(light.quadraticAttenuation, 0.0001f);
-    expectPoint(light.position, 100, -200.5f, 300);
-    expectPoint(light.lookAt, 1, 2, 3);
+    expectFloat3(light.position, Float3{100, -200.5f, 300});
+    expectFloat3(light.lookAt, Float3{1, 2, 3});
     EXPECT_EQ(light.type, 1);
     EXPECT_FLOAT_EQ(light.aspect, 1024.0f / 768.0f);
 
@@ -115,11 +109,11 @@ void checkLitRoom(const Engine& e)
     EXPECT_EQ(creature.modelFile, "guard.md5mesh");
     EXPECT_EQ(creature.animationFile, "walk.md5anim");
     EXPECT_EQ(creature.hiddenMesh, -1);
-    expectPoint(creature.position, 10, 0, -20);
+    expectFloat3(creature.position, Float3{10, 0, -20});
     EXPECT_FLOAT_EQ(creature.rotation, 90.0f);
 
     ASSERT_EQ(e.surfaces.size(), 1u);
-    expectPoint(e.surfaces[0]->normal, 0, 0, 1);
+    expectFloat3(e.surfaces[0]->normal, Float3{0, 0, 1});
 }
 
 std::string withCrLf(const std::string& text)
@@ -139,12 +133,12 @@ const SceneCase kCases[] = {
     {"NoLineEndAtTheEnd", "light 2\nlightLookAt 4 5 6",
      [](const Engine& e) {
          ASSERT_EQ(e.lights.size(), 1u);
-         expectPoint(e.lights[0]->lookAt, 4, 5, 6);
+         expectFloat3(e.lights[0]->lookAt, Float3{4, 5, 6});
      }},
     {"CommentAfterValues", "light 1\nlightPosition 1 2 3 // above the door\n",
      [](const Engine& e) {
          ASSERT_EQ(e.lights.size(), 1u);
-         expectPoint(e.lights[0]->position, 1, 2, 3);
+         expectFloat3(e.lights[0]->position, Float3{1, 2, 3});
      }},
     {"CommentWhereAValueIsExpected",
      "light 1\ndiffuse 0.5 // 0.5 0.5 1\nlightPosition 7 //8 9\n"
@@ -152,7 +146,7 @@ const SceneCase kCases[] = {
      [](const Engine& e) {
          ASSERT_EQ(e.lights.size(), 1u);
          expectColour(e.lights[0]->diffuse, 0.5f, 0, 0, 0);
-         expectPoint(e.lights[0]->position, 7, 0, 0);
+         expectFloat3(e.lights[0]->position, Float3{7, 0, 0});
          ASSERT_EQ(e.creatures.size(), 1u);
          EXPECT_EQ(e.creatures[0]->modelFile, "");
      }},
@@ -182,7 +176,7 @@ const SceneCase kCases[] = {
          ASSERT_EQ(e.lights.size(), 1u);
          expectFreshLight(*e.lights[0]);
          ASSERT_EQ(e.creatures.size(), 1u);
-         expectPoint(e.creatures[0]->position, 0, 0, 0);
+         expectFloat3(e.creatures[0]->position, Float3{0, 0, 0});
          EXPECT_EQ(e.creatures[0]->rotation, 0.0f);
      }},
     {"TwoLightsEachWithItsOwnColour",
@@ -193,8 +187,8 @@ const SceneCase kCases[] = {
          EXPECT_EQ(e.lights[1]->id, 2);
          expectColour(e.lights[0]->diffuse, 1, 0, 0, 1);
          expectColour(e.lights[1]->diffuse, 0, 0, 1, 0.5f);
-         expectPoint(e.lights[0]->position, 0, 0, 0);
-         expectPoint(e.lights[1]->position, 5, 5, 5);
+         expectFloat3(e.lights[0]->position, Float3{0, 0, 0});
+         expectFloat3(e.lights[1]->position, Float3{5, 5, 5});
      }},
     {"ColourWithThreeNumbersHasAlphaZero", "light 1\nspecular 0.25 0.5 0.75\n",
      [](const Engine& e) {
@@ -248,9 +242,9 @@ const SceneCase kCases[] = {
          ASSERT_EQ(e.creatures.size(), 2u);
          EXPECT_EQ(e.creatures[0]->modelFile, "a.md5mesh");
          EXPECT_EQ(e.creatures[1]->modelFile, "b.md5mesh");
-         expectPoint(e.creatures[0]->position, 0, 0, 0);
+         expectFloat3(e.creatures[0]->position, Float3{0, 0, 0});
          EXPECT_FLOAT_EQ(e.creatures[0]->rotation, 30.0f);
-         expectPoint(e.creatures[1]->position, 1, 2, 3);
+         expectFloat3(e.creatures[1]->position, Float3{1, 2, 3});
          EXPECT_FLOAT_EQ(e.creatures[1]->rotation, -90.0f);
      }},
     {"TypeChangesNothing", "type 0\nlight 1\ntype 0\ntype one two\ntype\ncreature\ntype 0\n",
@@ -269,15 +263,15 @@ const SceneCase kCases[] = {
          EXPECT_EQ(e.surfaces[1]->kind, SurfaceKind::Wall);
          EXPECT_EQ(e.surfaces[2]->kind, SurfaceKind::Ceiling);
          EXPECT_EQ(e.surfaces[3]->kind, SurfaceKind::Wall);
-         expectPoint(e.surfaces[0]->max, 10, 0, 10);
-         expectPoint(e.surfaces[3]->normal, 1, 0, 0);
+         expectFloat3(e.surfaces[0]->max, Float3{10, 0, 10});
+         expectFloat3(e.surfaces[3]->normal, Float3{1, 0, 0});
          EXPECT_EQ(e.surfaces[0]->material, nullptr);
      }},
     {"LongLineIsCutAndItsRestReadAsALine",
      "light 1\nlightPosition 1 2 3" + std::string(1023 - 19, ' ') + "light 7\n",
      [](const Engine& e) {
          ASSERT_EQ(e.lights.size(), 2u);
-         expectPoint(e.lights[0]->position, 1, 2, 3);
+         expectFloat3(e.lights[0]->position, Float3{1, 2, 3});
          EXPECT_EQ(e.lights[1]->id, 7);
      }},
 };
@@ -363,7 +357,7 @@ TEST(SceneReader, UnknownSurfaceMaterialIsReportedAndTheLineGoesOn)
     EXPECT_EQ(output, "Error could not load material 'textures/scene_test/none'.\n");
     ASSERT_EQ(scene.engine.surfaces.size(), 1u);
     EXPECT_EQ(scene.engine.surfaces[0]->material, nullptr);
-    expectPoint(scene.engine.surfaces[0]->min, 1, 2, 3);
+    expectFloat3(scene.engine.surfaces[0]->min, Float3{1, 2, 3});
 }
 
 TEST(SceneReader, MaterialFileLoadedBeforeASurfaceGivesItsMaterial)

@@ -1,6 +1,8 @@
+#include "core/Float3.h"
 #include "model/Creature.h"
 #include "model/Quaternion.h"
 #include "model/Skinning.h"
+#include "Float3Expect.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+const float kVectorTolerance = 1e-5f;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kHalfRoot = 0.70710678f;
@@ -98,13 +102,6 @@ Float3 at(const std::vector<float>& array, int vertex)
     return Float3{array[vertex * 3], array[vertex * 3 + 1], array[vertex * 3 + 2]};
 }
 
-void expectVector(const Float3& expected, const Float3& actual, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
-}
-
 // The triangle (0,0,0), (1,0,0), (0,1,0) with texture coordinates (0,0), (1,0), (0,1).
 std::vector<Md5Vertex> triangleVertices()
 {
@@ -129,7 +126,7 @@ TEST(Vector, NormalizeGivesUnitLengthAndKeepsZero)
     for (const Case& c : cases) {
         Float3 v = c.v;
         float3::normalize(v);
-        expectVector(c.normalized, v, 1e-6f);
+        expectFloat3(c.normalized, v, 1e-6f);
     }
 }
 
@@ -161,16 +158,16 @@ TEST(Skinning, SingleTriangleHasFaceNormalMinusZAndTangentPlusX)
 
         creature.prepareMeshes();
         for (const Md5Weight& w : creature.meshes[0].weights) {
-            expectVector(c.jointNormal, w.normal);
-            expectVector(c.jointTangent, w.tangent);
+            expectFloat3(c.jointNormal, w.normal, kVectorTolerance);
+            expectFloat3(c.jointTangent, w.tangent, kVectorTolerance);
         }
 
         creature.skinVertices(0);
         for (int v = 0; v < 3; ++v) {
             SCOPED_TRACE(v);
-            expectVector(kTrianglePositions[v], at(creature.meshPositions[0], v));
-            expectVector({0, 0, -1}, at(creature.meshNormals[0], v));
-            expectVector({1, 0, 0}, at(creature.meshTangents[0], v));
+            expectFloat3(kTrianglePositions[v], at(creature.meshPositions[0], v), kVectorTolerance);
+            expectFloat3({0, 0, -1}, at(creature.meshNormals[0], v), kVectorTolerance);
+            expectFloat3({1, 0, 0}, at(creature.meshTangents[0], v), kVectorTolerance);
         }
     }
 }
@@ -201,9 +198,9 @@ TEST(Skinning, AnimatedPoseMovesPositionsAndTurnsNormalsAndTangents)
         creature.skinVertices(0);
         for (int v = 0; v < 3; ++v) {
             SCOPED_TRACE(v);
-            expectVector(c.positions[v], at(creature.meshPositions[0], v));
-            expectVector(c.normal, at(creature.meshNormals[0], v));
-            expectVector(c.tangent, at(creature.meshTangents[0], v));
+            expectFloat3(c.positions[v], at(creature.meshPositions[0], v), kVectorTolerance);
+            expectFloat3(c.normal, at(creature.meshNormals[0], v), kVectorTolerance);
+            expectFloat3(c.tangent, at(creature.meshTangents[0], v), kVectorTolerance);
         }
     }
 }
@@ -223,8 +220,8 @@ TEST(Skinning, VerticesWithoutWeightsOrTrianglesAndPartialBiases)
                                      {mesh});
     creature.prepareMeshes();
     const std::vector<Md5Weight>& weights = creature.meshes[0].weights;
-    expectVector({0, 0, 0}, weights[3].normal);
-    expectVector({0, 0, 0}, weights[3].tangent);
+    expectFloat3({0, 0, 0}, weights[3].normal, kVectorTolerance);
+    expectFloat3({0, 0, 0}, weights[3].tangent, kVectorTolerance);
 
     creature.skinVertices(0);
     struct Expected {
@@ -240,9 +237,9 @@ TEST(Skinning, VerticesWithoutWeightsOrTrianglesAndPartialBiases)
     };
     for (int v = 0; v < 6; ++v) {
         SCOPED_TRACE(v);
-        expectVector(expected[v].position, at(creature.meshPositions[0], v));
-        expectVector(expected[v].normal, at(creature.meshNormals[0], v));
-        expectVector(expected[v].tangent, at(creature.meshTangents[0], v));
+        expectFloat3(expected[v].position, at(creature.meshPositions[0], v), kVectorTolerance);
+        expectFloat3(expected[v].normal, at(creature.meshNormals[0], v), kVectorTolerance);
+        expectFloat3(expected[v].tangent, at(creature.meshTangents[0], v), kVectorTolerance);
     }
 }
 
@@ -256,9 +253,9 @@ TEST(Skinning, BiasesAreNotRenormalisedButNormalsAre)
     creature.skinVertices(0);
     const Float3 halfway[3] = {{2, 2, 2}, {2.5f, 2, 2}, {2, 2.5f, 2}};
     for (int v = 0; v < 3; ++v) {
-        expectVector(halfway[v], at(creature.meshPositions[0], v));
-        expectVector({0, 0, -1}, at(creature.meshNormals[0], v));
-        expectVector({1, 0, 0}, at(creature.meshTangents[0], v));
+        expectFloat3(halfway[v], at(creature.meshPositions[0], v), kVectorTolerance);
+        expectFloat3({0, 0, -1}, at(creature.meshNormals[0], v), kVectorTolerance);
+        expectFloat3({1, 0, 0}, at(creature.meshTangents[0], v), kVectorTolerance);
     }
 }
 
@@ -283,11 +280,11 @@ TEST(Skinning, NormalsAndTangentsBlendTheirJointsByBias)
     const Float3 positions[3] = {{0, 0, 0}, {0.75f, 0, -0.25f}, {0, 1, 0}};
     for (int v = 0; v < 3; ++v) {
         SCOPED_TRACE(v);
-        expectVector(positions[v], at(creature.meshPositions[0], v));
+        expectFloat3(positions[v], at(creature.meshPositions[0], v), kVectorTolerance);
         // 0.75·(0, 0, −1) + 0.25·(−1, 0, 0), then unit length
-        expectVector({-1 / root10, 0, -3 / root10}, at(creature.meshNormals[0], v));
+        expectFloat3({-1 / root10, 0, -3 / root10}, at(creature.meshNormals[0], v), kVectorTolerance);
         // 0.75·(1, 0, 0) + 0.25·(0, 0, −1)
-        expectVector({3 / root10, 0, -1 / root10}, at(creature.meshTangents[0], v));
+        expectFloat3({3 / root10, 0, -1 / root10}, at(creature.meshTangents[0], v), kVectorTolerance);
     }
 }
 
@@ -307,9 +304,9 @@ TEST(Skinning, TriangleWithoutTextureAreaAddsNoTangent)
     const Float3 tangents[4] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}};
     for (int v = 0; v < 4; ++v) {
         SCOPED_TRACE(v);
-        expectVector({0, 0, -1}, at(creature.meshNormals[0], v));
-        expectVector(tangents[v], at(creature.meshTangents[0], v));
-        expectVector(tangents[v], creature.meshes[0].weights[v].tangent);
+        expectFloat3({0, 0, -1}, at(creature.meshNormals[0], v), kVectorTolerance);
+        expectFloat3(tangents[v], at(creature.meshTangents[0], v), kVectorTolerance);
+        expectFloat3(tangents[v], creature.meshes[0].weights[v].tangent, kVectorTolerance);
     }
 }
 
@@ -326,9 +323,9 @@ TEST(Skinning, LargerTrianglesWeighMoreInTheVertexNormal)
     creature.prepareMeshes();
     creature.skinVertices(0);
     const float root17 = std::sqrt(17.0f);
-    expectVector({0, -4 / root17, -1 / root17}, at(creature.meshNormals[0], 0));
-    expectVector({0, 0, -1}, at(creature.meshNormals[0], 2));
-    expectVector({0, -1, 0}, at(creature.meshNormals[0], 3));
+    expectFloat3({0, -4 / root17, -1 / root17}, at(creature.meshNormals[0], 0), kVectorTolerance);
+    expectFloat3({0, 0, -1}, at(creature.meshNormals[0], 2), kVectorTolerance);
+    expectFloat3({0, -1, 0}, at(creature.meshNormals[0], 3), kVectorTolerance);
 }
 
 TEST(Skinning, UpdateWithoutAnimationKeepsTheBindPoseOfEveryMesh)
@@ -343,12 +340,12 @@ TEST(Skinning, UpdateWithoutAnimationKeepsTheBindPoseOfEveryMesh)
     for (int update = 0; update < 3; ++update) {
         SCOPED_TRACE(update);
         poisonSkinnedArrays(creature);
-        creature.update();
+        creature.update(0);
         for (int v = 0; v < 3; ++v)
-            expectVector(kTrianglePositions[v], at(creature.meshPositions[0], v));
+            expectFloat3(kTrianglePositions[v], at(creature.meshPositions[0], v), kVectorTolerance);
         // 0.5·(0,0,0) + 0.5·((0,0,−2) + (0,−2,0))
-        expectVector({0, -1, -1}, at(creature.meshPositions[1], 0));
-        expectVector({0, 0, 0}, at(creature.meshNormals[1], 0));
+        expectFloat3({0, -1, -1}, at(creature.meshPositions[1], 0), kVectorTolerance);
+        expectFloat3({0, 0, 0}, at(creature.meshNormals[1], 0), kVectorTolerance);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 #include "scene/SceneReader.h"
 #include "scene/Surface.h"
+#include "Float3Expect.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,13 +76,6 @@ void poison(Array& array)
     std::memset(static_cast<void*>(&array), 0xde, sizeof array);
 }
 
-void expectNear(const Float3& actual, const Float3& expected, float tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 class SurfaceGeometry : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(SurfaceGeometry, CornersTexCoordsIndicesAndTangents)
@@ -103,11 +97,11 @@ TEST_P(SurfaceGeometry, CornersTexCoordsIndicesAndTangents)
 
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("corner " + std::to_string(i));
-        expectNear(surface.vertices[i], c.corners[i], 0.0f);
+        expectFloat3(surface.vertices[i], c.corners[i], 0.0f);
         EXPECT_EQ(surface.texCoords[i][0], c.texCoords[i][0]);
         EXPECT_EQ(surface.texCoords[i][1], c.texCoords[i][1]);
-        expectNear(surface.normals[i], c.normal, 0.0f);
-        expectNear(surface.tangents[i], c.tangent, kRounding);
+        expectFloat3(surface.normals[i], c.normal, 0.0f);
+        expectFloat3(surface.tangents[i], c.tangent, kRounding);
         EXPECT_EQ(surface.indices[i], c.indices[i]);
     }
     EXPECT_EQ(surface.vertexBuffer, 0u);
@@ -154,9 +148,9 @@ TEST_F(SurfaceLine, AllOptions)
 {
     const Surface& s = read("floor -min 0 0 0 -max 10 0 10 -normal 0 1 0 -densityX 5 -densityY 7\n");
     EXPECT_EQ(s.kind, SurfaceKind::Floor);
-    expectNear(s.min, {0, 0, 0}, 0);
-    expectNear(s.max, {10, 0, 10}, 0);
-    expectNear(s.normal, {0, 1, 0}, 0);
+    expectFloat3(s.min, {0, 0, 0}, 0);
+    expectFloat3(s.max, {10, 0, 10}, 0);
+    expectFloat3(s.normal, {0, 1, 0}, 0);
     EXPECT_EQ(s.densityX, 5);
     EXPECT_EQ(s.densityY, 7);
     EXPECT_EQ(s.material, nullptr);
@@ -167,9 +161,9 @@ TEST_F(SurfaceLine, MissingOptionsKeepTheirInitialValues)
 {
     const Surface& s = read("wall\n");
     EXPECT_EQ(s.kind, SurfaceKind::Wall);
-    expectNear(s.min, {0, 0, 0}, 0);
-    expectNear(s.max, {0, 0, 0}, 0);
-    expectNear(s.normal, {0, 0, 0}, 0);
+    expectFloat3(s.min, {0, 0, 0}, 0);
+    expectFloat3(s.max, {0, 0, 0}, 0);
+    expectFloat3(s.normal, {0, 0, 0}, 0);
     EXPECT_EQ(s.densityX, 1);
     EXPECT_EQ(s.densityY, 1);
     EXPECT_EQ(s.material, nullptr);
@@ -179,22 +173,22 @@ TEST_F(SurfaceLine, UnknownOptionIsSkippedWithItsValues)
 {
     const Surface& s = read("ceiling -bogus 7 8 -min 1 2 3 -max 4 5 6\n");
     EXPECT_EQ(s.kind, SurfaceKind::Ceiling);
-    expectNear(s.min, {1, 2, 3}, 0);
-    expectNear(s.max, {4, 5, 6}, 0);
+    expectFloat3(s.min, {1, 2, 3}, 0);
+    expectFloat3(s.max, {4, 5, 6}, 0);
 }
 
 TEST_F(SurfaceLine, OptionsAfterACommentAreIgnored)
 {
     const Surface& s = read("wall -min 1 1 1 // -max 9 9 9 -densityX 4\r\n");
-    expectNear(s.min, {1, 1, 1}, 0);
-    expectNear(s.max, {0, 0, 0}, 0);
+    expectFloat3(s.min, {1, 1, 1}, 0);
+    expectFloat3(s.max, {0, 0, 0}, 0);
     EXPECT_EQ(s.densityX, 1);
 }
 
 TEST_F(SurfaceLine, CommentWhereANumberIsExpectedLeavesZeros)
 {
     const Surface& s = read("wall -normal 1 //2 3\n");
-    expectNear(s.normal, {1, 0, 0}, 0);
+    expectFloat3(s.normal, {1, 0, 0}, 0);
 }
 
 TEST_F(SurfaceLine, RepeatedOptionLastWinsAndDensityIsCutToItsWholePart)
@@ -202,14 +196,14 @@ TEST_F(SurfaceLine, RepeatedOptionLastWinsAndDensityIsCutToItsWholePart)
     const Surface& s = read("wall -densityX 2 -min 1 1 1 -densityX 3.9 -densityY x -min 2 2 2\n");
     EXPECT_EQ(s.densityX, 3);
     EXPECT_EQ(s.densityY, 0);
-    expectNear(s.min, {2, 2, 2}, 0);
+    expectFloat3(s.min, {2, 2, 2}, 0);
 }
 
 TEST_F(SurfaceLine, ReadingTheLineMakesNoGeometry)
 {
     const Surface& s = read("wall -min 0 0 0 -max 10 5 0 -normal 0 0 1\n");
     for (int i = 0; i < 4; ++i) {
-        expectNear(s.vertices[i], {0, 0, 0}, 0);
+        expectFloat3(s.vertices[i], {0, 0, 0}, 0);
         EXPECT_EQ(s.indices[i], 0u);
     }
 }

@@ -1,0 +1,61 @@
+#include "GlProbes.h"
+
+#include "gl/Extensions.h"
+
+#include <SDL.h>
+
+namespace {
+
+// Fetched on first use, once the context exists.
+struct ReadBacks {
+    PFNGLGETHANDLEARBPROC getHandle =
+        reinterpret_cast<PFNGLGETHANDLEARBPROC>(SDL_GL_GetProcAddress("glGetHandleARB"));
+    PFNGLGETUNIFORMIVARBPROC getUniformiv =
+        reinterpret_cast<PFNGLGETUNIFORMIVARBPROC>(SDL_GL_GetProcAddress("glGetUniformivARB"));
+    PFNGLGETUNIFORMFVARBPROC getUniformfv =
+        reinterpret_cast<PFNGLGETUNIFORMFVARBPROC>(SDL_GL_GetProcAddress("glGetUniformfvARB"));
+};
+
+const ReadBacks& readBacks()
+{
+    static const ReadBacks fetched;
+    return fetched;
+}
+
+}  // namespace
+
+GLint glInteger(GLenum name)
+{
+    GLint value = -1;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+GLint textureOnUnit(GLenum unit)
+{
+    ext::glActiveTextureARB(unit);
+    return glInteger(GL_TEXTURE_BINDING_2D);
+}
+
+bool uniformReadBacksFetched()
+{
+    const ReadBacks& r = readBacks();
+    return r.getHandle && r.getUniformiv && r.getUniformfv;
+}
+
+GLhandleARB currentProgram()
+{
+    return readBacks().getHandle(GL_PROGRAM_OBJECT_ARB);
+}
+
+GLint uniformInt(GLhandleARB program, GLint location)
+{
+    GLint value = -1;
+    readBacks().getUniformiv(program, location, &value);
+    return value;
+}
+
+void uniformFloats(GLhandleARB program, GLint location, GLfloat* values)
+{
+    readBacks().getUniformfv(program, location, values);
+}
