@@ -19,7 +19,7 @@ const float kBackground = 0.1;
 // Open background near the light glows as lit haze, so that the creatures
 // standing in it cut shafts; it reaches this far (in picture heights).
 const float kHaloRadius = 0.5;
-const float kHaloLevel = 0.6;
+const float kHaloLevel = 0.8;
 const vec3 kTint = vec3(1.0, 0.95, 0.85);
 
 float lightAt(vec2 coord, float aspect)
