@@ -128,13 +128,17 @@ TEST_F(KeyboardE2e, HoldingEPrintsADecayThatRisesLineByLine)
     std::vector<std::string> lines = linesStartingWith(prefix);
     ASSERT_GE(lines.size(), 3u) << console;
     double previous = 1.0065;
+    int rises = 0;
     for (const std::string& line : lines) {
         double value = std::atof(line.c_str() + prefix.size());
-        EXPECT_GT(value, previous) << line;
+        // A frame shorter than the clock's millisecond steps by nothing.
+        EXPECT_GE(value, previous) << line;
+        rises += value > previous;
         // Each frame's step is its frame time at 0.1 per second: far below the second's 0.1.
         EXPECT_LT(value - previous, 0.05) << line;
         previous = value;
     }
+    EXPECT_GE(rises + 1, static_cast<int>(lines.size())) << "all but one frame take a millisecond or more";
     EXPECT_LT(previous, 1.0065 + 0.1 * 3.0) << "no more than the time held allows";
 }
 
