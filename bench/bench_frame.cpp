@@ -142,6 +142,9 @@ int main()
     std::printf("\n%ld cores; %d frames after 30 of warm-up; %dx%d, light scattering %s\n", cores, frames,
                 engine.renderWidth, engine.renderHeight, engine.lightScatteringActivated ? "on" : "off");
 
+    // A first round warms the driver's shader variants and caches for both.
+    engine.lightScatteringActivated = true;
+    measure(engine, 30, 30);
     engine.lightScatteringActivated = false;
     const FrameTimes off = measure(engine, 30, frames);
     report("sample scene, scattering off", off);

@@ -11,9 +11,12 @@ uniform float density;
 uniform float weight;
 uniform sampler2D myTexture;
 
-// With the per-pixel jitter below, 40 samples look like about a hundred
-// without it: the banding becomes fine noise.
-const int kSamples = 40;
+// With the per-pixel jitter below, 24 samples look like about a hundred
+// without it: the banding becomes fine noise. The sum is scaled as if it had
+// 40, the count the four values' look was set with, so fewer samples change
+// the cost and not the brightness.
+const int kSamples = 24;
+const float kSumScale = 40.0 / 24.0;
 // Level of the background; summed as it is, it would veil the whole frame.
 const float kBackground = 0.1;
 // Open background near the light glows as lit haze, so that the creatures
@@ -22,34 +25,38 @@ const float kHaloRadius = 0.5;
 const float kHaloLevel = 0.8;
 const vec3 kTint = vec3(1.0, 0.95, 0.85);
 
-float lightAt(vec2 coord, float aspect)
-{
-    // Outside the image there is nothing; clamped, the edge is background.
-    coord = clamp(coord, 0.0, 1.0);
-    float level = texture2D(myTexture, coord).r;
-    float source = max(level - kBackground, 0.0) / (1.0 - kBackground);
-    float open = step(0.5 * kBackground, level);
-    vec2 away = (coord - lightPositionOnScreen) * vec2(aspect, 1.0);
-    float halo = max(1.0 - length(away) / kHaloRadius, 0.0);
-    return source + open * kHaloLevel * halo * halo;
-}
-
 void main()
 {
     vec2 coord = gl_TexCoord[0].st;
     // Width over height of the picture, from the pixel steps of the coordinates.
     float aspect = abs(dFdy(coord.t)) / max(abs(dFdx(coord.s)), 1e-6);
-    vec2 delta = (coord - lightPositionOnScreen) * (density / float(kSamples));
+    // The samples lie between this pixel and density of the way to the light
+    // (a step further with the jitter): a pixel whose nearest sample is past
+    // the halo sees only background, which adds nothing.
+    float distance = length((coord - lightPositionOnScreen) * vec2(aspect, 1.0));
+    float nearest = distance * clamp(1.0 - density * (1.0 + 1.0 / float(kSamples)), 0.0, 1.0);
+    if (nearest > kHaloRadius)
+        discard;
+    float stepFraction = density / float(kSamples);
+    vec2 delta = (coord - lightPositionOnScreen) * stepFraction;
     // Interleaved gradient noise: a different start along the way per pixel.
     float jitter = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     coord -= delta * jitter;
+    // The fraction of the way to the light a sample stands at.
+    float travelled = stepFraction * jitter;
 
     float illuminationDecay = 1.0;
     float sum = 0.0;
     for (int i = 0; i < kSamples; ++i) {
         coord -= delta;
-        sum += lightAt(coord, aspect) * illuminationDecay * weight;
+        travelled += stepFraction;
+        // Outside the image there is nothing; clamped, the edge is background.
+        float level = texture2D(myTexture, clamp(coord, 0.0, 1.0)).r;
+        float source = max(level - kBackground, 0.0) / (1.0 - kBackground);
+        float open = step(0.5 * kBackground, level);
+        float halo = max(1.0 - distance * abs(1.0 - travelled) / kHaloRadius, 0.0);
+        sum += (source + open * kHaloLevel * halo * halo) * illuminationDecay;
         illuminationDecay *= decay;
     }
-    gl_FragColor = vec4(kTint * (sum * exposure), 1.0);
+    gl_FragColor = vec4(kTint * (sum * kSumScale * weight * exposure), 1.0);
 }
