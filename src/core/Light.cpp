@@ -1,6 +1,7 @@
 #include "core/Light.h"
 
 #include "core/Engine.h"
+#include "core/Float3.h"
 #include "core/Render.h"
 #include "gl/Extensions.h"
 #include "model/Creature.h"
@@ -42,11 +43,6 @@ double length(Float3 v)
                      static_cast<double>(v.z) * v.z);
 }
 
-Float3 cross(Float3 a, Float3 b)
-{
-    return Float3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 // A usable view for eye looking along direction, keeping the given up vector
 // whenever gluLookAt can use it.
 LightView viewAlong(Float3 eye, Float3 centre, Float3 direction, Float3 up)
@@ -56,7 +52,7 @@ LightView viewAlong(Float3 eye, Float3 centre, Float3 direction, Float3 up)
         direction = Float3{0.0f, -1.0f, 0.0f};
         centre = Float3{eye.x, eye.y - 1.0f, eye.z};
     }
-    Float3 side = cross(direction, up);
+    Float3 side = float3::cross(direction, up);
     const double upSize = length(up);
     if (!(length(side) > 1e-6 * length(direction) * upSize)) {
         // Looking along the up vector: take the axis least aligned with the view.
@@ -80,14 +76,13 @@ void applyLightView(const LightView& v)
 
 LightView frontLightView(Float3 position, Float3 lookAt, Float3 up)
 {
-    Float3 direction{lookAt.x - position.x, lookAt.y - position.y, lookAt.z - position.z};
-    return viewAlong(position, lookAt, direction, up);
+    return viewAlong(position, lookAt, float3::subtract(lookAt, position), up);
 }
 
 LightView backLightView(Float3 position, Float3 lookAt, Float3 up)
 {
-    Float3 away{position.x - lookAt.x, position.y - lookAt.y, position.z - lookAt.z};
-    Float3 centre{position.x + away.x, position.y + away.y, position.z + away.z};
+    Float3 away = float3::subtract(position, lookAt);
+    Float3 centre = float3::add(position, away);
     if (!(length(away) > 1e-6)) {
         // The front view of such a light looks down; the back one looks up.
         away = Float3{0.0f, 1.0f, 0.0f};
@@ -132,12 +127,25 @@ void Light::drawMarker() const
 
 void Light::lightBackView() const
 {
-    applyLightView(backLightView(position, lookAt, up));
+    applyLightView(shadowView(1));
+}
+
+LightView Light::shadowView(int slot) const
+{
+    return slot == 0 ? frontLightView(position, lookAt, up) : backLightView(position, lookAt, up);
+}
+
+void Light::loadShadowTextureMatrix(int slot) const
+{
+    setUpProjection();
+    applyLightView(shadowView(slot));
+    setShadowTextureMatrix(slot == 0 ? GL_TEXTURE0_ARB : GL_TEXTURE1_ARB);
 }
 
 bool Light::shadowMapUsable(int slot) const
 {
-    return slot >= 0 && slot < 2 && shadowMaps[slot].fbo != 0 && shadowMapComplete[slot];
+    // Only a light of type 1 renders its back map.
+    return (slot == 0 || (slot == 1 && type == 1)) && shadowMaps[slot].fbo != 0 && shadowMapComplete[slot];
 }
 
 void Light::createShadowMap(int slot)
@@ -199,7 +207,7 @@ void Light::setUpProjection() const
     glLoadIdentity();
 }
 
-void Light::renderShadowMap(int slot, const LightView& view, uint32_t textureUnit)
+void Light::renderShadowMap(int slot)
 {
     const Engine* engine = Engine::engine;
     const ShadowMapSize size = shadowMapSize(engine->renderWidth, engine->renderHeight,
@@ -211,9 +219,7 @@ void Light::renderShadowMap(int slot, const LightView& view, uint32_t textureUni
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glViewport(0, 0, size.width, size.height);
     }
-    setUpProjection();
-    applyLightView(view);
-    setShadowTextureMatrix(textureUnit);
+    loadShadowTextureMatrix(slot);
     if (!shadowMapUsable(slot))
         return;
     if (ext::glUseProgramObjectARB)
@@ -227,8 +233,8 @@ void Light::renderShadowMaps()
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glCullFace(GL_BACK);
     if (type == 1)
-        renderShadowMap(1, backLightView(position, lookAt, up), GL_TEXTURE1_ARB);
-    renderShadowMap(0, frontLightView(position, lookAt, up), GL_TEXTURE0_ARB);
+        renderShadowMap(1);
+    renderShadowMap(0);
 }
 
 void setShadowTextureMatrix(uint32_t textureUnit)

@@ -51,7 +51,8 @@ public:
     void drawMarker() const;
     // Multiplies the back view onto the current matrix.
     void lightBackView() const;
-    // True when the slot's framebuffer exists and was complete when made.
+    // True when the light renders the slot and its framebuffer exists and was
+    // complete when made.
     bool shadowMapUsable(int slot) const;
 
     int32_t id = 0;
@@ -74,11 +75,16 @@ public:
     // Incomplete maps are neither rendered nor sampled.
     bool shadowMapComplete[2] = {false, false};
 
-    // The light's perspective in GL_PROJECTION, identity in GL_MODELVIEW.
-    void setUpProjection() const;
+    // The view of the front (0) or back (1) shadow map.
+    LightView shadowView(int slot) const;
+    // The slot's B · P · V into the texture matrix of unit 0 (front) or 1
+    // (back), with the light's projection and the slot's view left current.
+    void loadShadowTextureMatrix(int slot) const;
 
 private:
-    void renderShadowMap(int slot, const LightView& view, uint32_t textureUnit);
+    // The light's perspective in GL_PROJECTION, identity in GL_MODELVIEW.
+    void setUpProjection() const;
+    void renderShadowMap(int slot);
 };
 
 // Loads B · P · V of the current projection and modelview into the texture

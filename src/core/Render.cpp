@@ -138,12 +138,8 @@ void loadShadowMatrices(const Light* light)
     static const GLdouble zero[16] = {};
     const GLenum units[2] = {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB};
     for (int slot = 0; slot < 2; ++slot) {
-        const bool usable = light && light->shadowMapUsable(slot) && (slot == 0 || light->type == 1);
-        if (usable) {
-            light->setUpProjection();
-            applyLightView(slot == 0 ? frontLightView(light->position, light->lookAt, light->up)
-                                     : backLightView(light->position, light->lookAt, light->up));
-            setShadowTextureMatrix(units[slot]);
+        if (light && light->shadowMapUsable(slot)) {
+            light->loadShadowTextureMatrix(slot);
         } else {
             glMatrixMode(GL_TEXTURE);
             ext::glActiveTextureARB(units[slot]);

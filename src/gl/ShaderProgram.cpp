@@ -125,8 +125,7 @@ CreatureShader::CreatureShader()
 
 void CreatureShader::use()
 {
-    ext::glUseProgramObjectARB(program);
-    ext::glUniform2fARB(textureUnitLocation, textureUnitX, textureUnitY);
+    ShadowShader::use();
     ext::glUniform1iARB(diffuseTextureLocation, 1);
     ext::glUniform1iARB(specularTextureLocation, 2);
     ext::glUniform1iARB(normalTextureLocation, 3);

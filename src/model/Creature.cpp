@@ -7,6 +7,7 @@
 #include "material/Material.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
+#include "model/Md5Scan.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
@@ -62,10 +63,7 @@ void Creature::readModelAndAnimation()
 
     std::string path = modelPath(engine->modelFolder, modelFile);
     std::string text;
-    FileRead result = readWholeFile(path, text);
-    if (result == FileRead::notOpened)
-        std::printf("Error: could not open file '%s'!\n", path.c_str());
-    if (result != FileRead::ok)
+    if (!readMd5File(path, text))
         return;
 
     if (readMd5Mesh(text, path, *this)) {

@@ -186,12 +186,8 @@ void Md5Animation::load(const std::string& modelFolder, const std::string& fileN
 {
     const std::string path = modelPath(modelFolder, fileName);
     std::string text;
-    FileRead result = readWholeFile(path, text);
-    if (result == FileRead::notOpened)
-        std::printf("Error: could not open file '%s'!\n", path.c_str());
-    if (result != FileRead::ok)
-        return;
-    readText(text, path);
+    if (readMd5File(path, text))
+        readText(text, path);
 }
 
 void Md5Animation::readText(const std::string& text, const std::string& path)

@@ -1,5 +1,7 @@
 #include "model/Md5Scan.h"
 
+#include "platform/Paths.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -8,6 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+bool readMd5File(const std::string& path, std::string& text)
+{
+    const FileRead result = readWholeFile(path, text);
+    if (result == FileRead::notOpened)
+        std::printf("Error: could not open file '%s'!\n", path.c_str());
+    return result == FileRead::ok;
+}
 
 Md5Scanner::Md5Scanner(const std::string& text, char (&lineBuffer)[kLineSize], const std::string& path)
     : text_(text), lines_(text), line_(lineBuffer), path_(path)

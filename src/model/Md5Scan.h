@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <string>
 
+// Reads an MD5 mesh or animation file whole. A file that cannot be opened
+// is said so here; a refused one (a device, too large) has had its line.
+bool readMd5File(const std::string& path, std::string& text);
+
 // The line walk and the four scans shared by the MD5 mesh and animation
 // readers. The text is read piece by piece, as fgets would read the file, into
 // the record's own line buffer; every scan starts on the line where the
