@@ -1,30 +1,50 @@
 #!/usr/bin/env bash
 # Start-up to the first frame: the demo's start-up (startup_first_frame, run in
 # the repository root so it reads cfg/ and the sample content) against a bare
-# SDL and GL program opening the same window, in turn, RUNS times each; prints
-# the median wall times and the median of the pairwise ratios. A third program,
-# the bare window plus the driver's compilation of the same shaders, tells the
-# driver's share apart: our part is the first frame less that share.
+# SDL and GL program opening the same window, in turn, RUNS times each after a
+# warm-up; prints the medians and the medians of the pairwise ratios.
+#
+# Two more bare programs tell the driver's share apart (startup_bare_driver):
+# - the bare window plus the same shaders compiled and drawn once;
+# - the bare window plus everything the driver and freeglut do for the objects
+#   the demo makes: freeglut's initialisation, the render targets of the
+#   configured sizes, the shaders drawn with the demo's kinds of textures.
+# Our part is the first frame less that share (the program's time less the
+# bare window's), over the bare window.
 # Usage: bench/startup/run.sh BUILD_DIR [RUNS]
 set -euo pipefail
 build=${1:-build}
 runs=${2:-11}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-width=$(awk '$1 == "renderWidth" { print $2 }' "$root/cfg/config.txt")
-height=$(awk '$1 == "renderHeight" { print $2 }' "$root/cfg/config.txt")
+config() { awk -v key="$1" '$1 == key { print $2 }' "$root/cfg/config.txt"; }
+width=$(config renderWidth); width=${width:-1024}
+height=$(config renderHeight); height=${height:-768}
+shadowRatio=$(config fboShadowBuffersRatio); shadowRatio=${shadowRatio:-0.5}
+scatterRatio=$(config fboLightScatteringRatio); scatterRatio=${scatterRatio:-2}
+sizes=$(awk -v w="$width" -v h="$height" -v s="$shadowRatio" -v l="$scatterRatio" \
+  'BEGIN { printf "%d %d %d %d", w / s, h / s, int(w / l), int(h / l) }')
 cd "$root"
 now() { date +%s%N; }
-ours=(); bare=(); ratios=(); shaders=(); ownRatios=()
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
+ours=(); bare=(); shaders=(); driver=(); ratios=(); shaderParts=(); driverParts=()
 for i in $(seq 0 "$runs"); do
   t0=$(now); "$build/bench/startup_first_frame" >/dev/null; t1=$(now)
-  "$build/bench/startup_bare_window" "${width:-1024}" "${height:-768}" >/dev/null; t2=$(now)
-  "$build/bench/startup_bare_shaders" "${width:-1024}" "${height:-768}" >/dev/null; t3=$(now)
+  "$build/bench/startup_bare_window" "$width" "$height" >/dev/null; t2=$(now)
+  # shellcheck disable=SC2086
+  "$build/bench/startup_bare_driver" "$width" "$height" $sizes shaders >/dev/null; t3=$(now)
+  # shellcheck disable=SC2086
+  "$build/bench/startup_bare_driver" "$width" "$height" $sizes glut targets shaders >/dev/null; t4=$(now)
   [ "$i" -eq 0 ] && continue # warm-up
-  a=$(( (t1 - t0) / 1000 )); b=$(( (t2 - t1) / 1000 )); c=$(( (t3 - t2) / 1000 ))
-  ours+=("$a"); bare+=("$b"); shaders+=("$c")
+  a=$(( (t1 - t0) / 1000 )); b=$(( (t2 - t1) / 1000 )); c=$(( (t3 - t2) / 1000 )); d=$(( (t4 - t3) / 1000 ))
+  ours+=("$a"); bare+=("$b"); shaders+=("$c"); driver+=("$d")
   ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
-  ownRatios+=("$(awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN { printf "%.3f", (a - (c - b)) / b }')")
+  shaderParts+=("$(awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN { printf "%.3f", (a - (c - b)) / b }')")
+  driverParts+=("$(awk -v a="$a" -v b="$b" -v d="$d" 'BEGIN { printf "%.3f", (a - (d - b)) / b }')")
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-echo "first frame: median $(median "${ours[@]}") us; bare window: median $(median "${bare[@]}") us; ratio (pairwise median): $(median "${ratios[@]}") over $runs runs"
-echo "bare window with the shaders compiled and drawn once: median $(median "${shaders[@]}") us; our part (first frame less the driver's shader work) over the bare window: $(median "${ownRatios[@]}")"
+read -r sw sh lw lh <<<"$sizes"
+echo "over $runs runs; window ${width}x${height}, shadow maps ${sw}x${sh}, scattering buffer ${lw}x${lh}:"
+echo "  first frame:                          $(ms "$(median "${ours[@]}")") ms"
+echo "  bare window:                          $(ms "$(median "${bare[@]}")") ms; first frame over it: $(median "${ratios[@]}")"
+echo "  bare window + shaders:                $(ms "$(median "${shaders[@]}")") ms; our part (less the shaders' share) over the bare window: $(median "${shaderParts[@]}")"
+echo "  bare window + glut, targets, shaders: $(ms "$(median "${driver[@]}")") ms; our part (less the driver's whole share) over the bare window: $(median "${driverParts[@]}")"

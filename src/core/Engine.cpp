@@ -127,6 +127,15 @@ void Engine::run()
 
 void Engine::initialise()
 {
+    initialiseGl();
+    initialiseLights();
+    initialiseShaders();
+    initialiseControls();
+    initialiseModels();
+}
+
+void Engine::initialiseGl()
+{
     glInfo = new GLInfo();
     glInfo->query();
 
@@ -140,18 +149,20 @@ void Engine::initialise()
         std::printf("Error: the GL driver lacks GL_ARB_vertex_buffer_object or GL_ARB_multitexture, which Orvane needs to draw.\n");
         std::exit(1);
     }
+}
 
-    initialiseLights();
-    initialiseShaders();
-
+void Engine::initialiseControls()
+{
     camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85},
                            renderWidth, renderHeight, 1.0f, 1000.0f);
     registerKeyboardHandlers();
     keepLightScatteringOffWhereUnavailable();
+}
 
+void Engine::initialiseModels()
+{
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
-    for (Creature* creature : creatures)
-        creature->load();
+    loadCreatures(creatures);
 
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
     for (Surface* surface : surfaces)

@@ -70,9 +70,15 @@ public:
     // was; fboSupported takes the FBO verdict either way.
     void storeGlslVerdict(bool complete);
     void storeFboVerdict(bool complete);
-    // Steps of initialise: light markers and shadow maps; the scene shaders.
+    // The steps of initialise, in its order: the GL snapshot and entry points
+    // (the program ends when it cannot draw); light markers, shadow maps and
+    // the light-scattering buffer; the scene shaders; the camera and keyboard
+    // handlers; the creatures' models and the surfaces' buffers.
+    void initialiseGl();
     void initialiseLights();
     void initialiseShaders();
+    void initialiseControls();
+    void initialiseModels();
     void update();
     void render();
 };

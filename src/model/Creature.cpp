@@ -11,6 +11,8 @@
 #include "platform/Paths.h"
 
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <new>
 #include <string>
 
@@ -24,15 +26,62 @@ void release(std::vector<T>& v)
 
 }  // namespace
 
-void Creature::load()
+void Creature::load(std::string* modelSaid)
+{
+    loadGuarded([&] { readModelAndAnimation(modelSaid); });
+}
+
+void Creature::loadWithModelOf(const Creature& reader, const std::string& modelSaid)
+{
+    loadGuarded([&] {
+        // The same lines as a read of the file would print, in the same place.
+        std::fputs(modelSaid.c_str(), stdout);
+        tangentAttribute = shaderTangentLocation();
+        copyModelOf(reader);
+        lookUpMaterials();
+        createBuffers();
+        readAnimation();
+    });
+}
+
+int32_t Creature::shaderTangentLocation()
+{
+    const CreatureShader* shader = Engine::engine->creatureShader;
+    return shader ? shader->tangentLocation : -1;
+}
+
+template <class Load>
+void Creature::loadGuarded(Load load)
 {
     // A model too large for the memory there is costs this creature only.
     try {
-        readModelAndAnimation();
+        load();
     } catch (const std::bad_alloc&) {
         makeEmpty();
         std::printf("Error: not enough memory to load '%s', the creature is left empty!\n",
                     modelPath(Engine::engine->modelFolder, modelFile).c_str());
+    }
+}
+
+void loadCreatures(const std::vector<Creature*>& creatures)
+{
+    struct ModelRead {
+        const Creature* reader;
+        std::string said;
+    };
+    std::map<std::string, ModelRead> reads;
+    for (Creature* creature : creatures) {
+        const std::string path = modelPath(Engine::engine->modelFolder, creature->modelFile);
+        auto read = reads.find(path);
+        // A creature already refused keeps its own read, which says nothing.
+        if (read != reads.end() && creature->readOk) {
+            creature->loadWithModelOf(*read->second.reader, read->second.said);
+            continue;
+        }
+        std::string said;
+        creature->load(&said);
+        if (creature->meshCount > 0 && reads.count(path) == 0)
+            reads.emplace(path, ModelRead{creature, said});
     }
 }
 
@@ -56,37 +105,68 @@ void Creature::makeEmpty()
     release(indexBuffers);
 }
 
-void Creature::readModelAndAnimation()
+void Creature::readModelAndAnimation(std::string* modelSaid)
 {
-    Engine* engine = Engine::engine;
-    tangentAttribute = engine->creatureShader ? engine->creatureShader->tangentLocation : -1;
-
-    std::string path = modelPath(engine->modelFolder, modelFile);
+    tangentAttribute = shaderTangentLocation();
+    std::string path = modelPath(Engine::engine->modelFolder, modelFile);
     std::string text;
     if (!readMd5File(path, text))
         return;
 
-    if (readMd5Mesh(text, path, *this)) {
-        for (int i = 0; i < meshCount; ++i) {
-            Md5Mesh& mesh = meshes[i];
-            mesh.material = MaterialLibrary::instance()->find(mesh.shader);
-            if (!mesh.material)
-                std::printf("Shader '%s'was NOT found in the library:\n", mesh.shader);
-            else
-                mesh.material->loadTextures(engine->modelFolder);
-        }
+    if (readMd5Mesh(text, path, *this, modelSaid)) {
+        lookUpMaterials();
         prepareMeshes();
         createBuffers();
     }
-
     // The animation is read even when the model was not.
-    if (!animationFile.empty()) {
-        animation = new Md5Animation();
-        animation->load(engine->modelFolder, animationFile);
-        if (animation->loaded) {
-            for (int f = 0; f < animation->frameCount; ++f)
-                animation->buildFrameSkeleton(f);
-        }
+    readAnimation();
+}
+
+void Creature::lookUpMaterials()
+{
+    Engine* engine = Engine::engine;
+    for (int i = 0; i < meshCount; ++i) {
+        Md5Mesh& mesh = meshes[i];
+        mesh.material = MaterialLibrary::instance()->find(mesh.shader);
+        if (!mesh.material)
+            std::printf("Shader '%s'was NOT found in the library:\n", mesh.shader);
+        else
+            mesh.material->loadTextures(engine->modelFolder);
+    }
+}
+
+void Creature::copyModelOf(const Creature& reader)
+{
+    formatVersion = reader.formatVersion;
+    std::memcpy(commandLine, reader.commandLine, sizeof commandLine);
+    std::memcpy(lineBuffer, reader.lineBuffer, sizeof lineBuffer);
+    joints = reader.joints;
+    jointCount = reader.jointCount;
+    meshes = reader.meshes;
+    meshCount = reader.meshCount;
+    meshTangents = reader.meshTangents;
+    meshIndices = reader.meshIndices;
+    meshPositions = reader.meshPositions;
+    meshNormals = reader.meshNormals;
+    meshTexCoords = reader.meshTexCoords;
+    skinLayouts = reader.skinLayouts;
+    skinJointRows = reader.skinJointRows;
+    // Buffers are the creature's own, made after the copy.
+    positionBuffers.assign(meshCount, 0);
+    normalBuffers.assign(meshCount, 0);
+    texCoordBuffers.assign(meshCount, 0);
+    indexBuffers.assign(meshCount, 0);
+}
+
+void Creature::readAnimation()
+{
+    if (animationFile.empty())
+        return;
+    animation = new Md5Animation();
+    animation->load(Engine::engine->modelFolder, animationFile);
+    if (animation->loaded) {
+        for (int f = 0; f < animation->frameCount; ++f)
+            animation->buildFrameSkeleton(f);
     }
 }
 

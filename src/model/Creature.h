@@ -14,15 +14,27 @@ class Md5Animation;
 class Creature {
 public:
     // Reads the mesh and animation files and makes the GL buffers; when memory
-    // runs out, says so and leaves the creature empty.
-    void load();
-    void readModelAndAnimation();
+    // runs out, says so and leaves the creature empty. modelSaid, when given,
+    // receives the lines the mesh reader printed for a model that was read.
+    void load(std::string* modelSaid = nullptr);
+    // load for a creature whose model file the reader, not yet animated, has
+    // read: the reader's model is copied and what its read said is printed
+    // again, instead of reading the file once more.
+    void loadWithModelOf(const Creature& reader, const std::string& modelSaid);
+    void readModelAndAnimation(std::string* modelSaid = nullptr);
     // No joints, no meshes, no animation: nothing to skin or draw.
     void makeEmpty();
     // Advances the animation by elapsedMs (the frame time) and skins every mesh.
     void update(int32_t elapsedMs);
     // Draws one mesh with its material textures; leaves texture unit 0 active.
     void drawMesh(int meshIndex);
+
+    // The steps of load: each mesh's material found in the library and its
+    // textures loaded; the model fields of a read copied; the animation read
+    // and its frame skeletons built.
+    void lookUpMaterials();
+    void copyModelOf(const Creature& reader);
+    void readAnimation();
 
     // Bind-pose normals and tangents, stored per weight in joint space.
     void prepareMeshes();
@@ -63,4 +75,14 @@ public:
     // and the joints as rows of eight floats (position, 0, orientation) per update.
     std::vector<SkinLayout> skinLayouts;
     std::vector<float> skinJointRows;
+
+private:
+    static int32_t shaderTangentLocation();
+    template <class Load>
+    void loadGuarded(Load load);
 };
+
+// Loads every creature in list order. Creatures naming the same model file
+// read it once: the later ones copy the first one's model, before any of them
+// is animated, and print what its read printed.
+void loadCreatures(const std::vector<Creature*>& creatures);

@@ -242,9 +242,11 @@ void clearModel(Creature& c)
 
 } // namespace
 
-bool readMd5Mesh(const std::string& text, const std::string& path, Creature& creature)
+bool readMd5Mesh(const std::string& text, const std::string& path, Creature& creature, std::string* said)
 {
     Md5Scanner scan(text, creature.lineBuffer, path);
+    std::string lines;
+    scan.recordSaid(said ? &lines : nullptr);
     bool ok = creature.readOk && readHeader(scan, creature) && readJoints(scan, creature);
     for (int m = 0; ok && m < creature.meshCount; ++m) {
         // Real files promise more meshes than they hold: the complete ones are kept.
@@ -263,6 +265,8 @@ bool readMd5Mesh(const std::string& text, const std::string& path, Creature& cre
     ok = ok && validateModel(scan, creature);
     if (ok) {
         makeDrawingArrays(creature);
+        if (said)
+            *said += lines;
         return true;
     }
     creature.readOk = 0;

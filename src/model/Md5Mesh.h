@@ -7,5 +7,8 @@ class Creature;
 // Reads MD5 mesh text (version 10) into the creature's model fields: header,
 // joints, meshes, then the drawing arrays. Every count, index and range is
 // checked here; on any failure readOk is cleared and one line says why.
-// path names the file in messages. Returns readOk.
-bool readMd5Mesh(const std::string& text, const std::string& path, Creature& creature);
+// path names the file in messages. Returns readOk. When said is not null,
+// the lines printed for a model that was read (its warnings) are appended to
+// it, so that a copy of the model can say them again.
+bool readMd5Mesh(const std::string& text, const std::string& path, Creature& creature,
+                 std::string* said = nullptr);

@@ -116,6 +116,8 @@ void Md5Scanner::say(const char* kind, const char* format, va_list arguments)
     char what[1024];
     std::vsnprintf(what, sizeof what, format, arguments);
     std::printf("%s: '%s': %s", kind, path_.c_str(), what);
+    if (said_)
+        *said_ += std::string(kind) + ": '" + path_ + "': " + what;
 }
 
 bool Md5Scanner::ended(const std::string& missing)

@@ -93,6 +93,9 @@ public:
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // One line "Warning: '<path>': <what>" on standard output.
     void warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // From now on every line said by error and warning is also appended to
+    // said, when it is not null.
+    void recordSaid(std::string* said) { said_ = said; }
 
 private:
     bool ended(const std::string& missing);
@@ -103,6 +106,7 @@ private:
     TextLines lines_;
     char* line_;
     const std::string& path_;
+    std::string* said_ = nullptr;
 };
 
 // sscanf(line, pattern, out...) for the patterns of the MD5 readers, without

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -562,4 +564,129 @@ TEST_F(CreatureLoad, FailuresLeaveAnEmptyModelAndTheProgramGoesOn)
     captureStdout([&] { still.load(); });
     EXPECT_EQ(nullptr, still.animation);
     EXPECT_EQ(3, still.meshCount);
+}
+
+namespace {
+
+template <class T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Every model field of a copy equals that of a creature that read the file itself.
+void expectSameModel(const Creature& read, const Creature& copy)
+{
+    EXPECT_EQ(read.readOk, copy.readOk);
+    EXPECT_EQ(read.formatVersion, copy.formatVersion);
+    EXPECT_STREQ(read.commandLine, copy.commandLine);
+    EXPECT_STREQ(read.lineBuffer, copy.lineBuffer);
+    EXPECT_EQ(read.tangentAttribute, copy.tangentAttribute);
+    ASSERT_EQ(read.jointCount, copy.jointCount);
+    EXPECT_TRUE(sameBytes(read.joints, copy.joints));
+    ASSERT_EQ(read.meshCount, copy.meshCount);
+    ASSERT_EQ(read.meshes.size(), copy.meshes.size());
+    for (size_t m = 0; m < read.meshes.size(); ++m) {
+        SCOPED_TRACE(m);
+        const Md5Mesh& a = read.meshes[m];
+        const Md5Mesh& b = copy.meshes[m];
+        EXPECT_STREQ(a.shader, b.shader);
+        EXPECT_EQ(a.material, b.material);
+        EXPECT_EQ(a.vertexCount, b.vertexCount);
+        EXPECT_EQ(a.triangleCount, b.triangleCount);
+        EXPECT_EQ(a.weightCount, b.weightCount);
+        EXPECT_TRUE(sameBytes(a.vertices, b.vertices));
+        EXPECT_TRUE(sameBytes(a.triangles, b.triangles));
+        // The prepared bind-pose normals and tangents included.
+        EXPECT_TRUE(sameBytes(a.weights, b.weights));
+        EXPECT_TRUE(sameBytes(read.meshPositions[m], copy.meshPositions[m]));
+        EXPECT_TRUE(sameBytes(read.meshNormals[m], copy.meshNormals[m]));
+        EXPECT_TRUE(sameBytes(read.meshTangents[m], copy.meshTangents[m]));
+        EXPECT_EQ(read.meshTexCoords[m], copy.meshTexCoords[m]);
+        EXPECT_EQ(read.meshIndices[m], copy.meshIndices[m]);
+        ASSERT_EQ(read.skinLayouts.size(), copy.skinLayouts.size());
+        EXPECT_TRUE(sameBytes(read.skinLayouts[m].blocks, copy.skinLayouts[m].blocks));
+        EXPECT_TRUE(sameBytes(read.skinLayouts[m].slots, copy.skinLayouts[m].slots));
+        // Buffers of its own, with the same contents.
+        EXPECT_NE(0u, copy.texCoordBuffers[m]);
+        EXPECT_NE(read.texCoordBuffers[m], copy.texCoordBuffers[m]);
+        EXPECT_NE(read.positionBuffers[m], copy.positionBuffers[m]);
+        EXPECT_EQ(read.meshTexCoords[m], readBuffer<float>(copy.texCoordBuffers[m], copy.meshTexCoords[m].size()));
+        EXPECT_EQ(read.meshIndices[m], readBuffer<uint32_t>(copy.indexBuffers[m], copy.meshIndices[m].size()));
+    }
+}
+
+}  // namespace
+
+// Creatures naming one file read it once; each still prints, loads and
+// animates as if it had read the file itself.
+TEST_F(CreatureLoad, CreaturesNamingOneModelShareItsReadAndSayTheSame)
+{
+    // One mesh more promised than held: a read that succeeds with a warning.
+    std::string promisingMore = kModel;
+    promisingMore.replace(promisingMore.find("numMeshes 3"), 11, "numMeshes 4");
+    dir_.write("models/body.md5mesh", promisingMore);
+    dir_.write("models/other.md5mesh", kModel);
+    dir_.write("models/walk.md5anim", kAnimation);
+    dir_.write("models/skin_d.tga", tinyTga(200));
+    Material* skin = new Material();
+    skin->name = "fixtures/creature_skin";
+    skin->diffuseMapFilename = "skin_d.tga";
+    MaterialLibrary::instance()->materials[skin->name] = skin;
+    CreatureShader shader{CreatureShader::Unbuilt{}};
+    shader.tangentLocation = 6;
+    Engine::engine->creatureShader = &shader;
+
+    struct Entry {
+        const char* model;
+        const char* animation;
+    };
+    const Entry entries[] = {{"body.md5mesh", "walk.md5anim"}, {"missing.md5mesh", ""},
+                             {"other.md5mesh", ""},            {"body.md5mesh", ""},
+                             {"missing.md5mesh", "walk.md5anim"}, {"body.md5mesh", "walk.md5anim"}};
+    std::vector<Creature> alone(std::size(entries));
+    std::vector<Creature> together(std::size(entries));
+    std::string aloneOutput;
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        for (Creature* c : {&alone[i], &together[i]}) {
+            c->modelFile = entries[i].model;
+            c->animationFile = entries[i].animation;
+        }
+        aloneOutput += captureStdout([&] { alone[i].load(); });
+    }
+    std::vector<Creature*> list;
+    for (Creature& c : together)
+        list.push_back(&c);
+    std::string togetherOutput = captureStdout([&] { loadCreatures(list); });
+
+    // The warning and the missing material line once per creature naming body.
+    const std::string bodyLines =
+        "Warning: '.\\models\\body.md5mesh': numMeshes is 4, but the file holds 3 meshes; those are kept.\n"
+        "Shader 'fixtures/no_such_material'was NOT found in the library:\n";
+    EXPECT_EQ(bodyLines, captureStdout([&] { Creature c; c.modelFile = "body.md5mesh"; c.load(); }));
+    EXPECT_EQ(aloneOutput, togetherOutput);
+    size_t count = 0;
+    for (size_t at = togetherOutput.find(bodyLines); at != std::string::npos;
+         at = togetherOutput.find(bodyLines, at + 1))
+        ++count;
+    EXPECT_EQ(3u, count);
+
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        SCOPED_TRACE(entries[i].model);
+        expectSameModel(alone[i], together[i]);
+        bool animated = alone[i].animation && alone[i].animation->loaded;
+        EXPECT_EQ(animated, together[i].animation && together[i].animation->loaded);
+        // Animated alike, and the first reader is not disturbed by its copies.
+        alone[i].update(150);
+        together[i].update(150);
+        EXPECT_TRUE(sameBytes(alone[i].joints, together[i].joints));
+        for (int m = 0; m < together[i].meshCount; ++m)
+            EXPECT_TRUE(sameBytes(alone[i].meshPositions[m], together[i].meshPositions[m]));
+        expectBuffersHoldTheArrays(together[i]);
+    }
+    for (Creature* c : list)
+        delete c->animation;
+    for (Creature& c : alone)
+        delete c.animation;
+    MaterialLibrary::instance()->materials.erase(skin->name);
 }
