@@ -73,7 +73,7 @@ void loadCreatures(const std::vector<Creature*>& creatures)
     for (Creature* creature : creatures) {
         const std::string path = modelPath(Engine::engine->modelFolder, creature->modelFile);
         auto read = reads.find(path);
-        // A creature already refused keeps its own read, which says nothing.
+        // A creature refused before its read (readOk 0) goes through load, which leaves it empty.
         if (read != reads.end() && creature->readOk) {
             creature->loadWithModelOf(*read->second.reader, read->second.said);
             continue;
