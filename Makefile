@@ -42,7 +42,8 @@ test: build build-test
 	@bash scripts/with-private-xvfb.sh ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
 bench: deps build
-	@bash scripts/with-display.sh bash -c 'for b in $(BUILD)/bench/bench_*; do "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done; bench/startup/run.sh $(BUILD)'
+	@bash scripts/with-display.sh bash -c 'for b in $(BUILD)/bench/bench_*; do "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done'
+	@bash bench/startup/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

@@ -10,11 +10,12 @@
 //   targets  the two shadow maps (RGB colour and 24-bit depth textures in
 //            framebuffer objects) and the light-scattering texture, allocated
 //            and cleared once; the driver fills each new texture with zeros;
-//   shaders  the same GLSL files compiled, linked and drawn with once, with
-//            textures of the demo's kinds on the demo's units (llvmpipe builds
-//            a shader variant per sampler state at the first draw), and one
-//            draw in each fixed-function state of the frame (depth only,
-//            unlit colour).
+//   shaders  the same GLSL files compiled and linked; the two programs the
+//            frame draws with (creature and light scattering; the room's is
+//            built but unused) drawn with once, with textures of the demo's
+//            kinds on the demo's units, since llvmpipe builds a shader variant
+//            per sampler state at the first draw; and one draw in each
+//            fixed-function state of the frame (depth only, unlit colour).
 #include <GL/freeglut.h>
 #include <SDL.h>
 #include <GL/gl.h>
@@ -97,13 +98,27 @@ Targets makeTargets(const Fbo& fbo, int shadowWidth, int shadowHeight, int scatt
     return targets;
 }
 
-void drawTriangle()
+// One triangle from vertex, normal and texture-coordinate arrays, as every
+// draw of the demo is made (the driver builds its vertex code per array
+// layout); a tangent array too at tangentLocation when it is not -1.
+void drawTriangle(GLint tangentLocation = -1)
 {
-    glBegin(GL_TRIANGLES);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(0, 1);
-    glEnd();
+    static const GLfloat positions[] = {-1, -1, 0, 1, -1, 0, 0, 1, 0};
+    static const GLfloat normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    static const GLfloat texCoords[] = {0, 0, 1, 0, 0, 1};
+    static const auto attribPointer = fetch<PFNGLVERTEXATTRIBPOINTERPROC>("glVertexAttribPointer");
+    static const auto enableAttrib = fetch<PFNGLENABLEVERTEXATTRIBARRAYPROC>("glEnableVertexAttribArray");
+    static const auto disableAttrib = fetch<PFNGLDISABLEVERTEXATTRIBARRAYPROC>("glDisableVertexAttribArray");
+    glVertexPointer(3, GL_FLOAT, 0, positions);
+    glNormalPointer(GL_FLOAT, 0, normals);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    if (tangentLocation >= 0) {
+        attribPointer(static_cast<GLuint>(tangentLocation), 3, GL_FLOAT, GL_FALSE, 0, normals);
+        enableAttrib(static_cast<GLuint>(tangentLocation));
+    }
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (tangentLocation >= 0)
+        disableAttrib(static_cast<GLuint>(tangentLocation));
 }
 
 void drawShaders(const Targets* targets, int width, int height)
@@ -116,6 +131,7 @@ void drawShaders(const Targets* targets, int width, int height)
     const auto linkProgram = fetch<PFNGLLINKPROGRAMPROC>("glLinkProgram");
     const auto useProgram = fetch<PFNGLUSEPROGRAMPROC>("glUseProgram");
     const auto getUniformLocation = fetch<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
+    const auto getAttribLocation = fetch<PFNGLGETATTRIBLOCATIONPROC>("glGetAttribLocation");
     const auto uniform1i = fetch<PFNGLUNIFORM1IPROC>("glUniform1i");
     const auto activeTexture = fetch<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
 
@@ -142,6 +158,7 @@ void drawShaders(const Targets* targets, int width, int height)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (const auto& pair : pairs) {
         const bool scattering = std::strncmp(pair[0], "lightScattering", 15) == 0;
+        const bool drawn = std::strncmp(pair[0], "env", 3) != 0;
         GLuint program = createProgram();
         for (int stage = 0; stage < 2; ++stage) {
             const std::string source = readText(std::string("shaders/") + pair[stage]);
@@ -154,6 +171,8 @@ void drawShaders(const Targets* targets, int width, int height)
             attachShader(program, shader);
         }
         linkProgram(program);
+        if (!drawn)
+            continue;
         useProgram(program);
         if (targets && !scattering) {
             const char* samplers[] = {"ShadowMap", "diffuseTexture", "specularTexture", "normalTexture", "BackShadowMap"};
@@ -164,20 +183,23 @@ void drawShaders(const Targets* targets, int width, int height)
         if (targets && scattering) {
             glBindTexture(GL_TEXTURE_2D, targets->scatterTexture);
             glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         }
-        drawTriangle();
+        drawTriangle(scattering ? -1 : getAttribLocation(program, "tangent"));
         glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     useProgram(0);
     if (targets) {
-        // The fixed-function states: depth only into a shadow map, unlit
+        // The fixed-function states: lit depth only into a shadow map, unlit
         // colour into the scattering buffer and into the window.
         Fbo fbo;
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
         fbo.bind(GL_FRAMEBUFFER_EXT, targets->shadowFbo[0]);
         drawTriangle();
+        glDisable(GL_LIGHTING);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         fbo.bind(GL_FRAMEBUFFER_EXT, targets->scatterFbo);
         drawTriangle();
@@ -211,7 +233,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Video set-up failed: %s\n", SDL_GetError());
         return 1;
     }
+    // The demo's fixed state: culling, depth test, the three client arrays.
+    glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     if (has(argc, argv, "glut")) {
         int glutArgc = 1;
         char name[] = "startup_bare_driver";

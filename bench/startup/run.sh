@@ -11,14 +11,24 @@
 #   configured sizes, the shaders drawn with the demo's kinds of textures.
 # Our part is the first frame less that share (the program's time less the
 # bare window's), over the bare window.
+#
+# Every program runs on a private virtual X server whose screen is the window's
+# size, as `make run` does: the pointer then starts at the window's centre and
+# the first frame shows the sample view, not a camera turned by the pointer.
 # Usage: bench/startup/run.sh BUILD_DIR [RUNS]
 set -euo pipefail
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 runs=${2:-11}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-config() { awk -v key="$1" '$1 == key { print $2 }' "$root/cfg/config.txt"; }
+# The file has CR-LF line ends.
+config() { awk -v key="$1" '$1 == key { sub(/\r$/, "", $2); print $2 }' "$root/cfg/config.txt"; }
 width=$(config renderWidth); width=${width:-1024}
 height=$(config renderHeight); height=${height:-768}
+source "$root/scripts/private-xvfb.sh"
+xvfb_pid=""
+trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+unset DISPLAY
+ORVANE_XVFB_SCREEN="${width}x${height}x24" start_private_xvfb startup-bench
 shadowRatio=$(config fboShadowBuffersRatio); shadowRatio=${shadowRatio:-0.5}
 scatterRatio=$(config fboLightScatteringRatio); scatterRatio=${scatterRatio:-2}
 sizes=$(awk -v w="$width" -v h="$height" -v s="$shadowRatio" -v l="$scatterRatio" \
