@@ -80,7 +80,7 @@ void loadCreatures(const std::vector<Creature*>& creatures)
         }
         std::string said;
         creature->load(&said);
-        if (creature->meshCount > 0 && reads.count(path) == 0)
+        if (creature->meshCount > 0)
             reads.emplace(path, ModelRead{creature, said});
     }
 }
