@@ -8,6 +8,7 @@
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
 #include "model/Md5Scan.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
@@ -58,8 +59,7 @@ void Creature::loadGuarded(Load load)
         load();
     } catch (const std::bad_alloc&) {
         makeEmpty();
-        std::printf("Error: not enough memory to load '%s', the creature is left empty!\n",
-                    modelPath(Engine::engine->modelFolder, modelFile).c_str());
+        reportError(modelPath(Engine::engine->modelFolder, modelFile), "there is not enough memory to load it: the creature is left empty.\n");
     }
 }
 

@@ -86,7 +86,8 @@ struct Transcript {
         "Video card supports GL_ARB_shading_language.",
         "Video card supports GL_EXT_framebuffer_object.",
         // The fixture scenes have no light, and the working directory no shaders.
-        "The scene has no light: drawing without shadows and without a light marker.",
+        "Warning: '.\\cfg\\scene.txt': the scene has no light: drawing without shadows and without a light marker; add a "
+        "\"light\" line to light it.",
         "Could not load Shader file:'.\\shaders\\creature_vertexShader_shadow.glsl'",
         "Could not load Shader file:'.\\shaders\\creature_fragmentShader_shadow.glsl'",
         "Could not load Shader file:'.\\shaders\\env_vertexShader_shadow.glsl'",

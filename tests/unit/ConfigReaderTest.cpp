@@ -39,7 +39,7 @@ const std::string kShadowRatioError = "Error in config, could not read FBO shado
 
 std::string outOfRange(const std::string& key, const std::string& value)
 {
-    return "Error in config, " + key + " " + value + " is out of range, it must be from 1 to 16383.";
+    return "Error: '.\\cfg\\config.txt': " + key + " " + value + " is out of range: give it a value from 1 to 16383.";
 }
 
 // 1023 characters fill one line buffer; the rest of the line is read as a line of its own.
