@@ -16,8 +16,6 @@
 
 namespace {
 
-const char* kDumpFolder = "/tmp";
-
 // A box on a pale floor, lit from the upper right (+x) so that its shadow
 // falls towards -x, over x from about -37 to -8 along z = 0.
 struct BoxOnFloor {
@@ -59,7 +57,6 @@ TEST(Frame, TheFloorIsDarkerInTheBoxShadowAndTheShadowTouchesTheBox)
     BoxOnFloor box(scene);
     scene.initialise();
     scene.render();
-    scene.save(std::string(kDumpFolder) + "/orvane-frame-shadow.ppm");
 
     const int inShadow = floorAt(scene, {-22, 0, 0}).luminance();
     const int atTheFoot = floorAt(scene, {-10, 0, 0}).luminance();
@@ -68,6 +65,7 @@ TEST(Frame, TheFloorIsDarkerInTheBoxShadowAndTheShadowTouchesTheBox)
     EXPECT_LT(atTheFoot + 40, beside);
     // Past the tip of the shadow, the floor is lit again.
     EXPECT_NEAR(floorAt(scene, {-60, 0, 0}).luminance(), tipUnshadowed, 2);
+    scene.saveIfFailed("shadow");
 }
 
 // Lit faces must not compare against their own depth: the lit face of a
@@ -79,7 +77,6 @@ TEST(Frame, TheLitFaceOfAConvexBoxShowsNoSpeckle)
     scene.setCamera({70, 40, 50}, {0, 15, 0});
     scene.initialise();
     scene.render();
-    scene.save(std::string(kDumpFolder) + "/orvane-frame-acne.ppm");
     const std::vector<uint8_t> shadowed = scene.pixels;
     Light& light = *Engine::engine->lights.front();
     light.shadowMapComplete[0] = light.shadowMapComplete[1] = false;
@@ -98,6 +95,8 @@ TEST(Frame, TheLitFaceOfAConvexBoxShowsNoSpeckle)
         }
     EXPECT_GT(darkest, 60);
     EXPECT_LE(worst, 3);
+    FrameScene::savePixelsIfFailed(shadowed, "acne");
+    scene.saveIfFailed("acne-without-shadow-maps");
 }
 
 TEST(Frame, TheMarkerIsWhiteWhateverTheLightColours)
