@@ -147,7 +147,8 @@ void Engine::initialiseGl()
     // Meshes and surfaces cannot be uploaded or drawn without these; stop
     // with a message rather than crash on the first buffer.
     if (!drawingEntryPointsLoaded()) {
-        reportError("", "the GL driver lacks GL_ARB_vertex_buffer_object or GL_ARB_multitexture, which Orvane needs to draw: run it on a driver that has both.\n");
+        reportError("", "the GL driver lacks GL_ARB_vertex_buffer_object or GL_ARB_multitexture, which Orvane needs "
+                        "to draw: run it on a driver that has both.\n");
         std::exit(1);
     }
 }
@@ -186,7 +187,8 @@ void Engine::storeFboVerdict(bool complete)
 void Engine::initialiseLights()
 {
     if (lights.empty())
-        reportWarning(SceneReader::kPath, "the scene has no light: drawing without shadows and without a light marker; add a \"light\" line to light it.\n");
+        reportWarning(SceneReader::kPath, "the scene has no light: drawing without shadows and without a light "
+                                          "marker; add a \"light\" line to light it.\n");
     for (Light* light : lights)
         light->buildMarker();
     if (fboSupported) {

@@ -59,7 +59,8 @@ void Creature::loadGuarded(Load load)
         load();
     } catch (const std::bad_alloc&) {
         makeEmpty();
-        reportError(modelPath(Engine::engine->modelFolder, modelFile), "there is not enough memory to load it: the creature is left empty.\n");
+        reportError(modelPath(Engine::engine->modelFolder, modelFile), "there is not enough memory to load it: the "
+                                                                       "creature is left empty.\n");
     }
 }
 
