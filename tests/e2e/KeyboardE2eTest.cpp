@@ -107,8 +107,9 @@ protected:
         // Start-up ends with the surfaces; the loop begins right after them.
         ASSERT_TRUE(orvane.waitForConsole(" surfaces.\n", kWindowSeconds)) << orvane.consoleOutput()
                                                                            << orvane.errorOutput();
-        if (moving)
+        if (moving) {
             ASSERT_TRUE(pictureChanges(kWindowSeconds)) << "the creatures never moved\n" << orvane.consoleOutput();
+        }
         sleepMs(500);  // past the first, long frame
         act();
         EXPECT_TRUE(orvane.quitWithSignal(kQuitSeconds));

@@ -296,7 +296,7 @@ TEST_P(LightViews, GiveAFiniteViewMatrixLookingAwayFromTheEye)
 }
 
 INSTANTIATE_TEST_SUITE_P(Degenerate, LightViews, testing::ValuesIn(kDegenerateViews),
-                         [](const testing::TestParamInfo<DegenerateView>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DegenerateView>& instance) { return instance.param.name; });
 
 }  // namespace
 
@@ -358,6 +358,6 @@ TEST_P(FrameWithout, DrawsTheLitSceneWithoutCallingAMissingEntryPoint)
 
 INSTANTIATE_TEST_SUITE_P(Groups, FrameWithout,
                          testing::Values(MissingGroup{"ShaderObjects", true}, MissingGroup{"FramebufferObjects", false}),
-                         [](const testing::TestParamInfo<MissingGroup>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<MissingGroup>& instance) { return instance.param.name; });
 
 }  // namespace

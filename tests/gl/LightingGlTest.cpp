@@ -173,7 +173,7 @@ TEST_P(SurfaceNormalMaps, TiltTowardsUAndVBrightensTheSideTheLightComesFrom)
 }
 
 INSTANTIATE_TEST_SUITE_P(SixOrientations, SurfaceNormalMaps, testing::ValuesIn(kOrientations),
-                         [](const testing::TestParamInfo<Orientation>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Orientation>& instance) { return instance.param.name; });
 
 // A quad facing +z made of two texture islands, the right one the left one
 // mirrored in u about their shared edge, as mirrored models are unwrapped.
@@ -262,7 +262,7 @@ TEST_P(TrianglesWithoutTextureArea, AreLitAsWithAFlatNormal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Degenerate, TrianglesWithoutTextureArea, testing::ValuesIn(kAreaLess),
-                         [](const testing::TestParamInfo<AreaLess>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<AreaLess>& instance) { return instance.param.name; });
 
 // A floor seen opposite the light, so that the point between them reflects
 // the light into the camera; a point aside is far from that direction.

@@ -345,7 +345,7 @@ TEST_P(LoaderCaseTest, FetchesItsGroupPrintsItsVerdictAndSetsItsFlag)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoaderCaseTest, testing::ValuesIn(kLoaderCases),
-                         [](const testing::TestParamInfo<LoaderCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LoaderCase>& instance) { return std::string(instance.param.name); });
 
 TEST(Loaders, InStartUpOrderPrintThreeVerdictLines)
 {
