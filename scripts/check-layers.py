@@ -144,13 +144,19 @@ def main():
         print("note: allowed upward edge %s -> %s is no longer used; remove it" % edge)
 
     modules = defaultdict(set)
+    used_module_edges = set()
     for path, _, header in includes:
         source, target = module_of(path), module_of(header)
         if source == target:
             continue
-        if ("*", target) in ALLOWED_MODULE_EDGES or (source, target) in ALLOWED_MODULE_EDGES:
-            continue
-        modules[source].add(target)
+        for allowed in (("*", target), (source, target)):
+            if allowed in ALLOWED_MODULE_EDGES:
+                used_module_edges.add(allowed)
+                break
+        else:
+            modules[source].add(target)
+    for edge in sorted(ALLOWED_MODULE_EDGES - used_module_edges):
+        print("note: allowed module edge %s -> %s is no longer used; remove it" % edge)
     cycle = find_cycle(modules)
     if cycle:
         problems.append("modules include each other: " + " -> ".join(cycle))
