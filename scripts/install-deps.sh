@@ -9,7 +9,7 @@ packages=(
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
 )
 if [ "${1:-}" != run ]; then
-  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3)
 fi
 
 missing=()

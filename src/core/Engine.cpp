@@ -3,6 +3,7 @@
 #include "core/Camera.h"
 #include "core/KeyboardHandlers.h"
 #include "core/Light.h"
+#include "core/LightShafts.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
 #include "gl/LightScattering.h"
@@ -164,7 +165,7 @@ void Engine::initialiseControls()
 void Engine::initialiseModels()
 {
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
-    loadCreatures(creatures);
+    loadCreatures(modelFolder, creatures);
 
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
     for (Surface* surface : surfaces)

@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "gl/Extensions.h"
+#include "gl/MaterialTextures.h"
 #include "gl/MeshArrays.h"
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"
@@ -64,7 +65,7 @@ void Creature::loadGuarded(Load load)
     }
 }
 
-void loadCreatures(const std::vector<Creature*>& creatures)
+void loadCreatures(const std::string& modelFolder, const std::vector<Creature*>& creatures)
 {
     struct ModelRead {
         const Creature* reader;
@@ -72,7 +73,7 @@ void loadCreatures(const std::vector<Creature*>& creatures)
     };
     std::map<std::string, ModelRead> reads;
     for (Creature* creature : creatures) {
-        const std::string path = modelPath(Engine::engine->modelFolder, creature->modelFile);
+        const std::string path = modelPath(modelFolder, creature->modelFile);
         auto read = reads.find(path);
         // A creature refused before its read (readOk 0) goes through load, which leaves it empty.
         if (read != reads.end() && creature->readOk) {

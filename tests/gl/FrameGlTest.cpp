@@ -4,6 +4,7 @@
 #include "core/Engine.h"
 #include "core/Light.h"
 #include "core/Render.h"
+#include "core/ShadowMatrix.h"
 #include "gl/Extensions.h"
 #include "model/Creature.h"
 
@@ -235,6 +236,14 @@ TEST(Frame, TheMainPassStartsWithTheFirstLightsShadowMatrices)
         const std::string what = std::to_string(lights) + " light(s), unit ";
         expectMatrixNear(front, GL_TEXTURE0_ARB, (what + "0").c_str());
         expectMatrixNear(back, GL_TEXTURE1_ARB, (what + "1").c_str());
+        // The pure product agrees with GL's, for the matrices last kept in the record.
+        GLdouble pure[16], loaded[16];
+        shadowTextureMatrix(Engine::engine->lightProjection, Engine::engine->lightModelview, pure);
+        ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+        glGetDoublev(GL_TEXTURE_MATRIX, loaded);
+        ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(pure[i], loaded[i], 1e-5 + 1e-5 * std::fabs(pure[i])) << what << "pure, element " << i;
         renderComposite();
 
         // And the picture agrees: the first light's shadow, not the second's.

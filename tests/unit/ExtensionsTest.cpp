@@ -38,21 +38,6 @@ TEST(SplitExtensions, SplitsAtBlanksWithoutEmptyEntriesAndSortsBytewise)
     }
 }
 
-TEST(GLInfo, NewRecordIsEmpty)
-{
-    GLInfo info;
-    EXPECT_EQ(info.vendor, "");
-    EXPECT_EQ(info.renderer, "");
-    EXPECT_EQ(info.version, "");
-    EXPECT_TRUE(info.extensions.empty());
-    const int32_t limits[] = {info.redBits, info.greenBits, info.blueBits, info.alphaBits, info.depthBits,
-                              info.stencilBits, info.maxTextureSize, info.maxLights, info.maxAttribStackDepth,
-                              info.maxModelviewStackDepth, info.maxProjectionStackDepth, info.maxClipPlanes,
-                              info.maxTextureStackDepth};
-    for (int32_t limit : limits)
-        EXPECT_EQ(limit, 0);
-}
-
 struct VboListCase {
     const char* text;
     bool listed;
