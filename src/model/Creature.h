@@ -47,7 +47,8 @@ public:
     void createBuffers();
     // skinVertices, then positions and normals uploaded to the mesh buffers.
     void skinMesh(int meshIndex);
-    // The CPU part of skinMesh: positions, normals and tangents from the current joints.
+    // The CPU part of skinMesh: the current joints as rows, then runSkinning
+    // (model/Skinning.h) writes the mesh's positions, normals and tangents.
     void skinVertices(int meshIndex);
 
     Float3 position;

@@ -230,16 +230,18 @@ void skinScalar(const SkinLayout& layout, const float* rows, const SkinOutputs& 
                 const float* row = rows + static_cast<size_t>(slot.joint[lane]) * kSkinJointRowFloats;
                 const Quaternion orientation{row[4], row[5], row[6], row[7]};
                 const float bias = slot.bias[lane];
-                Float3 r = rotateInline(orientation, Float3{slot.position[0][lane], slot.position[1][lane],
-                                                      slot.position[2][lane]});
+                Float3 r = rotateInline(
+                    orientation, Float3{slot.position[0][lane], slot.position[1][lane], slot.position[2][lane]});
                 position.x = position.x + (row[0] + r.x) * bias;
                 position.y = position.y + (row[1] + r.y) * bias;
                 position.z = position.z + (row[2] + r.z) * bias;
-                r = rotateInline(orientation, Float3{slot.normal[0][lane], slot.normal[1][lane], slot.normal[2][lane]});
+                r = rotateInline(orientation,
+                                 Float3{slot.normal[0][lane], slot.normal[1][lane], slot.normal[2][lane]});
                 normal.x = normal.x + r.x * bias;
                 normal.y = normal.y + r.y * bias;
                 normal.z = normal.z + r.z * bias;
-                r = rotateInline(orientation, Float3{slot.tangent[0][lane], slot.tangent[1][lane], slot.tangent[2][lane]});
+                r = rotateInline(orientation,
+                                 Float3{slot.tangent[0][lane], slot.tangent[1][lane], slot.tangent[2][lane]});
                 tangent.x = tangent.x + r.x * bias;
                 tangent.y = tangent.y + r.y * bias;
                 tangent.z = tangent.z + r.z * bias;
