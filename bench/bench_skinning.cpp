@@ -181,6 +181,19 @@ void BM_SkinKernel(benchmark::State& state)
     for (int m = 0; m < creature.meshCount; ++m)
         outputs.push_back({skinTarget(creature.meshPositions[m]), skinTarget(creature.meshNormals[m]),
                            skinTarget(creature.meshTangents[m])});
+    {
+        Creature reference = creature;
+        for (int m = 0; m < creature.meshCount; ++m) {
+            bool ran = runSkinning(creature.skinLayouts[m], rows, outputs[m], path);
+            scalarReference(reference, m);
+            for (auto arrays : {&Creature::meshPositions, &Creature::meshNormals, &Creature::meshTangents}) {
+                const std::vector<float>& a = (creature.*arrays)[m];
+                const std::vector<float>& b = (reference.*arrays)[m];
+                if (!ran || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0)
+                    state.SkipWithError("the kernel and the scalar formula disagree");
+            }
+        }
+    }
     for (auto _ : state) {
         for (int m = 0; m < creature.meshCount; ++m)
             benchmark::DoNotOptimize(runSkinning(creature.skinLayouts[m], rows, outputs[m], path));
