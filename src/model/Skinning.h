@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+class Creature;
+class SkinThreadPool;
 struct Md5Joint;
 struct Md5Mesh;
 
@@ -66,13 +68,17 @@ struct SkinOutputs {
 };
 
 enum class SkinPath {
-    fastest, // SSE2 where it is compiled in, else scalar
+    fastest, // the widest path this processor runs: AVX2, SSE2, then scalar
     scalar,
     sse2,
+    avx2,
 };
 // The scalar path always; SSE2 where the compiler targets it (every x86-64,
-// not aarch64).
+// not aarch64); AVX2 on x86 builds where the processor has it, asked at run time.
 bool skinPathAvailable(SkinPath path);
+// The path that fastest stands for on this processor.
+SkinPath fastestSkinPath();
+const char* skinPathName(SkinPath path);
 
 // Every buffer against its stride times the layout's count: the joint rows
 // hold kSkinJointRowFloats for each joint the layout may name, each output
@@ -84,6 +90,26 @@ bool validateSkinning(const SkinLayout& layout, const std::vector<float>& jointR
 //   normal, tangent = the same sums of bias_k * rotate(J.orientation, weight vector_k),
 //   then unit length.
 // Validates first; writes nothing and returns false when that fails or the
-// path asked for is not compiled in. Both paths give the same bits.
+// path asked for cannot run here. Every path gives the same bits.
 bool runSkinning(const SkinLayout& layout, const std::vector<float>& jointRows, const SkinOutputs& outputs,
                  SkinPath path = SkinPath::fastest);
+
+// Crowds: a frame's creatures skinned across a few threads when there are
+// enough weights to pay for waking them. A thread is worth its wake-up and
+// its share of the wait from about this many weights a frame (bench_skinning's
+// BM_SkinCrowd): the sample scene's few creatures stay on one thread.
+constexpr int64_t kSkinWeightsPerThread = 60000;
+// How many threads skin a frame of this many weights, at most `most`.
+int skinThreadsFor(int64_t weights, int most);
+// The engine's pool (defaultSkinThreads()), made on first use; its threads
+// start only when a frame has weights enough.
+SkinThreadPool& skinThreadPool();
+
+// Every mesh of every creature skinned from its current joints, as skinVertices
+// does: across `threads` threads of the pool, or as many as the weights pay
+// for when threads is 0. Each creature's arrays are written by one item, so
+// the results are those of one thread.
+void skinCreaturesOnCpu(const std::vector<Creature*>& creatures, SkinThreadPool& pool, int threads = 0);
+// skinMesh for every mesh of every creature, in list and mesh order: the CPU
+// part across the engine's pool, then every upload on the calling thread.
+void skinCreatures(const std::vector<Creature*>& creatures);
