@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "model/SkinBlocks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,23 +17,6 @@ struct Md5Mesh;
 // a free function over plain arrays so that tests and benchmarks call it
 // without a creature. Its vector arithmetic is core/Float3.h.
 
-// A mesh's weights laid out at load for skinning four vertices at once: the
-// vertices grouped by weight count, four to a block, and each block's k-th
-// weights side by side (lane l belongs to vertex[l]; -1 marks an empty lane).
-struct SkinSlot {
-    int32_t joint[4];
-    float bias[4];
-    float position[3][4];
-    float normal[3][4];
-    float tangent[3][4];
-};
-
-struct SkinBlock {
-    int32_t vertex[4];
-    int32_t firstSlot;
-    int32_t slotCount;
-};
-
 struct SkinLayout {
     std::vector<SkinBlock> blocks;
     std::vector<SkinSlot> slots;
@@ -46,9 +30,7 @@ struct SkinLayout {
 // gives false and an empty layout, which skins nothing.
 bool makeSkinLayout(const Md5Mesh& mesh, int32_t jointCount, SkinLayout& layout);
 
-// A pose as the kernel reads it: per joint, eight floats (position x, y, z, 0,
-// orientation x, y, z, w), so one load takes a position and one an orientation.
-constexpr size_t kSkinJointRowFloats = 8;
+// The joints as rows of kSkinJointRowFloats (model/SkinBlocks.h).
 void makeSkinJointRows(const std::vector<Md5Joint>& joints, std::vector<float>& rows);
 
 // One output array and its length in floats.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Skinning.h"
+#include "model/SkinBlocks.h"
 
 #include <cstddef>
 
