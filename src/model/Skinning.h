@@ -77,9 +77,9 @@ bool runSkinning(const SkinLayout& layout, const std::vector<float>& jointRows, 
                  SkinPath path = SkinPath::fastest);
 
 // Crowds: a frame's creatures skinned across a few threads when there are
-// enough weights to pay for waking them. A thread is worth its wake-up and
-// its share of the wait from about this many weights a frame (bench_skinning's
-// BM_SkinCrowd): the sample scene's few creatures stay on one thread.
+// enough weights to pay for waking them: one thread per this many weights.
+// Measured with BM_SkinCrowd, a second thread lost at 72,000 weights (six
+// sample creatures) and won at 145,000; the sample scene (36,000) stays on one.
 constexpr int64_t kSkinWeightsPerThread = 60000;
 // How many threads skin a frame of this many weights, at most `most`.
 int skinThreadsFor(int64_t weights, int most);
@@ -89,8 +89,8 @@ SkinThreadPool& skinThreadPool();
 
 // Every mesh of every creature skinned from its current joints, as skinVertices
 // does: across `threads` threads of the pool, or as many as the weights pay
-// for when threads is 0. Each creature's arrays are written by one item, so
-// the results are those of one thread.
+// for when threads is 0. Each mesh is one item, whose arrays no other item
+// touches, so the results are those of one thread.
 void skinCreaturesOnCpu(const std::vector<Creature*>& creatures, SkinThreadPool& pool, int threads = 0);
 // skinMesh for every mesh of every creature, in list and mesh order: the CPU
 // part across the engine's pool, then every upload on the calling thread.
