@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/Messages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -29,6 +31,7 @@ namespace {
 FileRead refuse(const std::string& path, const char* why, std::string& text)
 {
     std::printf("Error: could not read file '%s': %s!\n", path.c_str(), why);
+    noteContentFault();
     text.clear();
     return FileRead::refused;
 }
