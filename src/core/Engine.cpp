@@ -11,6 +11,7 @@
 #include "model/Creature.h"
 #include "platform/CurrentStep.h"
 #include "platform/DisplayCheck.h"
+#include "platform/Messages.h"
 #include "scene/ConfigReader.h"
 #include "scene/SceneReader.h"
 #include "scene/Surface.h"
@@ -118,9 +119,9 @@ void initSDL()
     SDL_WM_GrabInput(SDL_GRAB_ON);
     std::printf("OK.\n");
     if (multisamplingDropped)
-        std::printf("Warning: antiAliasing %d: the driver has no window with %d samples, so it opens without "
-                    "multisampling.\n",
-                    antiAliasing, samples);
+        reportWarning(ConfigReader::instancePath,
+                      "antiAliasing %d: the driver has no window with %d samples, so it opens without multisampling.",
+                      antiAliasing, samples);
 }
 
 void initGL()

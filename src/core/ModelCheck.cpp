@@ -103,6 +103,19 @@ ImageHeader readImageHeader(const unsigned char* data, size_t size)
     return header;
 }
 
+namespace {
+
+// Names are read with their quotes, as the files write them; shown without.
+std::string shownName(const char* name, size_t capacity)
+{
+    std::string text(name, strnlen(name, capacity));
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+}  // namespace
+
 std::string skeletonDifference(const std::vector<Md5Joint>& meshJoints, const Md5Animation& animation)
 {
     char text[512];
@@ -114,14 +127,16 @@ std::string skeletonDifference(const std::vector<Md5Joint>& meshJoints, const Md
     for (int j = 0; j < meshCount; ++j) {
         const Md5HierarchyEntry& entry = animation.hierarchy[j];
         const Md5Joint& joint = meshJoints[j];
+        const std::string animationName = shownName(entry.name, sizeof entry.name);
+        const std::string meshName = shownName(joint.name, sizeof joint.name);
         if (std::strncmp(entry.name, joint.name, sizeof entry.name) != 0) {
-            std::snprintf(text, sizeof text, "joint %d is '%.64s' in the animation and '%.64s' in the mesh", j,
-                          entry.name, joint.name);
+            std::snprintf(text, sizeof text, "joint %d is '%s' in the animation and '%s' in the mesh", j,
+                          animationName.c_str(), meshName.c_str());
             return text;
         }
         if (entry.parent != joint.parent) {
-            std::snprintf(text, sizeof text, "joint %d ('%.64s') has parent %d in the animation and %d in the mesh",
-                          j, joint.name, entry.parent, joint.parent);
+            std::snprintf(text, sizeof text, "joint %d ('%s') has parent %d in the animation and %d in the mesh", j,
+                          meshName.c_str(), entry.parent, joint.parent);
             return text;
         }
     }
@@ -129,6 +144,12 @@ std::string skeletonDifference(const std::vector<Md5Joint>& meshJoints, const Md
 }
 
 namespace {
+
+// "1 mesh", "3 meshes".
+std::string counted(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
 class ModelCheck {
 public:
@@ -177,13 +198,16 @@ bool ModelCheck::model(Creature& creature, const std::string& path)
         vertices += mesh.vertexCount;
         triangles += mesh.triangleCount;
     }
-    std::printf("  %d joints, %d meshes, %d vertices, %d triangles\n", creature.jointCount, creature.meshCount,
-                vertices, triangles);
+    std::printf("  %s, %s, %s, %s\n", counted(creature.jointCount, "joint", "joints").c_str(),
+                counted(creature.meshCount, "mesh", "meshes").c_str(), counted(vertices, "vertex", "vertices").c_str(),
+                counted(triangles, "triangle", "triangles").c_str());
     bounds(creature);
     for (int m = 0; m < creature.meshCount; ++m) {
         const Md5Mesh& mesh = creature.meshes[m];
-        std::printf("  mesh %d: %d vertices, %d triangles, material '%s'%s\n", m, mesh.vertexCount,
-                    mesh.triangleCount, mesh.shader, m == creature.hiddenMesh ? ", hidden by -nodraw" : "");
+        std::printf("  mesh %d: %s, %s, material '%s'%s\n", m,
+                    counted(mesh.vertexCount, "vertex", "vertices").c_str(),
+                    counted(mesh.triangleCount, "triangle", "triangles").c_str(), mesh.shader,
+                    m == creature.hiddenMesh ? ", hidden by -nodraw" : "");
     }
     return true;
 }
@@ -229,8 +253,9 @@ void ModelCheck::animation(const Creature& creature, bool modelRead)
         ++faults;
         return;
     }
-    std::printf("  animation '%s': %d joints, %d frames at %d frames a second", path.c_str(), animation.jointCount,
-                animation.frameCount, animation.frameRate);
+    std::printf("  animation '%s': %s, %s at %d frames a second", path.c_str(),
+                counted(animation.jointCount, "joint", "joints").c_str(),
+                counted(animation.frameCount, "frame", "frames").c_str(), animation.frameRate);
     if (!modelRead) {
         std::printf("; no mesh to match\n");
         return;
@@ -286,16 +311,14 @@ void ModelCheck::material(const std::string& name, const char* indent, bool alre
 
 bool ModelCheck::image(const char* slot, const std::string& file, bool retryWithTga, const char* indent)
 {
-    std::string path = modelPath(engine.modelFolder, file);
+    const std::string path = modelPath(engine.modelFolder, file);
     std::string bytes;
     FileRead read = readWholeFile(path, bytes);
     std::string foundAs;
     if (read == FileRead::notOpened && retryWithTga) {
         read = readWholeFile(path + ".tga", bytes);
-        if (read != FileRead::notOpened) {
-            path += ".tga";
-            foundAs = " as '" + file + ".tga'";
-        }
+        if (read != FileRead::notOpened)
+            foundAs = " as '" + path + ".tga'";
     }
     if (read == FileRead::notOpened) {
         struct stat status {};
@@ -304,7 +327,7 @@ bool ModelCheck::image(const char* slot, const std::string& file, bool retryWith
         return false;
     }
     if (read == FileRead::refused) {
-        std::printf("%s%s '%s': refused (see the line above)\n", indent, slot, path.c_str());
+        std::printf("%s%s '%s': refused%s (see the line above)\n", indent, slot, path.c_str(), foundAs.c_str());
         return false;
     }
     const ImageHeader header = readImageHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -349,8 +372,9 @@ int runModelCheck(Engine& engine)
 {
     // The configuration, scene and material files have had their say.
     const int readFaults = contentFaultCount();
-    std::printf("Checking %d creatures and %d surfaces.\n", static_cast<int>(engine.creatures.size()),
-                static_cast<int>(engine.surfaces.size()));
+    std::printf("Checking %s and %s.\n",
+                counted(static_cast<int>(engine.creatures.size()), "creature", "creatures").c_str(),
+                counted(static_cast<int>(engine.surfaces.size()), "surface", "surfaces").c_str());
     ModelCheck check(engine);
     for (size_t i = 0; i < engine.creatures.size(); ++i)
         check.creature(static_cast<int>(i) + 1, *engine.creatures[i]);
@@ -362,6 +386,6 @@ int runModelCheck(Engine& engine)
         std::printf("Check passed: everything loads and matches.\n");
         return 0;
     }
-    std::printf("Check failed: %d faults (see the lines above).\n", std::max(faults, 1));
+    std::printf("Check failed: %s (see the lines above).\n", counted(std::max(faults, 1), "fault", "faults").c_str());
     return 1;
 }
