@@ -6,13 +6,17 @@
 #include "core/Render.h"
 
 #include "core/Engine.h"
+#include "core/FrameTools.h"
 #include "core/Light.h"
 #include "core/LightShafts.h"
+#include "core/Overlay.h"
 #include "core/SceneDraw.h"
 #include "core/ShadowMatrix.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
+
+#include <chrono>
 
 namespace {
 
@@ -197,6 +201,8 @@ const FramePass kFramePasses[] = {
     {"main", nullptr, renderMainPass},
     {"composite", nullptr, renderComposite},
     {"final state", nullptr, restoreFinalState},
+    // Last, so that neither the occlusion image nor the next frame sees it.
+    {"overlay", overlayRuns, renderOverlayPass},
 };
 
 }  // namespace
@@ -213,9 +219,31 @@ int framePassCount()
 
 void Engine::render()
 {
+    Overlay& shown = overlay();
+    FrameTools& tools = frameTools();
+    // Each pass finished before its time is taken (a threaded rasteriser
+    // works behind the calls), but only while someone reads the times.
+    const bool forOverlay = shown.timesPasses();
+    const bool forStats = tools.timingPasses();
+    using Clock = std::chrono::steady_clock;
     for (int i = 0; i < framePassCount(); ++i) {
         const FramePass& pass = kFramePasses[i];
-        if (!pass.runs || pass.runs(*this))
+        const bool runs = !pass.runs || pass.runs(*this);
+        if (!forOverlay && !forStats) {
+            if (runs)
+                pass.draw();
+            continue;
+        }
+        const Clock::time_point start = Clock::now();
+        if (runs) {
             pass.draw();
+            glFinish();
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (forOverlay)
+            shown.passTimed(i, ms);
+        if (forStats && runs)
+            tools.passTimed(pass.name, ms);
     }
+    shown.frameDrawn();
 }
