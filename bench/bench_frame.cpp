@@ -8,6 +8,7 @@
 #include "core/Camera.h"
 #include "core/Engine.h"
 #include "core/Light.h"
+#include "core/Overlay.h"
 #include "core/Render.h"
 #include "model/Creature.h"
 
@@ -77,6 +78,45 @@ FrameTimes measure(Engine& engine, int warmUp, int frames)
         times.passes.push_back(median(stages[p + 1]));
     times.total = median(stages[passCount + 1]);
     return times;
+}
+
+// Whole frames as the program draws them, in three ways taken in turns, so
+// that the machine's noise falls on all three alike: the pass table walked
+// with no overlay code at all, Engine::render with the overlay hidden, and
+// Engine::render with the F2 overlay shown (which finishes each pass).
+struct OverlayCost {
+    double bare = 0.0;
+    double hidden = 0.0;
+    double shown = 0.0;
+};
+
+OverlayCost measureOverlay(Engine& engine, int rounds, int framesPerRound)
+{
+    std::vector<double> bare, hidden, shown;
+    for (int round = 0; round < rounds; ++round) {
+        for (int way = 0; way < 3; ++way) {
+            overlay().statsShown = way == 2;
+            for (int i = 0; i < framesPerRound + 3; ++i) {
+                const Clock::time_point start = Clock::now();
+                if (way == 0) {
+                    for (int p = 0; p < framePassCount(); ++p) {
+                        const FramePass& pass = framePasses()[p];
+                        if (pass.draw != renderOverlayPass && (!pass.runs || pass.runs(engine)))
+                            pass.draw();
+                    }
+                } else {
+                    engine.render();
+                }
+                glFinish();
+                SDL_GL_SwapBuffers();
+                // The first frames after a switch settle the driver.
+                if (i >= 3)
+                    (way == 0 ? bare : way == 1 ? hidden : shown).push_back(millisecondsSince(start));
+            }
+        }
+    }
+    overlay().statsShown = false;
+    return OverlayCost{median(bare), median(hidden), median(shown)};
 }
 
 void report(const char* label, const FrameTimes& t)
@@ -154,6 +194,14 @@ int main()
     const FrameTimes on = measure(engine, 30, frames);
     report("sample scene, scattering on", on);
     std::printf("light scattering adds %.0f%% to the frame\n", 100.0 * (on.total / off.total - 1.0));
+
+    const int rounds = std::max(1, frames / 30);
+    const OverlayCost overlayCost = measureOverlay(engine, rounds, 30);
+    std::printf("overlay (scattering on, %d rounds of 30 frames each way): no overlay code %.2f ms, hidden %.2f ms "
+                "(%+.2f), F2 shown %.2f ms (%+.2f)\n",
+                rounds, overlayCost.bare, overlayCost.hidden, overlayCost.hidden - overlayCost.bare, overlayCost.shown,
+                overlayCost.shown - overlayCost.bare);
+    std::fflush(stdout);
 
     const std::vector<Creature*> originals = engine.creatures;
     for (size_t count : {1, 2, 4, 8}) {

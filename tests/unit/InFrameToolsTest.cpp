@@ -178,6 +178,8 @@ TEST(Options, NoWatchIsReadAndOffByDefault)
             << error;
         EXPECT_EQ(options.noWatch, given);
     }
+    const std::string usage = captureStdout([] { printUsage(stdout); });
+    EXPECT_NE(usage.find("\n  --no-watch "), std::string::npos) << usage;
 }
 
 }  // namespace
