@@ -83,7 +83,8 @@ FrameTimes measure(Engine& engine, int warmUp, int frames)
 // Whole frames as the program draws them, in three ways taken in turns, so
 // that the machine's noise falls on all three alike: the pass table walked
 // with no overlay code at all, Engine::render with the overlay hidden, and
-// Engine::render with the F2 overlay shown (which finishes each pass).
+// Engine::render with the F2 overlay shown (which finishes each pass of one
+// frame in ten).
 struct OverlayCost {
     double bare = 0.0;
     double hidden = 0.0;
@@ -95,7 +96,9 @@ OverlayCost measureOverlay(Engine& engine, int rounds, int framesPerRound)
     std::vector<double> bare, hidden, shown;
     for (int round = 0; round < rounds; ++round) {
         for (int way = 0; way < 3; ++way) {
-            overlay().statsShown = way == 2;
+            // As F2 does it: the first frame shown is timed, then one in ten.
+            if ((way == 2) != overlay().statsShown)
+                overlay().toggleStats();
             for (int i = 0; i < framesPerRound + 3; ++i) {
                 const Clock::time_point start = Clock::now();
                 if (way == 0) {
@@ -115,7 +118,8 @@ OverlayCost measureOverlay(Engine& engine, int rounds, int framesPerRound)
             }
         }
     }
-    overlay().statsShown = false;
+    if (overlay().statsShown)
+        overlay().toggleStats();
     return OverlayCost{median(bare), median(hidden), median(shown)};
 }
 

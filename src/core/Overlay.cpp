@@ -15,42 +15,31 @@
 #include <cstdarg>
 #include <cstdio>
 
-void FrameTimeAverage::add(double endMs, double frameMs_, const std::vector<double>& passMs_)
+void WindowAverage::add(double atMs, const std::vector<double>& values)
 {
-    frames.push_back(Frame{endMs, frameMs_, passMs_});
-    // The newest frame always stays, however long it took.
-    while (frames.size() > 1 && endMs - frames.front().endMs >= kWindowMs)
-        frames.pop_front();
+    samples.push_back(Sample{atMs, values});
+    while (samples.size() > 1 && atMs - samples.front().atMs >= windowMs)
+        samples.pop_front();
 }
 
-double FrameTimeAverage::frameMs() const
-{
-    if (frames.empty())
-        return 0.0;
-    double sum = 0.0;
-    for (const Frame& frame : frames)
-        sum += frame.frameMs;
-    return sum / static_cast<double>(frames.size());
-}
-
-double FrameTimeAverage::fps() const
-{
-    const double ms = frameMs();
-    return ms > 0.0 ? 1000.0 / ms : 0.0;
-}
-
-std::vector<double> FrameTimeAverage::passMs() const
+std::vector<double> WindowAverage::means() const
 {
     std::vector<double> sums;
-    for (const Frame& frame : frames) {
-        if (sums.size() < frame.passMs.size())
-            sums.resize(frame.passMs.size(), 0.0);
-        for (size_t i = 0; i < frame.passMs.size(); ++i)
-            sums[i] += frame.passMs[i];
+    for (const Sample& sample : samples) {
+        if (sums.size() < sample.values.size())
+            sums.resize(sample.values.size(), 0.0);
+        for (size_t i = 0; i < sample.values.size(); ++i)
+            sums[i] += sample.values[i];
     }
     for (double& sum : sums)
-        sum /= static_cast<double>(frames.size());
+        sum /= static_cast<double>(samples.size());
     return sums;
+}
+
+double WindowAverage::mean(size_t index) const
+{
+    const std::vector<double> all = means();
+    return index < all.size() ? all[index] : 0.0;
 }
 
 namespace {
@@ -135,26 +124,41 @@ void Overlay::passTimed(int index, double ms)
     if (static_cast<int>(framePasses.size()) <= index)
         framePasses.resize(static_cast<size_t>(index) + 1, 0.0);
     framePasses[static_cast<size_t>(index)] = ms;
+    frameTimed = true;
 }
 
 void Overlay::frameDrawn()
 {
+    ++framesDrawn;
     if (!statsShown)
         return;
     // From the end of one frame's drawing to the next: the whole loop, swap included.
     const double now = nowMs();
     if (lastFrameEndMs >= 0.0)
-        average.add(now, now - lastFrameEndMs, framePasses);
+        frames.add(now, {now - lastFrameEndMs});
     lastFrameEndMs = now;
+    if (frameTimed)
+        passes.add(now, framePasses);
+    frameTimed = false;
     std::fill(framePasses.begin(), framePasses.end(), 0.0);
 }
 
 void Overlay::toggleStats()
 {
     statsShown = !statsShown;
-    // Figures from before it was hidden would mix into the new ones.
-    average.clear();
+    // Figures from before it was hidden would mix into the new ones; the
+    // first frame shown is timed.
+    frames.clear();
+    passes.clear();
     lastFrameEndMs = -1.0;
+    framesDrawn = 0;
+    imageStale = true;
+}
+
+void Overlay::toggleHelp()
+{
+    helpShown = !helpShown;
+    imageStale = true;
 }
 
 Overlay& overlay()
@@ -174,6 +178,7 @@ namespace {
 constexpr int kCharWidth = 8;  // GLUT_BITMAP_8_BY_13
 constexpr int kLineHeight = 15;
 constexpr int kMargin = 6;
+constexpr int kGap = 4;
 
 void drawString(const std::string& text, int x, int y)
 {
@@ -182,47 +187,48 @@ void drawString(const std::string& text, int x, int y)
         glutBitmapCharacter(GLUT_BITMAP_8_BY_13, static_cast<unsigned char>(c));
 }
 
-// A dark translucent box, then the text in light grey over a black shadow:
-// readable on a white wall and on a black floor alike. Returns the box's bottom.
-int drawTextBox(const std::vector<std::string>& lines, int left, int top)
+struct Extent {
+    int right = 0;
+    int bottom = 0;
+};
+
+// A dark translucent box (alpha 0.6, written as it is), then the text in
+// light grey over a black shadow, opaque: readable on a white wall and on a
+// black floor alike once blended onto the frame.
+Extent drawTextBox(const std::vector<std::string>& lines, int left, int top)
 {
     size_t longest = 0;
     for (const std::string& line : lines)
         longest = std::max(longest, line.size());
-    const int right = left + static_cast<int>(longest) * kCharWidth + 2 * kMargin;
-    const int bottom = top - static_cast<int>(lines.size()) * kLineHeight - 2 * kMargin;
-
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const Extent extent{left + static_cast<int>(longest) * kCharWidth + 2 * kMargin,
+                        top - static_cast<int>(lines.size()) * kLineHeight - 2 * kMargin};
     glColor4f(0.0f, 0.0f, 0.0f, 0.6f);
-    glRecti(left, bottom, right, top);
-    glDisable(GL_BLEND);
-
+    glRecti(left, extent.bottom, extent.right, top);
     for (size_t i = 0; i < lines.size(); ++i) {
         const int x = left + kMargin;
         const int y = top - kMargin - static_cast<int>(i + 1) * kLineHeight + 3;
         // The raster colour is taken at glRasterPos: set it first.
-        glColor3f(0.0f, 0.0f, 0.0f);
+        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
         drawString(lines[i], x + 1, y - 1);
-        glColor3f(0.95f, 0.95f, 0.85f);
+        glColor4f(0.95f, 0.95f, 0.85f, 1.0f);
         drawString(lines[i], x, y);
     }
-    return bottom;
+    return extent;
 }
 
 OverlayFigures currentFigures(const Engine& engine)
 {
     const Overlay& current = overlay();
     OverlayFigures figures;
-    figures.frameMs = current.average.frameMs();
-    figures.fps = current.average.fps();
-    const std::vector<double> passes = current.average.passMs();
+    figures.frameMs = current.frames.mean(0);
+    figures.fps = figures.frameMs > 0.0 ? 1000.0 / figures.frameMs : 0.0;
+    const std::vector<double> passMs = current.passes.means();
     // The overlay's own pass is not part of the frame it measures.
     for (int i = 0; i < framePassCount(); ++i) {
         if (framePasses()[i].draw == renderOverlayPass)
             continue;
         figures.passNames.push_back(framePasses()[i].name);
-        figures.passMs.push_back(static_cast<size_t>(i) < passes.size() ? passes[static_cast<size_t>(i)] : 0.0);
+        figures.passMs.push_back(static_cast<size_t>(i) < passMs.size() ? passMs[static_cast<size_t>(i)] : 0.0);
     }
     figures.creatures = static_cast<int>(engine.creatures.size());
     figures.triangles = drawnTriangles(engine);
@@ -243,12 +249,124 @@ ScatteringValues currentScatteringValues(const Engine& engine)
     return values;
 }
 
+// The stats box, then the help box below it; an empty line separates them.
+std::vector<std::string> currentLines(const Engine& engine)
+{
+    const Overlay& current = overlay();
+    std::vector<std::string> lines;
+    if (current.statsShown)
+        lines = statsOverlayLines(currentFigures(engine));
+    if (current.helpShown) {
+        lines.push_back("\f");
+        const std::vector<std::string> help = helpOverlayLines(currentScatteringValues(engine));
+        lines.insert(lines.end(), help.begin(), help.end());
+    }
+    return lines;
+}
+
+// Both boxes at the top left of a width by height target; returns the part covered.
+Extent drawBoxes(const std::vector<std::string>& lines, int height)
+{
+    Extent covered{0, height};
+    int top = height - kGap;
+    std::vector<std::string> box;
+    auto flush = [&] {
+        if (box.empty())
+            return;
+        const Extent extent = drawTextBox(box, kGap, top);
+        covered.right = std::max(covered.right, extent.right);
+        covered.bottom = std::min(covered.bottom, extent.bottom);
+        top = extent.bottom - kGap;
+        box.clear();
+    };
+    for (const std::string& line : lines) {
+        if (line == "\f")
+            flush();
+        else
+            box.push_back(line);
+    }
+    flush();
+    return covered;
+}
+
+// The boxes drawn into a window-sized image, redrawn only when their text
+// changed (and at most every kRefreshMs for the figures): bitmap text costs
+// about a millisecond a frame on a software rasteriser, one quad nothing.
+struct OverlayImage {
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    int width = 0;
+    int height = 0;
+    bool failed = false;
+    Extent covered;
+
+    bool ready(int width_, int height_)
+    {
+        if (failed)
+            return false;
+        if (texture && width == width_ && height == height_)
+            return true;
+        width = width_;
+        height = height_;
+        if (!texture) {
+            glGenTextures(1, &texture);
+            ext::glGenFramebuffersEXT(1, &framebuffer);
+        }
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+        failed = ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT;
+        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        return !failed;
+    }
+
+    void redraw(const std::vector<std::string>& lines)
+    {
+        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        glViewport(0, 0, width, height);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        covered = drawBoxes(lines, height);
+        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    }
+
+    void drawOnto()
+    {
+        const float u = static_cast<float>(covered.right) / static_cast<float>(width);
+        const float v = static_cast<float>(covered.bottom) / static_cast<float>(height);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0.0f, v);
+        glVertex2i(0, covered.bottom);
+        glTexCoord2f(u, v);
+        glVertex2i(covered.right, covered.bottom);
+        glTexCoord2f(u, 1.0f);
+        glVertex2i(covered.right, height);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2i(0, height);
+        glEnd();
+    }
+};
+
+OverlayImage& overlayImage()
+{
+    static OverlayImage image;
+    return image;
+}
+
 }  // namespace
 
 void renderOverlayPass()
 {
     const Engine& engine = *Engine::engine;
-    const Overlay& current = overlay();
+    Overlay& current = overlay();
     ensureGlutReady();
 
     // Everything it changes is pushed and popped, so the next frame starts
@@ -257,8 +375,6 @@ void renderOverlayPass()
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     if (ext::glUseProgramObjectARB)
         ext::glUseProgramObjectARB(0);
-    if (ext::glBindFramebufferEXT)
-        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     GLint units = 1;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     for (GLint unit = std::min<GLint>(units, 8) - 1; unit >= 0; --unit) {
@@ -271,8 +387,8 @@ void renderOverlayPass()
     glDisable(GL_FOG);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, engine.renderWidth, engine.renderHeight);
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -282,11 +398,29 @@ void renderOverlayPass()
     glPushMatrix();
     glLoadIdentity();
 
-    int top = engine.renderHeight - 4;
-    if (current.statsShown)
-        top = drawTextBox(statsOverlayLines(currentFigures(engine)), 4, top) - 4;
-    if (current.helpShown)
-        drawTextBox(helpOverlayLines(currentScatteringValues(engine)), 4, top);
+    OverlayImage& image = overlayImage();
+    const bool cached = engine.fboSupported && ext::glBindFramebufferEXT &&
+                        image.ready(engine.renderWidth, engine.renderHeight);
+    if (cached) {
+        const double now = nowMs();
+        if (current.imageStale || now - current.imageMs >= Overlay::kRefreshMs) {
+            std::vector<std::string> lines = currentLines(engine);
+            if (current.imageStale || lines != current.imageLines) {
+                image.redraw(lines);
+                current.imageLines = std::move(lines);
+            }
+            current.imageStale = false;
+            current.imageMs = now;
+        }
+        glViewport(0, 0, engine.renderWidth, engine.renderHeight);
+        image.drawOnto();
+    } else {
+        // Without framebuffer objects the boxes go straight onto the frame.
+        glViewport(0, 0, engine.renderWidth, engine.renderHeight);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        drawBoxes(currentLines(engine), engine.renderHeight);
+    }
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

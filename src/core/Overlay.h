@@ -7,29 +7,30 @@
 
 class Engine;
 
-// Frame time, frame rate and pass times averaged over the frames of the last
-// half second, so the figures stay readable while they change every frame.
-class FrameTimeAverage {
+// The means of samples (each a few values) whose time lies in the last
+// window, so the figures stay readable while they change every frame.
+class WindowAverage {
 public:
-    static constexpr double kWindowMs = 500.0;
+    explicit WindowAverage(double windowMs_) : windowMs(windowMs_) {}
 
-    // One frame: its end on a millisecond clock, its length, its passes.
-    void add(double endMs, double frameMs, const std::vector<double>& passMs);
-    void clear() { frames.clear(); }
+    // One sample, at atMs on a millisecond clock; the newest always stays,
+    // however old the one before it is.
+    void add(double atMs, const std::vector<double>& values);
+    void clear() { samples.clear(); }
 
-    bool empty() const { return frames.empty(); }
-    double frameMs() const;
-    double fps() const;
-    // One mean per pass; a pass that did not run counts as 0 in its frames.
-    std::vector<double> passMs() const;
+    bool empty() const { return samples.empty(); }
+    size_t size() const { return samples.size(); }
+    // One mean per value; a value missing from a sample counts as 0 there.
+    std::vector<double> means() const;
+    double mean(size_t index) const;
 
 private:
-    struct Frame {
-        double endMs;
-        double frameMs;
-        std::vector<double> passMs;
+    struct Sample {
+        double atMs;
+        std::vector<double> values;
     };
-    std::deque<Frame> frames;
+    double windowMs;
+    std::deque<Sample> samples;
 };
 
 // What the F2 overlay shows.
@@ -63,22 +64,38 @@ long drawnTriangles(const Engine& engine);
 // sees them.
 class Overlay {
 public:
+    // Frame time over half a second; pass times over two, since only one
+    // frame in kTimedFrameInterval is timed pass by pass.
+    static constexpr int kTimedFrameInterval = 10;
+    // How often the text is redrawn into its image while it changes.
+    static constexpr double kRefreshMs = 500.0;
+
     bool statsShown = false;
     bool helpShown = false;
 
-    // Whether the frame times its passes for the overlay (each finished with
-    // glFinish first, so only while the stats are shown).
-    bool timesPasses() const { return statsShown; }
-    // Called by the frame after every pass while timesPasses (0 ms for a pass
-    // that did not run), then frameDrawn once.
+    // Whether the frame now being drawn times its passes: each pass is then
+    // finished (glFinish) first, which keeps the rasteriser from overlapping
+    // passes, so only a sample of frames, and only while the stats show.
+    bool timesPasses() const { return statsShown && framesDrawn % kTimedFrameInterval == 0; }
+    // Called by a timed frame after every pass (0 ms for a pass that did not
+    // run); frameDrawn after every frame.
     void passTimed(int index, double ms);
     void frameDrawn();
     void toggleStats();
+    void toggleHelp();
 
-    FrameTimeAverage average;
+    WindowAverage frames{500.0};
+    WindowAverage passes{2000.0};
+
+    // The text drawn last into the image, and when.
+    std::vector<std::string> imageLines;
+    double imageMs = -1.0;
+    bool imageStale = true;
 
 private:
     std::vector<double> framePasses;
+    bool frameTimed = false;
+    long framesDrawn = 0;
     double lastFrameEndMs = -1.0;
 };
 

@@ -73,7 +73,7 @@ void pollToolKeys(const uint8_t* keys, uint32_t nowMs)
         if (f2.pressed(keys))
             overlay().toggleStats();
         if (help.pressed(keys))
-            overlay().helpShown = !overlay().helpShown;
+            overlay().toggleHelp();
         if (f5.pressed(keys))
             reloadShadersNow();
     }

@@ -18,6 +18,7 @@ struct Shown {
     {
         overlay().statsShown = stats;
         overlay().helpShown = help;
+        overlay().imageStale = true;
     }
     ~Shown()
     {
@@ -48,11 +49,17 @@ int differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
 
 constexpr int kSize = FrameScene::kSize;
 
-TEST(Overlay, ShownItDarkensTheTopLeftWithLightTextAndHiddenItLeavesNoPixel)
+// With framebuffer objects the text is drawn into an image that is blended
+// onto each frame; without, straight onto the frame: the same boxes either way.
+class OverlayPixels : public testing::TestWithParam<bool> {};
+
+TEST_P(OverlayPixels, ShownItDarkensTheTopLeftWithLightTextAndHiddenItLeavesNoPixel)
 {
     FrameScene scene;
     paleFloor(scene);
     scene.initialise();
+    const bool savedFbo = Engine::engine->fboSupported;
+    Engine::engine->fboSupported = GetParam() && savedFbo;
     scene.render();
     const std::vector<uint8_t> before = scene.pixels;
     ASSERT_GT(scene.average(30, kSize - 60, 3).luminance(), 120) << "the floor must be light under the box";
@@ -82,8 +89,12 @@ TEST(Overlay, ShownItDarkensTheTopLeftWithLightTextAndHiddenItLeavesNoPixel)
         }
     EXPECT_GT(dark, 5000);
     EXPECT_GT(light, 200);
-    FrameScene::savePixelsIfFailed(shown, "overlay");
+    FrameScene::savePixelsIfFailed(shown, GetParam() ? "overlay-image" : "overlay-direct");
+    Engine::engine->fboSupported = savedFbo;
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawn, OverlayPixels, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "ThroughAnImage" : "Directly"; });
 
 TEST(Overlay, HelpAloneDrawsItsOwnBoxAtTheTopLeft)
 {

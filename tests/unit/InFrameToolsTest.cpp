@@ -16,37 +16,62 @@
 
 namespace {
 
-TEST(FrameTimeAverage, AveragesTheFramesOfTheLastHalfSecondOnly)
+TEST(WindowAverage, AveragesTheSamplesOfTheLastWindowOnly)
 {
-    FrameTimeAverage average;
+    WindowAverage average(500.0);
     EXPECT_TRUE(average.empty());
-    EXPECT_EQ(average.fps(), 0.0);
+    EXPECT_EQ(average.mean(0), 0.0);
     // Slow frames first, then fast ones: after half a second only the fast count.
-    average.add(100.0, 100.0, {60.0, 40.0});
-    average.add(200.0, 100.0, {60.0, 40.0});
-    EXPECT_DOUBLE_EQ(average.frameMs(), 100.0);
-    EXPECT_DOUBLE_EQ(average.fps(), 10.0);
-    for (double end = 220.0; end <= 800.0; end += 20.0)
-        average.add(end, 20.0, {5.0, 15.0});
-    EXPECT_DOUBLE_EQ(average.frameMs(), 20.0);
-    EXPECT_DOUBLE_EQ(average.fps(), 50.0);
-    const std::vector<double> passes = average.passMs();
-    ASSERT_EQ(passes.size(), 2u);
-    EXPECT_DOUBLE_EQ(passes[0], 5.0);
-    EXPECT_DOUBLE_EQ(passes[1], 15.0);
+    average.add(100.0, {100.0, 60.0});
+    average.add(200.0, {100.0, 40.0});
+    EXPECT_DOUBLE_EQ(average.mean(0), 100.0);
+    EXPECT_DOUBLE_EQ(average.mean(1), 50.0);
+    for (double at = 220.0; at <= 800.0; at += 20.0)
+        average.add(at, {20.0, 5.0});
+    EXPECT_EQ(average.size(), 25u) << "from 320 to 800 ms: the window is half open";
+    EXPECT_EQ(average.means(), (std::vector<double>{20.0, 5.0}));
+    EXPECT_EQ(average.mean(2), 0.0);
 }
 
-TEST(FrameTimeAverage, AFrameLongerThanTheWindowStillShows)
+TEST(WindowAverage, ASampleOlderThanTheWindowGoesButTheNewestStays)
 {
-    FrameTimeAverage average;
-    average.add(0.0, 10.0, {});
-    average.add(2000.0, 2000.0, {1.0});
-    EXPECT_DOUBLE_EQ(average.frameMs(), 2000.0);
-    EXPECT_DOUBLE_EQ(average.fps(), 0.5);
-    // A pass that ran in some frames only is averaged over all of them.
-    average.add(2100.0, 100.0, {});
-    ASSERT_EQ(average.passMs().size(), 1u);
-    EXPECT_DOUBLE_EQ(average.passMs()[0], 0.5);
+    WindowAverage average(500.0);
+    average.add(0.0, {10.0});
+    average.add(2000.0, {2000.0, 1.0});
+    EXPECT_EQ(average.size(), 1u);
+    EXPECT_DOUBLE_EQ(average.mean(0), 2000.0);
+    // A value some samples lack counts as 0 in those.
+    average.add(2100.0, {100.0});
+    EXPECT_DOUBLE_EQ(average.mean(1), 0.5);
+    average.clear();
+    EXPECT_TRUE(average.empty());
+}
+
+TEST(Overlay, OnlyOneFrameInTheIntervalIsTimedAndOnlyWhileTheStatsShow)
+{
+    Overlay shown;
+    for (int frame = 0; frame < 3 * Overlay::kTimedFrameInterval; ++frame) {
+        EXPECT_FALSE(shown.timesPasses());
+        shown.frameDrawn();
+    }
+    shown.toggleStats();
+    int timed = 0;
+    for (int frame = 0; frame < 3 * Overlay::kTimedFrameInterval; ++frame) {
+        if (shown.timesPasses()) {
+            ++timed;
+            shown.passTimed(1, 4.0);
+        }
+        EXPECT_EQ(shown.timesPasses(), frame % Overlay::kTimedFrameInterval == 0) << frame;
+        shown.frameDrawn();
+    }
+    EXPECT_EQ(timed, 3);
+    EXPECT_EQ(shown.passes.size(), 3u) << "a sample from each timed frame only";
+    EXPECT_EQ(shown.passes.means(), (std::vector<double>{0.0, 4.0}));
+    EXPECT_EQ(shown.frames.size(), static_cast<size_t>(3 * Overlay::kTimedFrameInterval - 1))
+        << "every frame after the first";
+    shown.toggleStats();
+    EXPECT_TRUE(shown.frames.empty());
+    EXPECT_FALSE(shown.timesPasses());
 }
 
 TEST(OverlayLines, StatsShowTimesPassesCountsAndTheShafts)
