@@ -4,6 +4,7 @@
 #include "core/FrameTools.h"
 #include "core/KeyboardHandlers.h"
 #include "core/Light.h"
+#include "core/LightShafts.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
 #include "gl/LightScattering.h"
@@ -146,7 +147,6 @@ void Engine::run()
     while (running) {
         tools.startFrame();
         update();
-        setCurrentStep("rendering", tools.frame);
         render();
         tools.beforeSwap(*this);
         SDL_GL_SwapBuffers();
@@ -175,7 +175,8 @@ void Engine::initialiseGl()
     // Meshes and surfaces cannot be uploaded or drawn without these; stop
     // with a message rather than crash on the first buffer.
     if (!drawingEntryPointsLoaded()) {
-        std::printf("Error: the GL driver lacks GL_ARB_vertex_buffer_object or GL_ARB_multitexture, which Orvane needs to draw.\n");
+        reportError("", "the GL driver lacks GL_ARB_vertex_buffer_object or GL_ARB_multitexture, which Orvane needs "
+                        "to draw: run it on a driver that has both.\n");
         std::exit(1);
     }
 }
@@ -191,7 +192,7 @@ void Engine::initialiseControls()
 void Engine::initialiseModels()
 {
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
-    loadCreatures(creatures);
+    loadCreatures(modelFolder, creatures);
 
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
     for (Surface* surface : surfaces)
@@ -214,7 +215,8 @@ void Engine::storeFboVerdict(bool complete)
 void Engine::initialiseLights()
 {
     if (lights.empty())
-        std::printf("The scene has no light: drawing without shadows and without a light marker.\n");
+        reportWarning(SceneReader::kPath, "the scene has no light: drawing without shadows and without a light "
+                                          "marker; add a \"light\" line to light it.\n");
     for (Light* light : lights)
         light->buildMarker();
     if (fboSupported) {

@@ -2,12 +2,14 @@
 
 #include "core/Engine.h"
 #include "gl/Extensions.h"
+#include "gl/MaterialTextures.h"
 #include "gl/MeshArrays.h"
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
 #include "model/Md5Scan.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
@@ -58,12 +60,12 @@ void Creature::loadGuarded(Load load)
         load();
     } catch (const std::bad_alloc&) {
         makeEmpty();
-        std::printf("Error: not enough memory to load '%s', the creature is left empty!\n",
-                    modelPath(Engine::engine->modelFolder, modelFile).c_str());
+        reportError(modelPath(Engine::engine->modelFolder, modelFile), "there is not enough memory to load it: the "
+                                                                       "creature is left empty.\n");
     }
 }
 
-void loadCreatures(const std::vector<Creature*>& creatures)
+void loadCreatures(const std::string& modelFolder, const std::vector<Creature*>& creatures)
 {
     struct ModelRead {
         const Creature* reader;
@@ -71,7 +73,7 @@ void loadCreatures(const std::vector<Creature*>& creatures)
     };
     std::map<std::string, ModelRead> reads;
     for (Creature* creature : creatures) {
-        const std::string path = modelPath(Engine::engine->modelFolder, creature->modelFile);
+        const std::string path = modelPath(modelFolder, creature->modelFile);
         auto read = reads.find(path);
         // A creature refused before its read (readOk 0) goes through load, which leaves it empty.
         if (read != reads.end() && creature->readOk) {

@@ -82,7 +82,7 @@ private:
     void loadGuarded(Load load);
 };
 
-// Loads every creature in list order. Creatures naming the same model file
-// read it once: the later ones copy the first one's model, before any of them
-// is animated, and print what its read printed.
-void loadCreatures(const std::vector<Creature*>& creatures);
+// Loads every creature in list order. Creatures naming the same model file of
+// modelFolder read it once: the later ones copy the first one's model, before
+// any of them is animated, and print what its read printed.
+void loadCreatures(const std::string& modelFolder, const std::vector<Creature*>& creatures);

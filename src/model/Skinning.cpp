@@ -261,8 +261,8 @@ void Creature::skinVertices(int meshIndex)
     float* normals = meshNormals[meshIndex].data();
     float* tangents = meshTangents[meshIndex].data();
     for (const SkinBlock& block : layout.blocks) {
-        Lanes3 position{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-        Lanes3 normal = position, tangent = position;
+        Lanes3 skinnedPosition{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        Lanes3 normal = skinnedPosition, tangent = skinnedPosition;
         for (int k = 0; k < block.slotCount; ++k) {
             const SkinSlot& slot = layout.slots[block.firstSlot + k];
             __m128 px = loadLanes(rows + slot.joint[0] * 8), py = loadLanes(rows + slot.joint[1] * 8);
@@ -275,9 +275,9 @@ void Creature::skinVertices(int meshIndex)
 
             Lanes3 r = rotateLanes(qx, qy, qz, qw, loadLanes(slot.position[0]), loadLanes(slot.position[1]),
                                    loadLanes(slot.position[2]));
-            position.x = _mm_add_ps(position.x, _mm_mul_ps(_mm_add_ps(px, r.x), bias));
-            position.y = _mm_add_ps(position.y, _mm_mul_ps(_mm_add_ps(py, r.y), bias));
-            position.z = _mm_add_ps(position.z, _mm_mul_ps(_mm_add_ps(pz, r.z), bias));
+            skinnedPosition.x = _mm_add_ps(skinnedPosition.x, _mm_mul_ps(_mm_add_ps(px, r.x), bias));
+            skinnedPosition.y = _mm_add_ps(skinnedPosition.y, _mm_mul_ps(_mm_add_ps(py, r.y), bias));
+            skinnedPosition.z = _mm_add_ps(skinnedPosition.z, _mm_mul_ps(_mm_add_ps(pz, r.z), bias));
             r = rotateLanes(qx, qy, qz, qw, loadLanes(slot.normal[0]), loadLanes(slot.normal[1]), loadLanes(slot.normal[2]));
             normal.x = _mm_add_ps(normal.x, _mm_mul_ps(r.x, bias));
             normal.y = _mm_add_ps(normal.y, _mm_mul_ps(r.y, bias));
@@ -289,7 +289,7 @@ void Creature::skinVertices(int meshIndex)
         }
         normalizeLanes(normal);
         normalizeLanes(tangent);
-        storeLanes(position, block.vertex, positions);
+        storeLanes(skinnedPosition, block.vertex, positions);
         storeLanes(normal, block.vertex, normals);
         storeLanes(tangent, block.vertex, tangents);
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -505,6 +506,19 @@ TEST_F(RenderE2e, FramesAndScreenshotWriteTheLastFrameAsTheScreenShowsIt)
     EXPECT_GT(median, 0.0);
     EXPECT_LE(median, p90);
     EXPECT_LE(p90, max);
+    // Then each pass of the frame's table that ran, in its order (no occlusion
+    // pass: the shafts are off), each no longer than the frames' maximum.
+    const char* passes[] = {"shadow maps", "main", "composite", "final state"};
+    ASSERT_EQ(lines.size(), saved + 3 + std::size(passes) + 1) << run.out;
+    for (size_t p = 0; p < std::size(passes); ++p) {
+        const std::string prefix = std::string("Pass ") + passes[p] + ": median ";
+        const std::string& line = lines[saved + 3 + p];
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        double passMedian = -1;
+        ASSERT_EQ(std::sscanf(line.c_str() + prefix.size(), "%lf ms", &passMedian), 1) << line;
+        EXPECT_GE(passMedian, 0.0) << line;
+        EXPECT_LE(passMedian, max) << line;
+    }
 
     const Png png = readPng(dir.path() + "/last.png");
     ASSERT_TRUE(png.read);

@@ -657,7 +657,7 @@ TEST_F(CreatureLoad, CreaturesNamingOneModelShareItsReadAndSayTheSame)
     std::vector<Creature*> list;
     for (Creature& c : together)
         list.push_back(&c);
-    std::string togetherOutput = captureStdout([&] { loadCreatures(list); });
+    std::string togetherOutput = captureStdout([&] { loadCreatures(Engine::engine->modelFolder, list); });
 
     // The warning and the missing material line once per creature naming body.
     const std::string bodyLines =
