@@ -458,15 +458,33 @@ protected:
         OrvaneProcess orvane(dir.path());
         EXPECT_TRUE(orvane.started());
         Placement at;
-        EXPECT_TRUE(orvane.waitForWindow(kWindowSeconds, nullptr)) << orvane.consoleOutput() << orvane.errorOutput();
+        EXPECT_TRUE(orvane.waitForWindowSize(kWidth, kHeight, kWindowSeconds))
+            << orvane.consoleOutput() << orvane.errorOutput();
         EXPECT_TRUE(windowPlacement(kWidth, kHeight, at));
-        sleepMs(1000);  // past the first, long frames
+        EXPECT_TRUE(orvane.waitForConsole(" surfaces.\n", kWindowSeconds)) << orvane.consoleOutput();
+        EXPECT_FALSE(stablePicture(at).empty()) << "the room never showed";
         act();
-        std::string pixels = capture(at);
+        std::string pixels = stablePicture(at);
         EXPECT_TRUE(orvane.quitWithSignal(kQuitSeconds));
         EXPECT_EQ(orvane.exitCode(), 0) << orvane.errorOutput();
         console = orvane.consoleOutput();
         return pixels;
+    }
+
+    // The window once it shows the room and two captures a moment apart agree:
+    // past the first, long frames, however slow the machine. Empty if never.
+    std::string stablePicture(const Placement& at)
+    {
+        std::string previous;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWindowSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string pixels = capture(at);
+            if (pixels == previous && distinctColours(pixels) > 200)
+                return pixels;
+            previous = pixels;
+            sleepMs(300);
+        }
+        return std::string();
     }
 
     std::vector<std::string> linesStartingWith(const std::string& prefix) const
