@@ -280,6 +280,28 @@ TEST_F(CheckE2e, GoodSceneFromOtherFilesListsEverythingAndExits0)
     });
 }
 
+// What a new user gets: the bundled configuration and scene on the generated content.
+TEST(CheckSampleE2e, TheBundledSceneLoadsAndMatches)
+{
+    EnvOverride noDisplay("DISPLAY", nullptr);
+    TempWorkDir dir;
+    std::string error;
+    generateSampleContent(dir.path() + "/models/sample", error);
+    ASSERT_EQ(error, "");
+    dir.write("cfg/config.txt", readFile(std::string(ORVANE_SOURCE_DIR) + "/cfg/config.txt"));
+    dir.write("cfg/scene.txt", readFile(std::string(ORVANE_SOURCE_DIR) + "/cfg/scene.txt"));
+    Ended check = runToEnd(dir, {"--check"});
+    ASSERT_TRUE(check.finished);
+    EXPECT_EQ(check.status, 0) << check.out;
+    const std::vector<std::string> lines = splitLines(check.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Check passed: everything loads and matches.");
+    int matching = 0;
+    for (const std::string& line : lines)
+        matching += line.find("; matches the mesh") != std::string::npos;
+    EXPECT_EQ(matching, 3) << check.out;
+}
+
 TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
 {
     // The walk with its second joint renamed, and a 4-joint mesh for the 2-joint walk.
