@@ -94,17 +94,29 @@ void Creature::makeEmpty()
     animation = nullptr;
     release(joints);
     jointCount = 0;
-    release(meshes);
-    meshCount = 0;
-    release(meshTangents);
-    release(meshIndices);
-    release(meshPositions);
-    release(meshNormals);
-    release(meshTexCoords);
-    release(positionBuffers);
-    release(normalBuffers);
-    release(texCoordBuffers);
-    release(indexBuffers);
+    sizeMeshArrays(0);
+}
+
+void Creature::sizeMeshArrays(int32_t count)
+{
+    auto size = [count](auto& array) {
+        if (count == 0)
+            release(array);
+        else
+            array.resize(static_cast<size_t>(count));
+    };
+    meshCount = count;
+    size(meshes);
+    size(meshTangents);
+    size(meshIndices);
+    size(meshPositions);
+    size(meshNormals);
+    size(meshTexCoords);
+    size(positionBuffers);
+    size(normalBuffers);
+    size(texCoordBuffers);
+    size(indexBuffers);
+    size(skinLayouts);
 }
 
 void Creature::readModelAndAnimation(std::string* modelSaid)
@@ -144,8 +156,10 @@ void Creature::copyModelOf(const Creature& reader)
     std::memcpy(lineBuffer, reader.lineBuffer, sizeof lineBuffer);
     joints = reader.joints;
     jointCount = reader.jointCount;
+    // Buffers are the creature's own, made after the copy: sized afresh, all 0.
+    sizeMeshArrays(0);
+    sizeMeshArrays(reader.meshCount);
     meshes = reader.meshes;
-    meshCount = reader.meshCount;
     meshTangents = reader.meshTangents;
     meshIndices = reader.meshIndices;
     meshPositions = reader.meshPositions;
@@ -153,11 +167,6 @@ void Creature::copyModelOf(const Creature& reader)
     meshTexCoords = reader.meshTexCoords;
     skinLayouts = reader.skinLayouts;
     skinJointRows = reader.skinJointRows;
-    // Buffers are the creature's own, made after the copy.
-    positionBuffers.assign(meshCount, 0);
-    normalBuffers.assign(meshCount, 0);
-    texCoordBuffers.assign(meshCount, 0);
-    indexBuffers.assign(meshCount, 0);
 }
 
 void Creature::readAnimation()
