@@ -633,6 +633,31 @@ TEST(StrictE2e, AContentFaultFailsTheRunOnlyWhenStrict)
     }
 }
 
+// The other files are read instead of .\cfg\*.txt, which do not exist here;
+// the folders they name stay relative to the working directory.
+TEST(OtherFilesE2e, ConfigAndSceneOptionsAreReadInANormalRun)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    DisplayLock displayLock;
+    TempWorkDir dir;
+    dir.write("setup/small.txt", "renderWidth 200\nrenderHeight 150\nshaderFolder .\\shaders\\\n");
+    dir.write("setup/empty room.txt", "");
+    Ended run = runToEnd(dir, {"--config", "setup/small.txt", "--scene", "setup/empty room.txt", "--frames", "2",
+                               "--screenshot", "frame.png"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << run.err;
+    Transcript transcript;
+    transcript.config = {"folder path = '.\\shaders\\'"};
+    std::vector<std::string> expected = transcript.lines();
+    expected.insert(expected.end() - 1, "Screenshot saved: frame.png");
+    std::vector<std::string> actual = splitLines(run.out);
+    EXPECT_EQ(actual, expected) << describeDifference(expected, actual);
+    const Png png = readPng(dir.path() + "/frame.png");
+    ASSERT_TRUE(png.read);
+    EXPECT_EQ(png.width, 200);
+    EXPECT_EQ(png.height, 150);
+}
+
 // A driver without windows of that many samples: the window opens without them.
 TEST(AntiAliasingE2e, SamplesTheDriverLacksOpenTheWindowWithoutAndSaySo)
 {
