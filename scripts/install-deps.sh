@@ -11,7 +11,7 @@ packages=(
 )
 # The tests type keys (xdotool) and capture the screen (ImageMagick's import).
 if [ "${1:-}" != run ]; then
-  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xdotool imagemagick python3)
+  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 xdotool imagemagick)
 fi
 
 missing=()

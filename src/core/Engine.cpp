@@ -148,7 +148,6 @@ void Engine::run()
     while (running) {
         tools.startFrame();
         update();
-        setCurrentStep("rendering", tools.frame);
         render();
         tools.beforeSwap(*this);
         SDL_GL_SwapBuffers();

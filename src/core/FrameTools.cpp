@@ -6,6 +6,7 @@
 #include "platform/CurrentStep.h"
 
 #include <SDL.h>
+#include <GL/gl.h>
 
 FrameTools& frameTools()
 {
@@ -30,9 +31,18 @@ void FrameTools::startFrame()
     started = Clock::now();
 }
 
-bool FrameTools::timingPasses() const
+void FrameTools::runPass(const char* name, void (*draw)())
 {
-    return runOptions.stats;
+    setCurrentStep("rendering", frame, name);
+    if (!runOptions.stats) {
+        draw();
+        return;
+    }
+    glFinish();
+    const Clock::time_point start = Clock::now();
+    draw();
+    glFinish();
+    stats.addPass(name, msBetween(start, Clock::now()));
 }
 
 void FrameTools::beforeSwap(Engine& engine)

@@ -17,11 +17,11 @@ public:
     void beforeSwap(Engine& engine);
     void endFrame();
 
-    // Whether render should time each pass (--stats); each pass is then
+    // One pass of the frame's table: named as the current step and, with
+    // --stats, timed. A timed pass starts on a finished pipeline and is itself
     // finished (glFinish) before its time is taken, so a threaded
-    // rasteriser's work counts where it was queued.
-    bool timingPasses() const;
-    void passTimed(const char* name, double ms) { stats.addPass(name, ms); }
+    // rasteriser's work counts in the pass that queued it.
+    void runPass(const char* name, void (*draw)());
 
     long frame = 0;  // frames started, from 1
     bool screenshotFailed = false;

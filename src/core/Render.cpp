@@ -219,31 +219,24 @@ int framePassCount()
 
 void Engine::render()
 {
-    Overlay& shown = overlay();
     FrameTools& tools = frameTools();
-    // Each pass finished before its time is taken (a threaded rasteriser
-    // works behind the calls), but only while someone reads the times.
+    Overlay& shown = overlay();
+    // While F2 shows, one frame in ten has each pass finished and timed for it.
     const bool forOverlay = shown.timesPasses();
-    const bool forStats = tools.timingPasses();
     using Clock = std::chrono::steady_clock;
     for (int i = 0; i < framePassCount(); ++i) {
         const FramePass& pass = kFramePasses[i];
-        const bool runs = !pass.runs || pass.runs(*this);
-        if (!forOverlay && !forStats) {
-            if (runs)
-                pass.draw();
+        if (pass.runs && !pass.runs(*this))
+            continue;
+        if (!forOverlay) {
+            tools.runPass(pass.name, pass.draw);
             continue;
         }
+        glFinish();
         const Clock::time_point start = Clock::now();
-        if (runs) {
-            pass.draw();
-            glFinish();
-        }
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (forOverlay)
-            shown.passTimed(i, ms);
-        if (forStats && runs)
-            tools.passTimed(pass.name, ms);
+        tools.runPass(pass.name, pass.draw);
+        glFinish();
+        shown.passTimed(i, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     shown.frameDrawn();
 }

@@ -9,6 +9,7 @@ namespace {
 
 const char* step = "starting";
 long stepFrame = 0;
+const char* stepPass = nullptr;
 
 [[noreturn]] void onTerminate()
 {
@@ -23,12 +24,13 @@ long stepFrame = 0;
     }
     // Written without allocating: there may be no memory left for a string.
     std::fflush(stdout);
-    if (stepFrame > 0)
-        std::printf("Error: %s while %s (frame %ld); Orvane ends.\n",
-                    outOfMemory ? "out of memory" : "an unexpected failure", step, stepFrame);
+    const char* what = outOfMemory ? "out of memory" : "an unexpected failure";
+    if (stepPass)
+        std::printf("Error: %s while %s the %s pass (frame %ld); Orvane ends.\n", what, step, stepPass, stepFrame);
+    else if (stepFrame > 0)
+        std::printf("Error: %s while %s (frame %ld); Orvane ends.\n", what, step, stepFrame);
     else
-        std::printf("Error: %s while %s; Orvane ends.\n", outOfMemory ? "out of memory" : "an unexpected failure",
-                    step);
+        std::printf("Error: %s while %s; Orvane ends.\n", what, step);
     std::fflush(stdout);
     // SDL_Quit at exit gives the screen back its mode.
     std::exit(1);
@@ -40,12 +42,14 @@ void setCurrentStep(const char* what)
 {
     step = what;
     stepFrame = 0;
+    stepPass = nullptr;
 }
 
-void setCurrentStep(const char* what, long frame)
+void setCurrentStep(const char* what, long frame, const char* pass)
 {
     step = what;
     stepFrame = frame;
+    stepPass = pass;
 }
 
 const char* currentStep()

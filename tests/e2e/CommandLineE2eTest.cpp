@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -279,6 +280,28 @@ TEST_F(CheckE2e, GoodSceneFromOtherFilesListsEverythingAndExits0)
     });
 }
 
+// What a new user gets: the bundled configuration and scene on the generated content.
+TEST(CheckSampleE2e, TheBundledSceneLoadsAndMatches)
+{
+    EnvOverride noDisplay("DISPLAY", nullptr);
+    TempWorkDir dir;
+    std::string error;
+    generateSampleContent(dir.path() + "/models/sample", error);
+    ASSERT_EQ(error, "");
+    dir.write("cfg/config.txt", readFile(std::string(ORVANE_SOURCE_DIR) + "/cfg/config.txt"));
+    dir.write("cfg/scene.txt", readFile(std::string(ORVANE_SOURCE_DIR) + "/cfg/scene.txt"));
+    Ended check = runToEnd(dir, {"--check"});
+    ASSERT_TRUE(check.finished);
+    EXPECT_EQ(check.status, 0) << check.out;
+    const std::vector<std::string> lines = splitLines(check.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Check passed: everything loads and matches.");
+    int matching = 0;
+    for (const std::string& line : lines)
+        matching += line.find("; matches the mesh") != std::string::npos;
+    EXPECT_EQ(matching, 3) << check.out;
+}
+
 TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
 {
     // The walk with its second joint renamed, and a 4-joint mesh for the 2-joint walk.
@@ -457,15 +480,33 @@ protected:
         OrvaneProcess orvane(dir.path());
         EXPECT_TRUE(orvane.started());
         Placement at;
-        EXPECT_TRUE(orvane.waitForWindow(kWindowSeconds, nullptr)) << orvane.consoleOutput() << orvane.errorOutput();
+        EXPECT_TRUE(orvane.waitForWindowSize(kWidth, kHeight, kWindowSeconds))
+            << orvane.consoleOutput() << orvane.errorOutput();
         EXPECT_TRUE(windowPlacement(kWidth, kHeight, at));
-        sleepMs(1000);  // past the first, long frames
+        EXPECT_TRUE(orvane.waitForConsole(" surfaces.\n", kWindowSeconds)) << orvane.consoleOutput();
+        EXPECT_FALSE(stablePicture(at).empty()) << "the room never showed";
         act();
-        std::string pixels = capture(at);
+        std::string pixels = stablePicture(at);
         EXPECT_TRUE(orvane.quitWithSignal(kQuitSeconds));
         EXPECT_EQ(orvane.exitCode(), 0) << orvane.errorOutput();
         console = orvane.consoleOutput();
         return pixels;
+    }
+
+    // The window once it shows the room and two captures a moment apart agree:
+    // past the first, long frames, however slow the machine. Empty if never.
+    std::string stablePicture(const Placement& at)
+    {
+        std::string previous;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWindowSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string pixels = capture(at);
+            if (pixels == previous && distinctColours(pixels) > 200)
+                return pixels;
+            previous = pixels;
+            sleepMs(300);
+        }
+        return std::string();
     }
 
     std::vector<std::string> linesStartingWith(const std::string& prefix) const
@@ -505,6 +546,19 @@ TEST_F(RenderE2e, FramesAndScreenshotWriteTheLastFrameAsTheScreenShowsIt)
     EXPECT_GT(median, 0.0);
     EXPECT_LE(median, p90);
     EXPECT_LE(p90, max);
+    // Then each pass of the frame's table that ran, in its order (no occlusion
+    // pass: the shafts are off), each no longer than the frames' maximum.
+    const char* passes[] = {"shadow maps", "main", "composite", "final state"};
+    ASSERT_EQ(lines.size(), saved + 3 + std::size(passes) + 1) << run.out;
+    for (size_t p = 0; p < std::size(passes); ++p) {
+        const std::string prefix = std::string("Pass ") + passes[p] + ": median ";
+        const std::string& line = lines[saved + 3 + p];
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        double passMedian = -1;
+        ASSERT_EQ(std::sscanf(line.c_str() + prefix.size(), "%lf ms", &passMedian), 1) << line;
+        EXPECT_GE(passMedian, 0.0) << line;
+        EXPECT_LE(passMedian, max) << line;
+    }
 
     const Png png = readPng(dir.path() + "/last.png");
     ASSERT_TRUE(png.read);
@@ -577,6 +631,31 @@ TEST(StrictE2e, AContentFaultFailsTheRunOnlyWhenStrict)
         EXPECT_EQ(lines.back(), "Ending engine.") << c.name;
         EXPECT_EQ(lines[lines.size() - 2] == kStrictLine, c.status == 1) << c.name << "\n" << run.out;
     }
+}
+
+// The other files are read instead of .\cfg\*.txt, which do not exist here;
+// the folders they name stay relative to the working directory.
+TEST(OtherFilesE2e, ConfigAndSceneOptionsAreReadInANormalRun)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    DisplayLock displayLock;
+    TempWorkDir dir;
+    dir.write("setup/small.txt", "renderWidth 200\nrenderHeight 150\nshaderFolder .\\shaders\\\n");
+    dir.write("setup/empty room.txt", "");
+    Ended run = runToEnd(dir, {"--config", "setup/small.txt", "--scene", "setup/empty room.txt", "--frames", "2",
+                               "--screenshot", "frame.png"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << run.err;
+    Transcript transcript;
+    transcript.config = {"folder path = '.\\shaders\\'"};
+    std::vector<std::string> expected = transcript.lines();
+    expected.insert(expected.end() - 1, "Screenshot saved: frame.png");
+    std::vector<std::string> actual = splitLines(run.out);
+    EXPECT_EQ(actual, expected) << describeDifference(expected, actual);
+    const Png png = readPng(dir.path() + "/frame.png");
+    ASSERT_TRUE(png.read);
+    EXPECT_EQ(png.width, 200);
+    EXPECT_EQ(png.height, 150);
 }
 
 // A driver without windows of that many samples: the window opens without them.

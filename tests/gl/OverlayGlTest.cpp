@@ -163,12 +163,15 @@ TEST(Overlay, TheFrameEndsInTheSameStateWithTheOverlaysAsWithout)
     paleFloor(scene);
     scene.initialise();
     scene.render();
+    while (glGetError() != GL_NO_ERROR) {
+    }
     const StateSnapshot without = snapshot();
     for (bool stats : {false, true})
         for (bool help : {false, true}) {
             Shown shown(stats, help);
             scene.render();
             EXPECT_TRUE(snapshot() == without) << "stats " << stats << ", help " << help;
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "stats " << stats << ", help " << help;
         }
 }
 

@@ -63,6 +63,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "a rebuild leaves no GL error behind";
         ext::glUseProgramObjectARB(0);
         Engine::engine->shaderFolder = saved;
         delete creature;
