@@ -3,7 +3,6 @@
 #include "core/Engine.h"
 #include "core/GlutReady.h"
 #include "core/LightShafts.h"
-#include "core/Render.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "model/Creature.h"
@@ -119,11 +118,15 @@ double nowMs()
 
 }  // namespace
 
-void Overlay::passTimed(int index, double ms)
+void Overlay::passTimed(int index, const char* name, double ms)
 {
-    if (static_cast<int>(framePasses.size()) <= index)
-        framePasses.resize(static_cast<size_t>(index) + 1, 0.0);
-    framePasses[static_cast<size_t>(index)] = ms;
+    const size_t at = static_cast<size_t>(index);
+    if (framePasses.size() <= at)
+        framePasses.resize(at + 1, 0.0);
+    if (passNames.size() <= at)
+        passNames.resize(at + 1);
+    framePasses[at] = ms;
+    passNames[at] = name;
     frameTimed = true;
 }
 
@@ -223,12 +226,11 @@ OverlayFigures currentFigures(const Engine& engine)
     figures.frameMs = current.frames.mean(0);
     figures.fps = figures.frameMs > 0.0 ? 1000.0 / figures.frameMs : 0.0;
     const std::vector<double> passMs = current.passes.means();
-    // The overlay's own pass is not part of the frame it measures.
-    for (int i = 0; i < framePassCount(); ++i) {
-        if (framePasses()[i].draw == renderOverlayPass)
+    for (size_t i = 0; i < current.passNames.size(); ++i) {
+        if (current.passNames[i].empty())
             continue;
-        figures.passNames.push_back(framePasses()[i].name);
-        figures.passMs.push_back(static_cast<size_t>(i) < passMs.size() ? passMs[static_cast<size_t>(i)] : 0.0);
+        figures.passNames.push_back(current.passNames[i]);
+        figures.passMs.push_back(i < passMs.size() ? passMs[i] : 0.0);
     }
     figures.creatures = static_cast<int>(engine.creatures.size());
     figures.triangles = drawnTriangles(engine);

@@ -77,15 +77,18 @@ public:
     // finished (glFinish) first, which keeps the rasteriser from overlapping
     // passes, so only a sample of frames, and only while the stats show.
     bool timesPasses() const { return statsShown && framesDrawn % kTimedFrameInterval == 0; }
-    // Called by a timed frame after every pass (0 ms for a pass that did not
-    // run); frameDrawn after every frame.
-    void passTimed(int index, double ms);
+    // Called by a timed frame for every pass of the frame's table but the
+    // overlay's own (0 ms for a pass that did not run); frameDrawn after
+    // every frame.
+    void passTimed(int index, const char* name, double ms);
     void frameDrawn();
     void toggleStats();
     void toggleHelp();
 
     WindowAverage frames{500.0};
     WindowAverage passes{2000.0};
+    // The timed passes' names, by their place in the frame's table.
+    std::vector<std::string> passNames;
 
     // The text drawn last into the image, and when.
     std::vector<std::string> imageLines;

@@ -226,17 +226,22 @@ void Engine::render()
     using Clock = std::chrono::steady_clock;
     for (int i = 0; i < framePassCount(); ++i) {
         const FramePass& pass = kFramePasses[i];
-        if (pass.runs && !pass.runs(*this))
-            continue;
-        if (!forOverlay) {
-            tools.runPass(pass.name, pass.draw);
+        const bool runs = !pass.runs || pass.runs(*this);
+        // The overlay's own pass is not part of the frame it measures.
+        if (!forOverlay || pass.draw == renderOverlayPass) {
+            if (runs)
+                tools.runPass(pass.name, pass.draw);
             continue;
         }
-        glFinish();
-        const Clock::time_point start = Clock::now();
-        tools.runPass(pass.name, pass.draw);
-        glFinish();
-        shown.passTimed(i, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        double ms = 0.0;
+        if (runs) {
+            glFinish();
+            const Clock::time_point start = Clock::now();
+            tools.runPass(pass.name, pass.draw);
+            glFinish();
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        shown.passTimed(i, pass.name, ms);
     }
     shown.frameDrawn();
 }

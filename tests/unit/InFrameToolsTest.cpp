@@ -59,7 +59,7 @@ TEST(Overlay, OnlyOneFrameInTheIntervalIsTimedAndOnlyWhileTheStatsShow)
     for (int frame = 0; frame < 3 * Overlay::kTimedFrameInterval; ++frame) {
         if (shown.timesPasses()) {
             ++timed;
-            shown.passTimed(1, 4.0);
+            shown.passTimed(1, "main", 4.0);
         }
         EXPECT_EQ(shown.timesPasses(), frame % Overlay::kTimedFrameInterval == 0) << frame;
         shown.frameDrawn();
@@ -67,6 +67,7 @@ TEST(Overlay, OnlyOneFrameInTheIntervalIsTimedAndOnlyWhileTheStatsShow)
     EXPECT_EQ(timed, 3);
     EXPECT_EQ(shown.passes.size(), 3u) << "a sample from each timed frame only";
     EXPECT_EQ(shown.passes.means(), (std::vector<double>{0.0, 4.0}));
+    EXPECT_EQ(shown.passNames, (std::vector<std::string>{"", "main"}));
     EXPECT_EQ(shown.frames.size(), static_cast<size_t>(3 * Overlay::kTimedFrameInterval - 1))
         << "every frame after the first";
     shown.toggleStats();
