@@ -80,47 +80,47 @@ FrameTimes measure(Engine& engine, int warmUp, int frames)
     return times;
 }
 
-// Whole frames as the program draws them, in three ways taken in turns, so
-// that the machine's noise falls on all three alike: the pass table walked
-// with no overlay code at all, Engine::render with the overlay hidden, and
-// Engine::render with the F2 overlay shown (which finishes each pass of one
-// frame in ten).
+// Whole frames as the program draws them, in three ways taken in turns, ten
+// frames at a time, so that the machine's noise falls on all three alike: the
+// pass table walked with no overlay code at all, Engine::render with the
+// overlay hidden, and Engine::render with the F2 overlay shown as F2 shows
+// it (the first frame and then one in ten timed pass by pass, the text
+// redrawn when shown and then twice a second).
 struct OverlayCost {
     double bare = 0.0;
     double hidden = 0.0;
     double shown = 0.0;
 };
 
-OverlayCost measureOverlay(Engine& engine, int rounds, int framesPerRound)
+OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
 {
-    std::vector<double> bare, hidden, shown;
-    for (int round = 0; round < rounds; ++round) {
-        for (int way = 0; way < 3; ++way) {
-            // As F2 does it: the first frame shown is timed, then one in ten.
-            if ((way == 2) != overlay().statsShown)
-                overlay().toggleStats();
-            for (int i = 0; i < framesPerRound + 3; ++i) {
-                const Clock::time_point start = Clock::now();
-                if (way == 0) {
-                    for (int p = 0; p < framePassCount(); ++p) {
-                        const FramePass& pass = framePasses()[p];
-                        if (pass.draw != renderOverlayPass && (!pass.runs || pass.runs(engine)))
-                            pass.draw();
-                    }
-                } else {
-                    engine.render();
+    std::vector<double> times[3];
+    const int block = Overlay::kTimedFrameInterval;
+    const int blocks = (warmUp + frames + block - 1) / block;
+    for (int b = 0; b < 3 * blocks; ++b) {
+        const int way = b % 3;
+        if (way == 2)
+            overlay().toggleStats();
+        for (int i = 0; i < block; ++i) {
+            const Clock::time_point start = Clock::now();
+            if (way == 0) {
+                for (int p = 0; p < framePassCount(); ++p) {
+                    const FramePass& pass = framePasses()[p];
+                    if (pass.draw != renderOverlayPass && (!pass.runs || pass.runs(engine)))
+                        pass.draw();
                 }
-                glFinish();
-                SDL_GL_SwapBuffers();
-                // The first frames after a switch settle the driver.
-                if (i >= 3)
-                    (way == 0 ? bare : way == 1 ? hidden : shown).push_back(millisecondsSince(start));
+            } else {
+                engine.render();
             }
+            glFinish();
+            SDL_GL_SwapBuffers();
+            if (b / 3 * block >= warmUp)
+                times[way].push_back(millisecondsSince(start));
         }
+        if (way == 2)
+            overlay().toggleStats();
     }
-    if (overlay().statsShown)
-        overlay().toggleStats();
-    return OverlayCost{median(bare), median(hidden), median(shown)};
+    return OverlayCost{median(times[0]), median(times[1]), median(times[2])};
 }
 
 void report(const char* label, const FrameTimes& t)
@@ -199,12 +199,10 @@ int main()
     report("sample scene, scattering on", on);
     std::printf("light scattering adds %.0f%% to the frame\n", 100.0 * (on.total / off.total - 1.0));
 
-    const int rounds = std::max(1, frames / 30);
-    const OverlayCost overlayCost = measureOverlay(engine, rounds, 30);
-    std::printf("overlay (scattering on, %d rounds of 30 frames each way): no overlay code %.2f ms, hidden %.2f ms "
-                "(%+.2f), F2 shown %.2f ms (%+.2f)\n",
-                rounds, overlayCost.bare, overlayCost.hidden, overlayCost.hidden - overlayCost.bare, overlayCost.shown,
-                overlayCost.shown - overlayCost.bare);
+    const OverlayCost cost = measureOverlay(engine, 30, frames);
+    std::printf("overlay, scattering on, ten frames each in turns: no overlay code %.2f ms, hidden %.2f ms (%+.2f), "
+                "F2 shown %.2f ms (%+.2f)\n",
+                cost.bare, cost.hidden, cost.hidden - cost.bare, cost.shown, cost.shown - cost.bare);
     std::fflush(stdout);
 
     const std::vector<Creature*> originals = engine.creatures;
