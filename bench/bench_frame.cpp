@@ -123,6 +123,28 @@ OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
     return OverlayCost{median(times[0]), median(times[1]), median(times[2])};
 }
 
+// The overlay's pass alone, finished before and after: drawing its text into
+// its image (as on F2 and twice a second after), and blending that image onto
+// the frame (every other frame).
+void measureOverlayPass(Engine& engine, int frames)
+{
+    std::vector<double> redrawn, blended;
+    overlay().toggleStats();
+    for (int i = 0; i < frames; ++i) {
+        engine.render();
+        overlay().imageStale = i % 2 == 0;
+        glFinish();
+        const Clock::time_point start = Clock::now();
+        renderOverlayPass();
+        glFinish();
+        (i % 2 == 0 ? redrawn : blended).push_back(millisecondsSince(start));
+        SDL_GL_SwapBuffers();
+    }
+    overlay().toggleStats();
+    std::printf("overlay pass alone: text drawn into its image %.3f ms, image blended onto the frame %.3f ms\n",
+                median(redrawn), median(blended));
+}
+
 void report(const char* label, const FrameTimes& t)
 {
     std::printf("%-30s frame %6.2f ms  update %5.2f", label, t.total, t.update);
@@ -203,6 +225,7 @@ int main()
     std::printf("overlay, scattering on, ten frames each in turns: no overlay code %.2f ms, hidden %.2f ms (%+.2f), "
                 "F2 shown %.2f ms (%+.2f)\n",
                 cost.bare, cost.hidden, cost.hidden - cost.bare, cost.shown, cost.shown - cost.bare);
+    measureOverlayPass(engine, 100);
     std::fflush(stdout);
 
     const std::vector<Creature*> originals = engine.creatures;
