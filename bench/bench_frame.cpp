@@ -8,6 +8,7 @@
 #include "core/Camera.h"
 #include "core/Engine.h"
 #include "core/Light.h"
+#include "core/Overlay.h"
 #include "core/Render.h"
 #include "model/Creature.h"
 
@@ -77,6 +78,71 @@ FrameTimes measure(Engine& engine, int warmUp, int frames)
         times.passes.push_back(median(stages[p + 1]));
     times.total = median(stages[passCount + 1]);
     return times;
+}
+
+// Whole frames as the program draws them, in three ways taken in turns, ten
+// frames at a time, so that the machine's noise falls on all three alike: the
+// pass table walked with no overlay code at all, Engine::render with the
+// overlay hidden, and Engine::render with the F2 overlay shown as F2 shows
+// it (the first frame and then one in ten timed pass by pass, the text
+// redrawn when shown and then twice a second).
+struct OverlayCost {
+    double bare = 0.0;
+    double hidden = 0.0;
+    double shown = 0.0;
+};
+
+OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
+{
+    std::vector<double> times[3];
+    const int block = Overlay::kTimedFrameInterval;
+    const int blocks = (warmUp + frames + block - 1) / block;
+    for (int b = 0; b < 3 * blocks; ++b) {
+        const int way = b % 3;
+        if (way == 2)
+            overlay().toggleStats();
+        for (int i = 0; i < block; ++i) {
+            const Clock::time_point start = Clock::now();
+            if (way == 0) {
+                for (int p = 0; p < framePassCount(); ++p) {
+                    const FramePass& pass = framePasses()[p];
+                    if (pass.draw != renderOverlayPass && (!pass.runs || pass.runs(engine)))
+                        pass.draw();
+                }
+            } else {
+                engine.render();
+            }
+            glFinish();
+            SDL_GL_SwapBuffers();
+            if (b / 3 * block >= warmUp)
+                times[way].push_back(millisecondsSince(start));
+        }
+        if (way == 2)
+            overlay().toggleStats();
+    }
+    return OverlayCost{median(times[0]), median(times[1]), median(times[2])};
+}
+
+// The overlay's pass alone, finished before and after: drawing its text into
+// its image (as on F2 and twice a second after), and blending that image onto
+// the frame (every other frame).
+void measureOverlayPass(Engine& engine, int frames)
+{
+    std::vector<double> redrawn, blended;
+    overlay().toggleStats();
+    for (int i = 0; i < frames; ++i) {
+        engine.render();
+        overlay().imageStale = i % 2 == 0;
+        glFinish();
+        const Clock::time_point start = Clock::now();
+        renderOverlayPass();
+        glFinish();
+        (i % 2 == 0 ? redrawn : blended).push_back(millisecondsSince(start));
+        SDL_GL_SwapBuffers();
+    }
+    overlay().toggleStats();
+    std::printf("overlay pass alone: text drawn into its image %.3f ms, image blended onto the frame %.3f ms\n",
+                median(redrawn), median(blended));
 }
 
 void report(const char* label, const FrameTimes& t)
@@ -154,6 +220,13 @@ int main()
     const FrameTimes on = measure(engine, 30, frames);
     report("sample scene, scattering on", on);
     std::printf("light scattering adds %.0f%% to the frame\n", 100.0 * (on.total / off.total - 1.0));
+
+    const OverlayCost cost = measureOverlay(engine, 30, frames);
+    std::printf("overlay, scattering on, ten frames each in turns: no overlay code %.2f ms, hidden %.2f ms (%+.2f), "
+                "F2 shown %.2f ms (%+.2f)\n",
+                cost.bare, cost.hidden, cost.hidden - cost.bare, cost.shown, cost.shown - cost.bare);
+    measureOverlayPass(engine, 100);
+    std::fflush(stdout);
 
     const std::vector<Creature*> originals = engine.creatures;
     for (size_t count : {1, 2, 4, 8}) {

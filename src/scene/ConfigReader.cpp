@@ -11,8 +11,10 @@
 ConfigReader::ConfigReader(const std::string& path) : reader(" \t", " \t\r\n")
 {
     registerKeys(path);
-    if (reader.readFile(path) == FileRead::notOpened)
+    if (reader.readFile(path) == FileRead::notOpened) {
         std::printf("Error: could not open config file '%s'!\n", path.c_str());
+        noteContentFault();
+    }
 }
 
 namespace {
@@ -41,7 +43,7 @@ long long windowSideValue(const std::string& text)
 
 ConfigReader& ConfigReader::instance()
 {
-    static ConfigReader* the = new ConfigReader();
+    static ConfigReader* the = new ConfigReader(instancePath);
     return *the;
 }
 

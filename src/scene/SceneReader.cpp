@@ -4,6 +4,7 @@
 #include "core/Light.h"
 #include "material/Material.h"
 #include "model/Creature.h"
+#include "platform/Messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@ SceneReader& SceneReader::instance()
 {
     static SceneReader* the = [] {
         SceneReader* created = new SceneReader();
-        created->readFile();
+        created->readFile(instancePath);
         return created;
     }();
     return *the;
@@ -27,8 +28,10 @@ SceneReader& SceneReader::instance()
 
 void SceneReader::readFile(const std::string& path)
 {
-    if (reader.readFile(path) == FileRead::notOpened)
+    if (reader.readFile(path) == FileRead::notOpened) {
         std::printf("Error: could not open config file '%s'!\n", path.c_str());
+        noteContentFault();
+    }
 }
 
 void SceneReader::readText(const std::string& text)
