@@ -245,7 +245,12 @@ void Engine::update()
     if (camera)
         camera->onKeyboard(keys, frameTime);
     if (paused == 0) {
-        for (Creature* creature : creatures)
-            creature->update(frameTime);
+        // With culling the frame skins what its passes draw (core/Culling.h).
+        for (Creature* creature : creatures) {
+            if (cullingEnabled)
+                creature->animate(frameTime);
+            else
+                creature->update(frameTime);
+        }
     }
 }

@@ -25,6 +25,9 @@ void renderMainPass();
 void renderComposite();
 // Lighting and depth test on, texturing off, for whatever draws after the frame.
 void restoreFinalState();
+// restoreFinalState, and the frame's culling forgotten: passes called on
+// their own draw every creature.
+void finishFrame();
 
 // The occlusion image through the bound scattering shader, added onto the
 // frame on a width by height quad; unbinds the program.

@@ -1,0 +1,280 @@
+#include "core/Culling.h"
+
+#include "core/Camera.h"
+#include "core/Engine.h"
+#include "core/Light.h"
+#include "model/Bounds.h"
+#include "model/Creature.h"
+
+#include <cmath>
+
+namespace {
+
+
+void identity(double out[16])
+{
+    for (int i = 0; i < 16; ++i)
+        out[i] = (i % 5 == 0) ? 1.0 : 0.0;
+}
+
+// out = m · (x, y, z, 1).
+void transformPoint(const double m[16], double x, double y, double z, double out[4])
+{
+    for (int row = 0; row < 4; ++row)
+        out[row] = m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row];
+}
+
+void normalise(double v[3])
+{
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length > 0.0) {
+        v[0] /= length;
+        v[1] /= length;
+        v[2] /= length;
+    }
+}
+
+void cross(const double a[3], const double b[3], double out[3])
+{
+    const double x = a[1] * b[2] - a[2] * b[1];
+    const double y = a[2] * b[0] - a[0] * b[2];
+    const double z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+// glRotate's matrix about a unit axis, in degrees.
+void rotation(double degrees, double x, double y, double z, double out[16])
+{
+    const double radians = degrees * kPi / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians), t = 1.0 - c;
+    identity(out);
+    out[0] = x * x * t + c;
+    out[1] = y * x * t + z * s;
+    out[2] = x * z * t - y * s;
+    out[4] = x * y * t - z * s;
+    out[5] = y * y * t + c;
+    out[6] = y * z * t + x * s;
+    out[8] = x * z * t + y * s;
+    out[9] = y * z * t - x * s;
+    out[10] = z * z * t + c;
+}
+
+bool meets(const PoseBounds& bounds, const Frustum& frustum, const double model[16])
+{
+    switch (bounds.kind) {
+    case PoseBounds::nothing:
+        return false;
+    case PoseBounds::unbounded:
+        return true;
+    case PoseBounds::boxed:
+        break;
+    }
+    return boxMeetsFrustum(frustum, model, bounds.box);
+}
+
+// The light renders the slot's map this frame, culling aside.
+bool rendersMap(const Light& light, int slot)
+{
+    return light.shadowMapUsable(slot);
+}
+
+}  // namespace
+
+void perspectiveMatrix(double fovy, double aspect, double zNear, double zFar, double out[16])
+{
+    identity(out);
+    const double radians = fovy / 2.0 * kPi / 180.0;
+    const double depth = zFar - zNear;
+    const double sine = std::sin(radians);
+    if (depth == 0.0 || sine == 0.0 || aspect == 0.0)
+        return;
+    const double cotangent = std::cos(radians) / sine;
+    out[0] = cotangent / aspect;
+    out[5] = cotangent;
+    out[10] = -(zFar + zNear) / depth;
+    out[11] = -1.0;
+    out[14] = -2.0 * zNear * zFar / depth;
+    out[15] = 0.0;
+}
+
+void lookAtMatrix(Float3 eye, Float3 centre, Float3 up, double out[16])
+{
+    double forward[3] = {static_cast<double>(centre.x) - eye.x, static_cast<double>(centre.y) - eye.y,
+                         static_cast<double>(centre.z) - eye.z};
+    double upward[3] = {up.x, up.y, up.z};
+    double side[3];
+    normalise(forward);
+    cross(forward, upward, side);
+    normalise(side);
+    cross(side, forward, upward);
+    identity(out);
+    for (int i = 0; i < 3; ++i) {
+        out[i * 4 + 0] = side[i];
+        out[i * 4 + 1] = upward[i];
+        out[i * 4 + 2] = -forward[i];
+    }
+    for (int row = 0; row < 3; ++row)
+        out[12 + row] = -(out[row] * eye.x + out[4 + row] * eye.y + out[8 + row] * eye.z);
+}
+
+void multiplyMatrices(const double a[16], const double b[16], double out[16])
+{
+    double product[16];
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + row] * b[column * 4 + k];
+            product[column * 4 + row] = sum;
+        }
+    for (int i = 0; i < 16; ++i)
+        out[i] = product[i];
+}
+
+void creatureModelMatrix(Float3 position, float rotationDegrees, float scale, double out[16])
+{
+    double standUp[16], turn[16];
+    rotation(-90.0, 1.0, 0.0, 0.0, standUp);
+    rotation(rotationDegrees, 0.0, 0.0, 1.0, turn);
+    identity(out);
+    out[12] = position.x;
+    out[13] = position.y;
+    out[14] = position.z;
+    multiplyMatrices(out, standUp, out);
+    multiplyMatrices(out, turn, out);
+    double scaling[16];
+    identity(scaling);
+    scaling[0] = scaling[5] = scaling[10] = scale;
+    multiplyMatrices(out, scaling, out);
+}
+
+Frustum frustumOf(const double m[16])
+{
+    Frustum frustum;
+    frustum.bounded = true;
+    // Rows of the matrix: inside is -w <= x, y, z <= w.
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            double* plane = frustum.planes[axis * 2 + side];
+            const double sign = side == 0 ? 1.0 : -1.0;
+            for (int column = 0; column < 4; ++column)
+                plane[column] = m[column * 4 + 3] + sign * m[column * 4 + axis];
+            const double length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+            if (!(length > 1e-12) || !std::isfinite(length) || !std::isfinite(plane[3])) {
+                frustum.bounded = false;
+                continue;
+            }
+            for (int k = 0; k < 4; ++k)
+                plane[k] /= length;
+        }
+    return frustum;
+}
+
+bool boxMeetsFrustum(const Frustum& frustum, const double worldFromModel[16], const Md5Bounds& box)
+{
+    if (!frustum.bounded)
+        return true;
+    double corners[8][4];
+    for (int i = 0; i < 8; ++i)
+        transformPoint(worldFromModel, (i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                       (i & 4) ? box.max.z : box.min.z, corners[i]);
+    for (const double* plane : frustum.planes) {
+        bool allOutside = true;
+        for (const double* p : corners) {
+            // The corners are points (w = 1 unless the model matrix is projective).
+            if (plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3] * p[3] >= 0.0) {
+                allOutside = false;
+                break;
+            }
+        }
+        if (allOutside)
+            return false;
+    }
+    return true;
+}
+
+Frustum cameraFrustum(const Camera& camera)
+{
+    double projection[16], view[16], clip[16];
+    perspectiveMatrix(camera.fovy, camera.aspect, camera.zNear, camera.zFar, projection);
+    lookAtMatrix(camera.position, camera.lookAt, camera.up, view);
+    multiplyMatrices(projection, view, clip);
+    return frustumOf(clip);
+}
+
+Frustum shadowMapFrustum(const Light& light, int slot)
+{
+    const LightView lightView = light.shadowView(slot);
+    double projection[16], view[16], clip[16];
+    perspectiveMatrix(light.fovy, light.aspect, light.zNear, light.zFar, projection);
+    lookAtMatrix(lightView.eye, lightView.centre, lightView.up, view);
+    multiplyMatrices(projection, view, clip);
+    return frustumOf(clip);
+}
+
+bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum)
+{
+    double model[16];
+    creatureModelMatrix(creature.position, creature.rotation, 1.0f, model);
+    return meets(creaturePoseBounds(creature), frustum, model);
+}
+
+void cullCreatures()
+{
+    Engine& engine = *Engine::engine;
+    if (!engine.cullingEnabled || !engine.camera) {
+        forgetCulling();
+        return;
+    }
+    struct MapView {
+        Light* light;
+        int slot;
+        Frustum frustum;
+    };
+    std::vector<MapView> maps;
+    for (Light* light : engine.lights)
+        for (int slot = 0; slot < 2; ++slot) {
+            light->shadowCasters[slot].clear();
+            if (rendersMap(*light, slot))
+                maps.push_back(MapView{light, slot, shadowMapFrustum(*light, slot)});
+        }
+    const Frustum camera = cameraFrustum(*engine.camera);
+    engine.creaturesInView.clear();
+
+    std::vector<Creature*> seen;
+    for (Creature* creature : engine.creatures) {
+        const PoseBounds bounds = creaturePoseBounds(*creature);
+        double model[16];
+        creatureModelMatrix(creature->position, creature->rotation, 1.0f, model);
+        bool drawn = false;
+        if (meets(bounds, camera, model)) {
+            engine.creaturesInView.push_back(creature);
+            drawn = true;
+        }
+        for (MapView& map : maps)
+            if (meets(bounds, map.frustum, model)) {
+                map.light->shadowCasters[map.slot].push_back(creature);
+                drawn = true;
+            }
+        if (drawn)
+            seen.push_back(creature);
+    }
+    // Skinned in list order, as the update skins them; the others wait until
+    // a pass draws them again, their animation time going on meanwhile.
+    for (Creature* creature : seen)
+        if (creature->skinPending)
+            creature->skinMeshes();
+    engine.cullingDecided = true;
+}
+
+void forgetCulling()
+{
+    Engine::engine->cullingDecided = false;
+}
+
+const std::vector<Creature*>& creaturesInCameraView(const Engine& engine)
+{
+    return engine.cullingDecided ? engine.creaturesInView : engine.creatures;
+}
