@@ -74,6 +74,14 @@ bool meets(const PoseBounds& bounds, const Frustum& frustum, const double model[
     return boxMeetsFrustum(frustum, model, bounds.box);
 }
 
+// The shadow reaches as far as the light's frusta: past them nothing is shadowed.
+bool castsIntoView(const PoseBounds& bounds, const Frustum& camera, const double model[16], const Light& light)
+{
+    if (bounds.kind != PoseBounds::boxed)
+        return bounds.kind == PoseBounds::unbounded;
+    return shadowMeetsFrustum(camera, model, bounds.box, light.position, light.zFar);
+}
+
 // The light renders the slot's map this frame, culling aside.
 bool rendersMap(const Light& light, int slot)
 {
@@ -172,27 +180,61 @@ Frustum frustumOf(const double m[16])
     return frustum;
 }
 
-bool boxMeetsFrustum(const Frustum& frustum, const double worldFromModel[16], const Md5Bounds& box)
+namespace {
+
+// The box's corners in the world, as (x, y, z, w).
+void worldCorners(const double worldFromModel[16], const Md5Bounds& box, double corners[8][4])
 {
-    if (!frustum.bounded)
-        return true;
-    double corners[8][4];
     for (int i = 0; i < 8; ++i)
         transformPoint(worldFromModel, (i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
                        (i & 4) ? box.max.z : box.min.z, corners[i]);
+}
+
+// False when every point lies outside one plane, so their hull does too.
+bool pointsMeetFrustum(const Frustum& frustum, const double (*points)[4], int count)
+{
     for (const double* plane : frustum.planes) {
         bool allOutside = true;
-        for (const double* p : corners) {
-            // The corners are points (w = 1 unless the model matrix is projective).
-            if (plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3] * p[3] >= 0.0) {
-                allOutside = false;
-                break;
-            }
+        for (int i = 0; i < count && allOutside; ++i) {
+            const double* p = points[i];
+            allOutside = plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3] * p[3] < 0.0;
         }
         if (allOutside)
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool boxMeetsFrustum(const Frustum& frustum, const double worldFromModel[16], const Md5Bounds& box)
+{
+    if (!frustum.bounded)
+        return true;
+    double corners[8][4];
+    worldCorners(worldFromModel, box, corners);
+    return pointsMeetFrustum(frustum, corners, 8);
+}
+
+bool shadowMeetsFrustum(const Frustum& frustum, const double worldFromModel[16], const Md5Bounds& box,
+                        Float3 light, double reach)
+{
+    if (!frustum.bounded)
+        return true;
+    double points[16][4];
+    worldCorners(worldFromModel, box, points);
+    for (int i = 0; i < 8; ++i) {
+        const double* p = points[i];
+        double away[3] = {p[0] / p[3] - light.x, p[1] / p[3] - light.y, p[2] / p[3] - light.z};
+        const double distance = std::sqrt(away[0] * away[0] + away[1] * away[1] + away[2] * away[2]);
+        // A corner at the light itself throws its shadow everywhere.
+        if (!(distance > 1e-9) || !std::isfinite(distance))
+            return true;
+        for (int k = 0; k < 3; ++k)
+            points[8 + i][k] = p[k] / p[3] + away[k] * (reach / distance);
+        points[8 + i][3] = 1.0;
+    }
+    return pointsMeetFrustum(frustum, points, 16);
 }
 
 Frustum cameraFrustum(const Camera& camera)
@@ -253,8 +295,10 @@ void cullCreatures()
             engine.creaturesInView.push_back(creature);
             drawn = true;
         }
+        // Only a creature seen or casting into the seen part of the room
+        // counts in a map (the maps are sampled only where the camera looks).
         for (MapView& map : maps)
-            if (meets(bounds, map.frustum, model)) {
+            if (meets(bounds, map.frustum, model) && castsIntoView(bounds, camera, model, *map.light)) {
                 map.light->shadowCasters[map.slot].push_back(creature);
                 drawn = true;
             }

@@ -12,9 +12,11 @@ class Light;
 
 // Which creatures each pass draws. Every creature's pose box (model/Bounds.h),
 // moved by its model transform, is tested against the camera's frustum (the
-// occlusion and main passes) and each shadow map's (that map's pass); a
-// creature no pass draws is not skinned this frame, and a map that holds no
-// creature is neither cleared, drawn into nor sampled: its receivers are lit.
+// occlusion and main passes) and each shadow map's (that map's pass, which
+// also leaves out a creature whose shadow cannot fall into the camera's
+// view); a creature no pass draws is not skinned this frame, and a map that
+// holds no creature is neither cleared, drawn into nor sampled: its
+// receivers are lit.
 
 // Matrices are column-major doubles, as GL holds them.
 // gluPerspective's matrix; identity where gluPerspective would multiply nothing.
@@ -39,6 +41,14 @@ Frustum frustumOf(const double clipFromWorld[16]);
 // False only when all eight corners of the box, taken to the world by
 // worldFromModel, lie outside one plane: a box that may be seen meets the view.
 bool boxMeetsFrustum(const Frustum& frustum, const double worldFromModel[16], const Md5Bounds& box);
+
+// Whether the shadow that the box (taken to the world by worldFromModel)
+// casts from a point light can fall inside the frustum: the box together
+// with its corners pushed reach further away from the light meets it, by the
+// same test. A caster whose shadow falls outside the camera's view changes
+// no pixel of the frame.
+bool shadowMeetsFrustum(const Frustum& frustum, const double worldFromModel[16], const Md5Bounds& box,
+                        Float3 light, double reach);
 
 Frustum cameraFrustum(const Camera& camera);
 // The view of the light's front (0) or back (1) map through its projection.

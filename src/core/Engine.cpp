@@ -244,13 +244,17 @@ void Engine::update()
     dispatchKeyboardHandlers(keys);
     if (camera)
         camera->onKeyboard(keys, frameTime);
-    if (paused == 0) {
-        // With culling the frame skins what its passes draw (core/Culling.h).
-        for (Creature* creature : creatures) {
-            if (cullingEnabled)
-                creature->animate(frameTime);
-            else
-                creature->update(frameTime);
-        }
+    if (paused == 0)
+        updateCreatures(frameTime);
+}
+
+void Engine::updateCreatures(int32_t elapsedMs)
+{
+    // With culling the frame skins what its passes draw.
+    for (Creature* creature : creatures) {
+        if (cullingEnabled)
+            creature->animate(elapsedMs);
+        else
+            creature->update(elapsedMs);
     }
 }

@@ -73,6 +73,9 @@ public:
     void initialiseControls();
     void initialiseModels();
     void update();
+    // The creatures' part of update: each animated by the frame time and,
+    // unless the frame culls (core/Culling.h), skinned.
+    void updateCreatures(int32_t elapsedMs);
     void render();
 };
 

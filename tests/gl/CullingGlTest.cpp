@@ -222,14 +222,21 @@ TEST(Culling, AShadowMapNoCreatureCastsIntoIsLeftAloneUntilOneEntersIt)
     EXPECT_EQ(1.0f, *std::max_element(front.begin(), front.end()));
     EXPECT_LT(*std::min_element(front.begin(), front.end()), 0.999f);
 
-    // A creature above the light: the back map is cleared, drawn and sampled again.
+    // A creature above the light, its shadow thrown up into a view looking
+    // up there: the back map is cleared, drawn and sampled again.
     visitor.position = kAboveTheLight;
+    scene.setCamera({-10, 110, 90}, kAboveTheLight);
     sampled = renderNotingSampledMaps(scene);
     ASSERT_EQ(1u, light.shadowCasters[1].size());
     const std::vector<float> drawn = depthOf(light.shadowMaps[1].depthTexture);
     EXPECT_EQ(1.0f, *std::max_element(drawn.begin(), drawn.end()));
     EXPECT_LT(*std::min_element(drawn.begin(), drawn.end()), 0.999f);
     EXPECT_TRUE(sampled.back);
+    // A view that its shadow cannot reach: the map is left alone again.
+    scene.setCamera({-10, 110, 90}, {-15, 0, 0});
+    sampled = renderNotingSampledMaps(scene);
+    EXPECT_TRUE(light.shadowCasters[1].empty());
+    EXPECT_FALSE(sampled.back);
 
     // And when the box leaves the front map too, the floor under it is lit.
     scene.render();
@@ -248,6 +255,37 @@ TEST(Culling, AShadowMapNoCreatureCastsIntoIsLeftAloneUntilOneEntersIt)
     EXPECT_LE(largestDifference(unculled, scene.pixels), 2);
     EXPECT_GT(largestDifference(shadowed, scene.pixels), 40);
     scene.saveIfFailed("maps");
+}
+
+// A creature out of the camera's view whose shadow falls into it is still
+// drawn into the map, and the picture is the one without culling.
+TEST(Culling, ACreatureOutOfViewStillCastsTheShadowThatFallsIntoIt)
+{
+    FrameScene scene;
+    setUpFloor(scene, 1);
+    // The box's shadow falls towards -x, over x from about -37 to -8.
+    Creature& box = scene.addCreature(boxModel(8, 8, 30), {0, 0, 0}, 0.0f,
+                                      scene.material(solidTexture(180, 180, 180), 0, 0));
+    scene.setCamera({-40, 50, 70}, {-45, 0, 0}, 40.0f);
+    scene.initialise();
+    const Light& light = *Engine::engine->lights.front();
+    scene.render();
+    EXPECT_FALSE(holds(Engine::engine->creaturesInView, box));
+    EXPECT_TRUE(holds(light.shadowCasters[0], box));
+    const std::vector<uint8_t> culled = scene.pixels;
+    double x = 0, y = 0;
+    ASSERT_TRUE(scene.project({-25, 0, 0}, x, y));
+    ASSERT_TRUE(x > 2 && y > 2 && x < FrameScene::kSize - 3 && y < FrameScene::kSize - 3);
+    const int inShadow = scene.average(static_cast<int>(x), static_cast<int>(y), 1).luminance();
+    ASSERT_TRUE(scene.project({-45, 0, 30}, x, y));
+    const int beside = scene.average(static_cast<int>(x), static_cast<int>(y), 1).luminance();
+    EXPECT_LT(inShadow + 40, beside);
+
+    Engine::engine->cullingEnabled = false;
+    scene.render();
+    Engine::engine->cullingEnabled = true;
+    EXPECT_LE(largestDifference(culled, scene.pixels), 2);
+    scene.saveIfFailed("caster_out_of_view");
 }
 
 // Type 0: the front map only, made, cleared, drawn and sampled; the back

@@ -12,6 +12,7 @@
 #include "core/Light.h"
 #include "core/LightShafts.h"
 #include "material/Material.h"
+#include "model/Bounds.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "scene/ConfigReader.h"
@@ -182,10 +183,16 @@ TEST_F(SampleSceneGl, LoadsWithoutComplaintsAndEveryFramePoseStaysInItsBounds)
                 std::min(both.min.z, next.min.z)};
             both.max = {std::max(both.max.x, next.max.x), std::max(both.max.y, next.max.y),
                 std::max(both.max.z, next.max.z)};
+            // And within the box culling tests, with no margin of the test's own.
+            const PoseBounds culled = creaturePoseBounds(creature);
+            ASSERT_EQ(PoseBounds::boxed, culled.kind);
             for (int m = 0; m < creature.meshCount; ++m)
-                for (size_t v = 0; v < creature.meshPositions[m].size(); v += 3)
+                for (size_t v = 0; v < creature.meshPositions[m].size(); v += 3) {
                     ASSERT_TRUE(inside(&creature.meshPositions[m][v], both, 0.5f))
                         << "time " << creature.animationTime << " mesh " << m;
+                    ASSERT_TRUE(inside(&creature.meshPositions[m][v], culled.box, 0.0f))
+                        << "time " << creature.animationTime << " mesh " << m;
+                }
         }
     }
     EXPECT_EQ(1, hiding) << "one creature hides a mesh";

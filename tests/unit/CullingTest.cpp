@@ -110,6 +110,37 @@ TEST(Frustum, ADegenerateMatrixMeetsEveryBox)
     }
 }
 
+struct ShadowCase {
+    const char* what;
+    Float3 boxCentre, light;
+    bool meets;
+};
+
+// The origin view again; cubes of half-size 1 out of it, or in it.
+const ShadowCase kShadowCases[] = {
+    {"right of the view, lit from further right", {30, 0, -10}, {60, 0, -10}, true},
+    {"right of the view, lit from the left", {30, 0, -10}, {0, 0, -10}, false},
+    {"behind the eye, lit from behind", {0, 0, 10}, {0, 0, 20}, true},
+    {"behind the eye, lit from ahead", {0, 0, 10}, {0, 0, -20}, false},
+    {"above the view, lit from above", {0, 40, -10}, {0, 80, -10}, true},
+    {"in the view, lit from anywhere", {0, 0, -10}, {0, 0, -30}, true},
+    {"the light in the box", {30, 0, -10}, {30, 0, -10}, true},
+};
+
+TEST(Frustum, AShadowMeetsTheViewWhereItCanFallIntoIt)
+{
+    const Frustum view = originView();
+    for (const ShadowCase& c : kShadowCases) {
+        SCOPED_TRACE(c.what);
+        const Md5Bounds b = cube(c.boxCentre, 1);
+        EXPECT_EQ(c.meets, shadowMeetsFrustum(view, kIdentity, b, c.light, 1000.0));
+        // A shadow that reaches nowhere is the box alone.
+        EXPECT_EQ(boxMeetsFrustum(view, kIdentity, b), shadowMeetsFrustum(view, kIdentity, b, c.light, 0.0));
+    }
+    const double zero[16] = {};
+    EXPECT_TRUE(shadowMeetsFrustum(frustumOf(zero), kIdentity, cube({0, 0, 50}, 1), {0, 0, -50}, 1.0));
+}
+
 TEST(Frustum, TheModelMatrixMovesTheBoxBeforeTheTest)
 {
     const Frustum view = originView();
