@@ -5,6 +5,7 @@
 #include "core/Light.h"
 #include "model/Bounds.h"
 #include "model/Creature.h"
+#include "model/Md5Animation.h"
 
 #include <cmath>
 
@@ -254,6 +255,21 @@ Frustum shadowMapFrustum(const Light& light, int slot)
     lookAtMatrix(lightView.eye, lightView.centre, lightView.up, view);
     multiplyMatrices(projection, view, clip);
     return frustumOf(clip);
+}
+
+PoseBounds creaturePoseBounds(Creature& creature)
+{
+    if (creature.meshCount <= 0)
+        return PoseBounds{PoseBounds::nothing, Md5Bounds()};
+    if (creature.animation && creature.poseFrames[0] >= 0)
+        return animatedPoseBounds(*creature.animation, creature.poseFrames[0], creature.poseFrames[1],
+                                  creature.jointCount);
+    // The bind pose never changes: its box is made once.
+    if (!creature.bindPoseBoundsMade) {
+        creature.bindPoseBounds = skinnedPoseBounds(creature.joints, creature.meshes);
+        creature.bindPoseBoundsMade = true;
+    }
+    return creature.bindPoseBounds;
 }
 
 bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "model/Bounds.h"
 #include "model/Md5Types.h"
 
 #include <vector>
@@ -53,6 +54,10 @@ bool shadowMeetsFrustum(const Frustum& frustum, const double worldFromModel[16],
 Frustum cameraFrustum(const Camera& camera);
 // The view of the light's front (0) or back (1) map through its projection.
 Frustum shadowMapFrustum(const Light& light, int slot);
+// The box of the pose the creature's joints hold now (model/Bounds.h): that
+// of the two animation frames it last blended, or of its bind pose (made once
+// and kept in the creature). Nothing for a creature without meshes.
+PoseBounds creaturePoseBounds(Creature& creature);
 // Whether the creature's current pose can be seen in the view.
 bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum);
 

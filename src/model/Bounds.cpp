@@ -1,7 +1,6 @@
 #include "model/Bounds.h"
 
 #include "core/Float3.h"
-#include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "model/Quaternion.h"
 
@@ -95,27 +94,14 @@ PoseBounds skinnedPoseBounds(const std::vector<Md5Joint>& joints, const std::vec
     return bounds;
 }
 
-PoseBounds creaturePoseBounds(Creature& creature)
+PoseBounds animatedPoseBounds(const Md5Animation& animation, int from, int to, int32_t modelJointCount)
 {
-    if (creature.meshCount <= 0)
-        return PoseBounds{PoseBounds::nothing, Md5Bounds()};
-    const Md5Animation* animation = creature.animation;
-    const int from = creature.poseFrames[0];
-    const int to = creature.poseFrames[1];
-    if (from < 0 || !animation) {
-        // The bind pose never changes: its box is made once.
-        if (!creature.bindPoseBoundsMade) {
-            creature.bindPoseBounds = skinnedPoseBounds(creature.joints, creature.meshes);
-            creature.bindPoseBoundsMade = true;
-        }
-        return creature.bindPoseBounds;
-    }
-    const int frames = static_cast<int>(animation->bounds.size());
+    const int frames = static_cast<int>(animation.bounds.size());
     // Joints the animation lacks keep their bind pose, which its boxes do not hold.
-    if (animation->jointCount < creature.jointCount || from >= frames || to < 0 || to >= frames)
+    if (animation.jointCount < modelJointCount || from < 0 || from >= frames || to < 0 || to >= frames)
         return PoseBounds{};
-    const Md5Bounds& a = animation->bounds[static_cast<size_t>(from)];
-    const Md5Bounds& b = animation->bounds[static_cast<size_t>(to)];
+    const Md5Bounds& a = animation.bounds[static_cast<size_t>(from)];
+    const Md5Bounds& b = animation.bounds[static_cast<size_t>(to)];
     if (!usableBounds(a) || !usableBounds(b))
         return PoseBounds{};
     return PoseBounds{PoseBounds::boxed, grown(unionOf(a, b))};

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-class Creature;
+class Md5Animation;
 
 // Boxes of a creature's pose in its model's own (z-up) coordinates, as the
 // MD5 animations carry them per frame: what culling tests against a view.
@@ -29,10 +29,9 @@ bool usableBounds(const Md5Bounds& box);
 // weight ranges past a mesh's weights are left out (skinning refuses such
 // meshes: they draw nothing).
 PoseBounds skinnedPoseBounds(const std::vector<Md5Joint>& joints, const std::vector<Md5Mesh>& meshes);
-// The box of the pose the creature's joints hold now: the union of the two
-// frames it last blended, or its bind pose's box (made once), grown by a
-// margin of 5% of the box's largest side plus half a unit (a blended pose
-// bulges a little past both frames). Unbounded where the animation's boxes
-// cannot speak for the whole model: fewer joints than the model, or a box
-// that is not usable. Nothing for a creature without meshes.
-PoseBounds creaturePoseBounds(Creature& creature);
+// The box of a pose blended from frames from and to of the animation: their
+// boxes' union, grown by the margin (5% of the box's largest side plus half
+// a unit: a blended pose bulges a little past both frames). Unbounded where
+// the animation's boxes cannot speak for the whole model: fewer joints than
+// the model's, a frame without a box, or a box that is not usable.
+PoseBounds animatedPoseBounds(const Md5Animation& animation, int from, int to, int32_t modelJointCount);

@@ -12,6 +12,7 @@
 #include "core/Light.h"
 #include "core/LightShafts.h"
 #include "material/Material.h"
+#include "core/Culling.h"
 #include "model/Bounds.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
