@@ -3,6 +3,8 @@
 // - the culled face: the main pass leaves GL_FRONT for the next occlusion pass;
 // - the texture matrices of units 0 and 1: the shadow matrices that the main
 //   pass reads (reloaded for the first light at its start).
+// Not GL state, but carried from pass to pass all the same: the culling
+// pass's verdicts (core/Culling.h), which the final state forgets.
 #include "core/Render.h"
 
 #include "core/Culling.h"
@@ -197,7 +199,8 @@ void renderComposite()
 
 namespace {
 
-// The occlusion pass first: the composite reads its image in the same frame.
+// Culling first: the passes draw what it found in their views. The occlusion
+// pass before the composite, which reads its image in the same frame.
 const FramePass kFramePasses[] = {
     {"culling", nullptr, cullCreatures},
     {"occlusion", lightScatteringRuns, renderOcclusionPass},

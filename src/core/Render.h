@@ -35,5 +35,5 @@ void drawLightScatteringQuad(int width, int height);
 
 // The first light's front and back shadow matrices (B · P · V) in the texture
 // matrices of units 0 and 1; the unsampled matrix for a map that cannot be
-// sampled.
+// sampled or that culling left undrawn.
 void loadShadowMatrices(const Light* light);
