@@ -75,6 +75,12 @@ bool meets(const PoseBounds& bounds, const Frustum& frustum, const double model[
     return boxMeetsFrustum(frustum, model, bounds.box);
 }
 
+// drawCreature's transform of this creature: it applies no scale.
+void placement(const Creature& creature, double model[16])
+{
+    creatureModelMatrix(creature.position, creature.rotation, 1.0f, model);
+}
+
 // The shadow reaches as far as the light's frusta: past them nothing is shadowed.
 bool castsIntoView(const PoseBounds& bounds, const Frustum& camera, const double model[16], const Light& light)
 {
@@ -275,7 +281,7 @@ PoseBounds creaturePoseBounds(Creature& creature)
 bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum)
 {
     double model[16];
-    creatureModelMatrix(creature.position, creature.rotation, 1.0f, model);
+    placement(creature, model);
     return meets(creaturePoseBounds(creature), frustum, model);
 }
 
@@ -305,7 +311,7 @@ void cullCreatures()
     for (Creature* creature : engine.creatures) {
         const PoseBounds bounds = creaturePoseBounds(*creature);
         double model[16];
-        creatureModelMatrix(creature->position, creature->rotation, 1.0f, model);
+        placement(*creature, model);
         bool drawn = false;
         if (meets(bounds, camera, model)) {
             engine.creaturesInView.push_back(creature);
