@@ -327,11 +327,15 @@ void cullCreatures()
         if (drawn)
             seen.push_back(creature);
     }
-    // Skinned in list order, as the update skins them; the others wait until
-    // a pass draws them again, their animation time going on meanwhile.
+    // Skinned together in list order, as the update skins them; the others
+    // wait until a pass draws them again, their animation time going on.
+    std::vector<Creature*> pending;
     for (Creature* creature : seen)
         if (creature->skinPending)
-            creature->skinMeshes();
+            pending.push_back(creature);
+    skinCreatures(pending);
+    for (Creature* creature : pending)
+        creature->skinPending = false;
     engine.cullingDecided = true;
 }
 

@@ -250,11 +250,14 @@ void Engine::update()
 
 void Engine::updateCreatures(int32_t elapsedMs)
 {
-    // With culling the frame skins what its passes draw.
-    for (Creature* creature : creatures) {
-        if (cullingEnabled)
-            creature->animate(elapsedMs);
-        else
-            creature->update(elapsedMs);
+    for (Creature* creature : creatures)
+        creature->advanceAnimation(elapsedMs);
+    // With culling the frame skins what its passes draw (core/Culling.h).
+    // Without, all of them here, together, so that a crowd can be skinned
+    // across threads.
+    if (!cullingEnabled) {
+        skinCreatures(creatures);
+        for (Creature* creature : creatures)
+            creature->skinPending = false;
     }
 }

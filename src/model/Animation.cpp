@@ -58,11 +58,11 @@ void Md5Animation::interpolateSkeleton(int frame, float fraction,
 
 void Creature::update(int32_t elapsedMs)
 {
-    animate(elapsedMs);
+    advanceAnimation(elapsedMs);
     skinMeshes();
 }
 
-void Creature::animate(int32_t elapsedMs)
+void Creature::advanceAnimation(int32_t elapsedMs)
 {
     if (animation && animation->loaded) {
         animationTime = static_cast<float>(

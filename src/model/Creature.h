@@ -32,10 +32,11 @@ public:
     void sizeMeshArrays(int32_t count);
     // Advances the animation by elapsedMs (the frame time) and skins every mesh.
     void update(int32_t elapsedMs);
-    // The two halves of update: the animation time and the pose, then the
-    // meshes skinned from that pose. A frame that culls creatures animates
-    // every creature and skins only those some pass draws (core/Culling.h).
-    void animate(int32_t elapsedMs);
+    // The first half of update: the animation time and the pose, no
+    // skinning. A frame that culls creatures advances every creature and
+    // skins only those some pass draws (core/Culling.h).
+    void advanceAnimation(int32_t elapsedMs);
+    // The second half: skinMesh of every mesh, the skin no longer pending.
     void skinMeshes();
     // Draws one mesh with its material textures; leaves texture unit 0 active.
     void drawMesh(int meshIndex);

@@ -153,7 +153,7 @@ void setUpFloor(FrameScene& scene, int lightType)
 void animateAll(int milliseconds)
 {
     for (Creature* creature : Engine::engine->creatures)
-        creature->animate(milliseconds);
+        creature->advanceAnimation(milliseconds);
 }
 
 TEST(Culling, ACreatureNoPassSeesIsNeitherDrawnNorSkinnedAndComesBackInStep)

@@ -294,7 +294,7 @@ TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
         for (int step = 0; step < 3; ++step) {
             SCOPED_TRACE(testing::Message() << (shafts ? "shafts on" : "shafts off") << ", step " << step);
             for (size_t i = creatures_; i < e.creatures.size(); ++i)
-                e.creatures[i]->animate(step == 0 ? 0 : 230);
+                e.creatures[i]->advanceAnimation(step == 0 ? 0 : 230);
             // Each way twice, so that each frame compared follows one drawn
             // the same way (a frame leaves state to the next: the clear
             // colour, the culled face).

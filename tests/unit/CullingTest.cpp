@@ -322,9 +322,9 @@ TEST(PoseBounds, AnAnimatedPoseTakesTheUnionOfTheFramesItBlends)
     }
 }
 
-// The update's two halves: animate moves the time and the pose and marks the
-// skin as lagging; skinMeshes catches up. update does both, as before.
-TEST(CreatureAnimate, NotesTheFramesItBlendsAndLeavesTheSkinToSkinMeshes)
+// The update's two halves: advanceAnimation moves the time and the pose and
+// marks the skin as lagging; skinMeshes catches up. update does both.
+TEST(CreatureAdvanceAnimation, NotesTheFramesItBlendsAndLeavesTheSkinToSkinMeshes)
 {
     Creature creature = buildGridCreature(4);
     Md5Animation animation = buildGridAnimation();  // 10 frames at 24 a second
@@ -333,7 +333,7 @@ TEST(CreatureAnimate, NotesTheFramesItBlendsAndLeavesTheSkinToSkinMeshes)
     EXPECT_FALSE(creature.skinPending);
     const std::vector<float> bindPose = creature.meshPositions[0];
 
-    creature.animate(100);  // 2.4 frames
+    creature.advanceAnimation(100);  // 2.4 frames
     EXPECT_EQ(2, creature.poseFrames[0]);
     EXPECT_EQ(3, creature.poseFrames[1]);
     EXPECT_TRUE(creature.skinPending);
@@ -348,7 +348,7 @@ TEST(CreatureAnimate, NotesTheFramesItBlendsAndLeavesTheSkinToSkinMeshes)
     EXPECT_NE(bindPose, creature.meshPositions[0]);
 
     // Past the last frame the time restarts and the pose (and its frames) stay.
-    creature.animate(300);
+    creature.advanceAnimation(300);
     EXPECT_EQ(0.0f, creature.animationTime);
     EXPECT_EQ(2, creature.poseFrames[0]);
     EXPECT_FALSE(creature.skinPending);
