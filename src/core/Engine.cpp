@@ -2,8 +2,10 @@
 
 #include "core/Camera.h"
 #include "core/FrameTools.h"
+#include "core/InspectKeys.h"
 #include "core/KeyboardHandlers.h"
 #include "core/Light.h"
+#include "core/OrbitCamera.h"
 #include "core/ToolKeys.h"
 #include "core/LightShafts.h"
 #include "gl/Extensions.h"
@@ -33,6 +35,7 @@ int32_t paused = 0;
 
 namespace {
 SDL_Surface* screen = nullptr;
+Uint32 videoFlags = 0;
 }
 
 void Engine::assignDefaults()
@@ -47,6 +50,8 @@ void Engine::assignDefaults()
     fboLightScatteringRatio = 2;
     lightScatteringActivated = false;
     renderFullScreen = false;
+    renderResizable = false;
+    animationSpeed = 1.0;
     shaderFolder = ".\\shaders\\";
     modelFolder = "D:\\downloads\\doom3\\extractedModels\\";
 }
@@ -81,6 +86,8 @@ void initSDL()
     Uint32 flags = SDL_OPENGL | SDL_HWPALETTE;
     if (engine->renderFullScreen)
         flags |= SDL_FULLSCREEN;
+    if (engine->renderResizable)
+        flags |= SDL_RESIZABLE;
     if (info->hw_available)
         flags |= SDL_HWSURFACE;
     if (info->blit_hw)
@@ -111,6 +118,7 @@ void initSDL()
         screen = SDL_SetVideoMode(engine->renderWidth, engine->renderHeight, 32, flags);
         multisamplingDropped = screen != nullptr;
     }
+    videoFlags = flags;
     SDL_EnableKeyRepeat(20, 20);
     if (!screen)
         failVideo("Video mode set failed: %s\n");
@@ -124,6 +132,44 @@ void initSDL()
         reportWarning(ConfigReader::instancePath,
                       "antiAliasing %d: the driver has no window with %d samples, so it opens without multisampling.",
                       antiAliasing, samples);
+}
+
+void resizeWindow(int width, int height)
+{
+    Engine* engine = Engine::engine;
+    if (!engine->renderResizable || width <= 0 || height <= 0 ||
+        (width == engine->renderWidth && height == engine->renderHeight))
+        return;
+    // On X11 SDL 1.2 resizes the GL window in place: the context, and every
+    // texture and buffer in it, survives (the resize tests draw after it).
+    SDL_Surface* resized = SDL_SetVideoMode(width, height, 32, videoFlags);
+    if (!resized) {
+        reportWarning("", "the window cannot be resized to %dx%d (%s): it keeps %dx%d.", width, height,
+                      SDL_GetError(), engine->renderWidth, engine->renderHeight);
+        return;
+    }
+    screen = resized;
+    engine->renderWidth = width;
+    engine->renderHeight = height;
+    followWindowSize(*engine);
+}
+
+void followWindowSize(Engine& engine)
+{
+    const float aspect =
+        static_cast<float>(static_cast<double>(engine.renderWidth) / static_cast<double>(engine.renderHeight));
+    if (engine.camera)
+        engine.camera->aspect = aspect;
+    if (Camera* firstPerson = inspectState().firstPerson)
+        firstPerson->aspect = aspect;
+    if (!engine.fboSupported)
+        return;
+    for (Light* light : engine.lights) {
+        light->resizeShadowMap(0);
+        if (light->type == 1)
+            light->resizeShadowMap(1);
+    }
+    resizeLightScatteringFbo();
 }
 
 void initGL()
@@ -256,8 +302,15 @@ void Engine::update()
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_MOUSEMOTION:
-            if (camera)
+            if (camera && !inspectTakesMotion(event.motion.xrel, event.motion.yrel))
                 camera->onMouseMotion(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            inspectButton(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_VIDEORESIZE:
+            resizeWindow(event.resize.w, event.resize.h);
             break;
         case SDL_QUIT:
             running = 0;
@@ -271,6 +324,7 @@ void Engine::update()
         running = 0;
     dispatchKeyboardHandlers(keys);
     pollToolKeys(keys, SDL_GetTicks());
+    pollInspectKeys(keys);
     if (camera)
         camera->onKeyboard(keys, frameTime);
     if (paused == 0)
@@ -280,7 +334,7 @@ void Engine::update()
 void Engine::updateCreatures(int32_t elapsedMs)
 {
     for (Creature* creature : creatures)
-        creature->advanceAnimation(elapsedMs);
+        creature->advanceAnimation(elapsedMs, animationSpeed);
     // With culling the frame skins what its passes draw (core/Culling.h).
     // Without, all of them here, together, so that a crowd can be skinned
     // across threads.

@@ -50,6 +50,10 @@ public:
     bool cullingEnabled = true;
     bool cullingDecided = false;
     std::vector<Creature*> creaturesInView;
+    // Playback speed of every creature ([ and ], core/InspectKeys.h).
+    double animationSpeed = 1.0;
+    // renderResizable: the window may be resized, and the frame follows it.
+    bool renderResizable = false;
 
     // Defaults, then the configuration file, then the scene file.
     void applyDefaults();
@@ -87,4 +91,10 @@ extern int32_t paused;
 
 void initSDL();
 void initGL();
+// SDL_VIDEORESIZE of a renderResizable window: the video mode set again at
+// the new size, then followWindowSize.
+void resizeWindow(int width, int height);
+// The cameras' aspect, the shadow maps and the light-scattering buffer at
+// the engine's render size, their sizes printed again.
+void followWindowSize(Engine& engine);
 void tickFrameTimer();

@@ -162,6 +162,7 @@ void Light::createShadowMap(int slot)
 
     GLuint colour = 0;
     glGenTextures(1, &colour);
+    map.colourTexture = colour;
     glBindTexture(GL_TEXTURE_2D, colour);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -188,17 +189,41 @@ void Light::createShadowMap(int slot)
     ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
     ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth, 0);
 
+    checkShadowMap(slot, w, h);
+}
+
+void Light::checkShadowMap(int slot, int32_t w, int32_t h)
+{
+    const ShadowMapSlot& map = shadowMaps[slot];
     shadowMapComplete[slot] =
         ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
     if (shadowMapComplete[slot]) {
-        std::printf("Light ShadowMap texId =%d\n", static_cast<int>(depth));
-        std::printf("Light ShadowMap fBOid =%d\n", static_cast<int>(fbo));
+        std::printf("Light ShadowMap texId =%d\n", static_cast<int>(map.depthTexture));
+        std::printf("Light ShadowMap fBOid =%d\n", static_cast<int>(map.fbo));
         std::printf("ShadowMap Width =%d\n", static_cast<int>(w));
         std::printf("ShadowMap Height =%d\n", static_cast<int>(h));
     } else {
         std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO\n");
     }
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+void Light::resizeShadowMap(int slot)
+{
+    ShadowMapSlot& map = shadowMaps[slot];
+    if (map.fbo == 0)
+        return;
+    const Engine* engine = Engine::engine;
+    const ShadowMapSize size = shadowMapSize(engine->renderWidth, engine->renderHeight,
+                                             engine->fboShadowBuffersRatio);
+    glBindTexture(GL_TEXTURE_2D, map.colourTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size.width, size.height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, map.depthTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.width, size.height, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, map.fbo);
+    checkShadowMap(slot, size.width, size.height);
 }
 
 void Light::setUpProjection() const

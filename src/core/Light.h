@@ -9,6 +9,7 @@
 struct ShadowMapSlot {
     uint32_t fbo = 0;
     uint32_t depthTexture = 0;
+    uint32_t colourTexture = 0;
 };
 
 // Width and height of a light's shadow maps: the render size divided by the
@@ -46,6 +47,9 @@ public:
     void buildMarker();
     // The front (0) or back (1) shadow map: colour and depth textures in a framebuffer.
     void createShadowMap(int slot);
+    // A made map's textures given the render size's storage again, in the
+    // same framebuffer, and its lines printed again (the window was resized).
+    void resizeShadowMap(int slot);
     // The back map (type 1 only), then the front map, with the creatures alone.
     void renderShadowMaps();
     void drawMarker() const;
@@ -96,4 +100,7 @@ private:
     // The light's perspective in GL_PROJECTION, identity in GL_MODELVIEW.
     void setUpProjection() const;
     void renderShadowMap(int slot);
+    // The bound framebuffer's verdict stored, the map's lines printed, the
+    // framebuffer unbound.
+    void checkShadowMap(int slot, int32_t w, int32_t h);
 };

@@ -1,6 +1,7 @@
 #include "core/LightShafts.h"
 
 #include "core/Engine.h"
+#include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 
 #include <cstdio>
@@ -47,5 +48,23 @@ void createLightScatteringFbo()
     engine->lightScatteringFbo = target.framebuffer;
     engine->lightScatteringFboComplete = target.complete;
     if (!target.complete)
+        std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO for light scattering\n");
+}
+
+void resizeLightScatteringFbo()
+{
+    Engine* engine = Engine::engine;
+    if (engine->lightScatteringTexture == 0)
+        return;
+    const LightScatteringSize size =
+        lightScatteringSize(engine->renderWidth, engine->renderHeight, engine->fboLightScatteringRatio);
+    glBindTexture(GL_TEXTURE_2D, engine->lightScatteringTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size.width, size.height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, engine->lightScatteringFbo);
+    engine->lightScatteringFboComplete =
+        ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    if (!engine->lightScatteringFboComplete)
         std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO for light scattering\n");
 }

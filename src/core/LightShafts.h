@@ -22,3 +22,5 @@ void keepLightScatteringOffWhereUnavailable();
 // Engine's lightScatteringTexture, lightScatteringFbo and
 // lightScatteringFboComplete; one line when it is not complete.
 void createLightScatteringFbo();
+// The same target's texture given the render size's storage again.
+void resizeLightScatteringFbo();

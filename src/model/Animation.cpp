@@ -62,11 +62,11 @@ void Creature::update(int32_t elapsedMs)
     skinMeshes();
 }
 
-void Creature::advanceAnimation(int32_t elapsedMs)
+void Creature::advanceAnimation(int32_t elapsedMs, double speed)
 {
     if (animation && animation->loaded) {
         animationTime = static_cast<float>(
-            animationTime + animation->frameRate * (elapsedMs / 1000.0));
+            animationTime + animation->frameRate * (elapsedMs / 1000.0) * speed);
         // The time past the last frame is dropped and the pose kept for this update;
         // a negative rate would run before frame 0, where no frame is defined.
         if (animationTime >= animation->frameCount - 1 || animationTime < 0.0f) {
@@ -80,6 +80,35 @@ void Creature::advanceAnimation(int32_t elapsedMs)
             skinPending = true;
         }
     }
+}
+
+void Creature::stepAnimationFrame(int steps)
+{
+    if (!animation || !animation->loaded || animation->frameCount < 1)
+        return;
+    // The time runs over frames 0 to frameCount - 2 (it blends each with the
+    // next); a one-frame animation has only frame 0.
+    const int reachable = std::max(1, animation->frameCount - 1);
+    const int whole = static_cast<int>(animationTime);
+    const bool between = animationTime > static_cast<float>(whole);
+    // Back from between two frames lands on the earlier one first.
+    int frame = whole + steps + (steps < 0 && between ? 1 : 0);
+    frame = ((frame % reachable) + reachable) % reachable;
+    animationTime = static_cast<float>(frame);
+    animation->interpolateSkeleton(frame, 0.0f, joints);
+    poseFrames[0] = frame;
+    poseFrames[1] = (frame + 1) % animation->frameCount;
+    skinPending = true;
+}
+
+int32_t Creature::currentAnimationFrame() const
+{
+    return animation && animation->loaded ? static_cast<int32_t>(animationTime) : 0;
+}
+
+int32_t Creature::animationFrameCount() const
+{
+    return animation && animation->loaded ? animation->frameCount : 0;
 }
 
 void Creature::skinMeshes()

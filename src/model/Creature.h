@@ -35,7 +35,16 @@ public:
     // The first half of update: the animation time and the pose, no
     // skinning. A frame that culls creatures advances every creature and
     // skins only those some pass draws (core/Culling.h).
-    void advanceAnimation(int32_t elapsedMs);
+    // speed scales the step (a power of two, so speed 1 changes no bit).
+    void advanceAnimation(int32_t elapsedMs, double speed = 1.0);
+    // One whole animation frame forward (steps > 0) or back, wrapping over
+    // the frames the time can reach (0 to frameCount - 2): the pose of that
+    // frame exactly. Nothing for a creature without a played animation.
+    void stepAnimationFrame(int steps);
+    // The frame the time is in (its whole part), and the number of frames;
+    // 0 and 0 without a played animation.
+    int32_t currentAnimationFrame() const;
+    int32_t animationFrameCount() const;
     // The second half: skinMesh of every mesh, the skin no longer pending.
     void skinMeshes();
     // Draws one mesh with its material textures; leaves texture unit 0 active.

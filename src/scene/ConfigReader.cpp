@@ -94,6 +94,7 @@ void ConfigReader::registerKeys(const std::string& path)
         Engine::engine->lightScatteringActivated = r.nextInt() != 0;
     });
     r.registerKeyword("renderFullScreen", [&r]() { Engine::engine->renderFullScreen = r.nextInt() != 0; });
+    r.registerKeyword("renderResizable", [&r]() { Engine::engine->renderResizable = r.nextInt() != 0; });
     r.registerKeyword("shaderFolder", folder(&Engine::shaderFolder, "folder path = '%s'\n"));
     r.registerKeyword("modelFolder", folder(&Engine::modelFolder, "model path = '%s'\n"));
     r.registerKeyword("antiAliasing", [&r]() {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+class Creature;
+class Engine;
+class OrbitCamera;
+
+// The keys for looking at a model: c orbit camera (each creature in turn,
+// then the first-person camera again), [ and ] playback speed, . and , one
+// animation frame while paused, m pointer grab, 1 to 4 the debug views.
+// Each acts once per press; called by the frame update with its key state.
+void pollInspectKeys(const uint8_t* keys);
+
+// Mouse motion the first-person camera must not see: a drag of the orbit
+// camera, any motion while the orbit camera is on or the pointer is let go.
+bool inspectTakesMotion(int dx, int dy);
+void inspectButton(int button, bool down);
+
+// Playback speeds run by powers of two from 1/16 to 16.
+constexpr double kMinAnimationSpeed = 1.0 / 16.0;
+constexpr double kMaxAnimationSpeed = 16.0;
+double halvedSpeed(double speed);
+double doubledSpeed(double speed);
+
+enum DebugView { wireframeView, normalsView, insetsView, skeletonView, debugViewCount };
+
+struct InspectState {
+    // -1: the first-person camera; otherwise the creature the orbit frames.
+    int framedCreature = -1;
+    OrbitCamera* orbit = nullptr;
+    class Camera* firstPerson = nullptr;
+    bool dragging = false;
+    bool pointerReleased = false;
+    bool views[debugViewCount] = {};
+};
+InspectState& inspectState();
+
+// The next camera of c: the orbit framed on the next creature, or after the
+// last one the first-person camera as it was.
+void switchOrbitCamera(Engine& engine);
+// An orbit camera's framing of the creature's current pose box, moved by its
+// model transform.
+OrbitCamera* orbitCameraFor(Creature& creature, const class Camera& like);
