@@ -1,5 +1,7 @@
 #include "core/Overlay.h"
 
+#include "core/InspectKeys.h"
+
 #include "core/Engine.h"
 #include "core/GlutReady.h"
 #include "core/LightShafts.h"
@@ -66,7 +68,17 @@ std::vector<std::string> statsOverlayLines(const OverlayFigures& figures)
     }
     lines.push_back(formatted("%d creatures, %ld triangles", figures.creatures, figures.triangles));
     lines.push_back(std::string("light shafts ") + (figures.shaftsOn ? "on" : "off"));
+    lines.push_back("speed " + speedText(figures.speed) + (figures.paused ? ", paused" : ""));
+    for (const OverlayFigures::CreatureFrame& shown : figures.creatureFrames)
+        lines.push_back(formatted("creature %d: frame %d of %d", shown.creature, shown.frame, shown.count));
     return lines;
+}
+
+std::string speedText(double speed)
+{
+    if (speed >= 1.0)
+        return formatted("%gx", speed);
+    return formatted("1/%gx", 1.0 / speed);
 }
 
 std::vector<std::string> helpOverlayLines(const ScatteringValues& values)
@@ -84,6 +96,16 @@ std::vector<std::string> helpOverlayLines(const ScatteringValues& values)
         "h           this help",
         "F5          reload the shader files",
         "F12         save a screenshot",
+        "c           orbit camera: each creature, then walk",
+        "left drag   orbit (orbit camera)",
+        "wheel       zoom (orbit camera)",
+        "[ / ]       playback speed half / double",
+        ". / ,       one frame forward / back (paused)",
+        "1           wireframe view",
+        "2           normals and tangents view",
+        "3           shadow map and occlusion insets",
+        "4           skeleton view",
+        "m           let the pointer go / take it back",
         "Escape, q   quit",
         "",
     };
@@ -235,6 +257,17 @@ OverlayFigures currentFigures(const Engine& engine)
     figures.creatures = static_cast<int>(engine.creatures.size());
     figures.triangles = drawnTriangles(engine);
     figures.shaftsOn = lightScatteringRuns(engine);
+    figures.speed = engine.animationSpeed;
+    figures.paused = paused != 0;
+    const int framed = inspectState().framedCreature;
+    // A crowd would fill the window: the first few stand for it.
+    constexpr int kMostShown = 6;
+    for (int i = 0; i < static_cast<int>(engine.creatures.size()); ++i) {
+        if ((framed >= 0 && i != framed) || (framed < 0 && i >= kMostShown))
+            continue;
+        const Creature& creature = *engine.creatures[i];
+        figures.creatureFrames.push_back({i + 1, creature.currentAnimationFrame(), creature.animationFrameCount()});
+    }
     return figures;
 }
 

@@ -42,7 +42,19 @@ struct OverlayFigures {
     int creatures = 0;
     long triangles = 0;
     bool shaftsOn = false;
+    // The creatures' playback speed, and the animation frame of the
+    // creatures shown: the one the orbit camera frames, or each of them.
+    double speed = 1.0;
+    struct CreatureFrame {
+        int creature = 0;  // from 1, in scene order
+        int frame = 0;
+        int count = 0;
+    };
+    std::vector<CreatureFrame> creatureFrames;
+    bool paused = false;
 };
+// "1x", "2x", "1/4x".
+std::string speedText(double speed);
 std::vector<std::string> statsOverlayLines(const OverlayFigures& figures);
 
 // The h overlay: every key, then the four light-scattering values (or why

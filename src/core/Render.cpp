@@ -8,6 +8,7 @@
 #include "core/Render.h"
 
 #include "core/Culling.h"
+#include "core/DebugViews.h"
 #include "core/Engine.h"
 #include "core/FrameTools.h"
 #include "core/Light.h"
@@ -211,6 +212,12 @@ const FramePass kFramePasses[] = {
     {"shadow maps", nullptr, renderShadowPasses},
     {"main", nullptr, renderMainPass},
     {"composite", nullptr, renderComposite},
+    // The debug views over the finished frame, while culling's lists still
+    // say what the camera sees; each leaves the state as it found it.
+    {"wireframe", wireframeViewRuns, renderWireframeView},
+    {"normals", normalsViewRuns, renderNormalsView},
+    {"skeleton", skeletonViewRuns, renderSkeletonView},
+    {"insets", insetsViewRuns, renderInsetsView},
     {"final state", nullptr, finishFrame},
     // Last, so that neither the occlusion image nor the next frame sees it.
     {"overlay", overlayRuns, renderOverlayPass},
