@@ -3,11 +3,13 @@
 #include "core/Culling.h"
 #include "core/Engine.h"
 #include "core/OrbitCamera.h"
+#include "core/Overlay.h"
 #include "model/Creature.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -42,6 +44,16 @@ void stepAll(Engine& engine, int steps)
         paused = 1;
     for (Creature* creature : engine.creatures)
         creature->stepAnimationFrame(steps);
+    // The first creature stands for all: they step together.
+    if (!engine.creatures.empty() && engine.creatures.front()->animationFrameCount() > 0)
+        std::printf("Animation frame %d of %d\n", engine.creatures.front()->currentAnimationFrame(),
+                    engine.creatures.front()->animationFrameCount());
+}
+
+void setSpeed(Engine& engine, double speed)
+{
+    engine.animationSpeed = speed;
+    std::printf("Animation speed %s\n", speedText(speed).c_str());
 }
 
 }  // namespace
@@ -126,9 +138,9 @@ void pollInspectKeys(const uint8_t* keys)
     if (orbitKey.pressed(keys) && engine.camera)
         switchOrbitCamera(engine);
     if (slower.pressed(keys))
-        engine.animationSpeed = halvedSpeed(engine.animationSpeed);
+        setSpeed(engine, halvedSpeed(engine.animationSpeed));
     if (faster.pressed(keys))
-        engine.animationSpeed = doubledSpeed(engine.animationSpeed);
+        setSpeed(engine, doubledSpeed(engine.animationSpeed));
     if (forward.pressed(keys))
         stepAll(engine, 1);
     if (back.pressed(keys))

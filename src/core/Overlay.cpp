@@ -1,8 +1,7 @@
 #include "core/Overlay.h"
 
-#include "core/InspectKeys.h"
-
 #include "core/Engine.h"
+#include "core/InspectKeys.h"
 #include "core/GlutReady.h"
 #include "core/LightShafts.h"
 #include "gl/Extensions.h"

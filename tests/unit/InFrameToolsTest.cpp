@@ -91,9 +91,18 @@ TEST(OverlayLines, StatsShowTimesPassesCountsAndTheShafts)
                                               "  main          12.50 ms",
                                               "3 creatures, 37056 triangles",
                                               "light shafts on",
+                                              "speed 1x",
                                           }));
     figures.shaftsOn = false;
-    EXPECT_EQ(statsOverlayLines(figures).back(), "light shafts off");
+    figures.speed = 0.125;
+    figures.paused = true;
+    figures.creatureFrames = {{1, 7, 40}, {3, 0, 12}};
+    const std::vector<std::string> lines = statsOverlayLines(figures);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 4], "light shafts off");
+    EXPECT_EQ(lines[lines.size() - 3], "speed 1/8x, paused");
+    EXPECT_EQ(lines[lines.size() - 2], "creature 1: frame 7 of 40");
+    EXPECT_EQ(lines.back(), "creature 3: frame 0 of 12");
 }
 
 TEST(OverlayLines, HelpNamesEveryKeyAndTheFourValues)
@@ -109,7 +118,7 @@ TEST(OverlayLines, HelpNamesEveryKeyAndTheFourValues)
     for (const std::string& line : lines)
         all += line + "\n";
     for (const char* key : {"mouse", "arrows", "Space", "F1", "w / s", "e / d", "r / f", "t / g", "F2", "h ", "F5",
-                            "F12", "Escape, q"})
+                            "F12", "c ", "[ / ]", ". / ,", "1 ", "2 ", "3 ", "4 ", "m ", "left drag", "wheel", "Escape, q"})
         EXPECT_NE(all.find(std::string("\n") + key), std::string::npos) << key << " missing from\n" << all;
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "exposure 0.001300  decay 1.006500");
