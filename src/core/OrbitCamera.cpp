@@ -31,7 +31,9 @@ OrbitFraming frameBox(const Md5Bounds& b, float fovyDegrees, float aspect, float
     const double across = std::sqrt(sizeX * sizeX + sizeZ * sizeZ);
     const double forHeight = (sizeY * 0.5) / (halfTan * fill);
     const double forWidth = (across * 0.5) / (halfTan * aspect * fill);
-    const double distance = std::max(forHeight, forWidth) + across * 0.5;
+    // Framed in the plane of its centre; never so close that the camera
+    // stands inside the box.
+    const double distance = std::max({forHeight, forWidth, across * 0.5 + 1.0});
     framing.distance = static_cast<float>(std::max<double>(distance, kOrbitMinDistance));
     return framing;
 }

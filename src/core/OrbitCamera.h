@@ -8,10 +8,9 @@
 
 // Where an orbit camera looks and from how far, so that a world-space box
 // fills a share (fill) of the window height, or of its width where the box
-// is wider than the window's shape allows. The distance is measured from the
-// box's centre and adds half the box's breadth, so its near side is framed
-// too. An inverted or non-finite box frames its centre from the least
-// distance.
+// is wider than the window's shape allows, in the plane of its centre; the
+// camera never stands inside the box. An inverted or non-finite box frames
+// its centre from the least distance.
 struct OrbitFraming {
     Float3 target;
     float distance = 0.0f;

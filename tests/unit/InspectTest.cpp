@@ -28,9 +28,11 @@ TEST(OrbitFraming, TableOfBoxes)
     const FramingCase cases[] = {
         // Height alone: 5 / (tan 30° · 2/3).
         {"tall pole", {{0, 0, 0}, {0, 10, 0}}, 60, 4.0f / 3.0f, {0, 5, 0}, 12.990381f},
-        // Width decides, and half its breadth is added so the near side fits.
-        {"wide slab", {{-20, 0, 0}, {20, 1, 0}}, 60, 4.0f / 3.0f, {0, 0.5f, 0}, 58.971143f},
-        {"cube", {{-1, -1, -1}, {1, 1, 1}}, 60, 4.0f / 3.0f, {0, 0, 0}, 4.1698895f},
+        // Width decides: the diagonal across x and z over the wider view.
+        {"wide slab", {{-20, 0, 0}, {20, 1, 0}}, 60, 4.0f / 3.0f, {0, 0.5f, 0}, 38.971143f},
+        {"cube", {{-1, -1, -1}, {1, 1, 1}}, 60, 4.0f / 3.0f, {0, 0, 0}, 2.7556760f},
+        // A long flat box seen from a wide view: not from inside it.
+        {"long and flat", {{-50, 0, -1}, {50, 1, 1}}, 90, 8.0f, {0, 0.5f, 0}, 51.009999f},
         {"creature-sized, away from the origin", {{10, 0, -5}, {10, 200, -5}}, 55, 1.0f, {10, 100, -5}, 288.14732f},
         // Nothing to frame: the least distance, from the box's centre.
         {"a point", {{3, 4, 5}, {3, 4, 5}}, 60, 1.0f, {3, 4, 5}, kOrbitMinDistance},

@@ -1,0 +1,332 @@
+// The keys for looking at a model, on the real binary and the sample scene:
+// c frames a creature, the debug views change the frame and leave it as it
+// was, ] and . change the playback, m lets the pointer go, and a resizable
+// window follows a resize.
+#include "E2eSupport.h"
+#include "SampleContent.h"
+#include "TestSupport.h"
+#include "platform/PngFile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kWindowSeconds = 60;
+constexpr int kQuitSeconds = 30;
+constexpr int kWaitSeconds = 30;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+// Held for several frames: the loop polls the keys once a frame.
+constexpr int kHoldMs = 400;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string readSource(const std::string& relative)
+{
+    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void holdKey(const std::string& key)
+{
+    runBounded("xdotool keydown " + key, 10);
+    sleepMs(kHoldMs);
+    runBounded("xdotool keyup " + key, 10);
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
+struct Picture {
+    bool read = false;
+    int width = 0, height = 0;
+    std::string rgb;  // rows top first
+    int differing(const Picture& other) const
+    {
+        if (rgb.size() != other.rgb.size())
+            return width * height;
+        int found = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+            found += rgb.compare(i, 3, other.rgb, i, 3) != 0;
+        return found;
+    }
+    // Rows with a red pixel, from the first to the last.
+    int redHeight() const
+    {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+                if (static_cast<unsigned char>(rgb[i]) > 150 && static_cast<unsigned char>(rgb[i + 1]) < 40 &&
+                    static_cast<unsigned char>(rgb[i + 2]) < 40) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    }
+    // Drawn pure red by redCreature's shader.
+    int red() const
+    {
+        int found = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            const int r = static_cast<unsigned char>(rgb[i]);
+            const int g = static_cast<unsigned char>(rgb[i + 1]);
+            const int b = static_cast<unsigned char>(rgb[i + 2]);
+            found += r > 150 && g < 40 && b < 40;
+        }
+        return found;
+    }
+};
+
+const char* const kShaderFiles[] = {"creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl",
+                                    "env_vertexShader_shadow.glsl",      "env_fragmentShader_shadow.glsl",
+                                    "lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"};
+
+// The sample scene with the shafts off.
+class InspectE2e : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the e2e tests run on an X server (xvfb-run)";
+        for (const char* name : kShaderFiles)
+            dir.write(std::string("shaders/") + name, readSource(std::string("shaders/") + name));
+        std::string error;
+        generateSampleContent(dir.path() + "/models/sample", error);
+        ASSERT_EQ(error, "");
+        dir.write("cfg/scene.txt", readSource("cfg/scene.txt"));
+        runBounded("xdotool mousemove " + std::to_string(kWidth / 2) + " " + std::to_string(kHeight / 2), 10);
+    }
+
+    void start(const std::string& extraConfig = "")
+    {
+        dir.write("cfg/config.txt", "renderWidth " + std::to_string(kWidth) + "\nrenderHeight " +
+                                        std::to_string(kHeight) +
+                                        "\nlightScatteringActivated 0\nmodelFolder .\\models\\sample\\\n" +
+                                        extraConfig);
+        orvane.reset(new OrvaneProcess(dir.path(), std::vector<std::string>{"--no-watch"}));
+        ASSERT_TRUE(orvane->started());
+        ASSERT_TRUE(orvane->waitForWindowSize(kWidth, kHeight, kWindowSeconds))
+            << orvane->consoleOutput() << orvane->errorOutput();
+        ASSERT_TRUE(orvane->waitForConsole(" surfaces.\n", kWindowSeconds)) << orvane->consoleOutput();
+        sleepMs(1000);  // past the first, long frames
+    }
+
+    // One of the sample's creatures alone, far down the start view, flat red
+    // on the clear colour: no light, no room (the room is drawn with the
+    // creatures' program).
+    void redCreature()
+    {
+        dir.write("shaders/creature_fragmentShader_shadow.glsl",
+                  "void main() { gl_FragColor = vec4(0.9, 0.0, 0.0, 1.0); }\n");
+        std::string scene = "material sample.mtr\n";
+        int creature = 0;
+        for (const std::string& line : splitLines(readSource("cfg/scene.txt"))) {
+            if (line.rfind("creature", 0) == 0)
+                ++creature;
+            const bool entry = line.rfind("creature", 0) == 0 || line.rfind("Cposition", 0) == 0 ||
+                               line.rfind("Crotation", 0) == 0;
+            if (entry && creature == 3)
+                scene += line.rfind("Cposition", 0) == 0 ? "Cposition -40 0 110\n" : line + "\n";
+        }
+        dir.write("cfg/scene.txt", scene);
+    }
+
+    // Space: the creatures hold still, so two pictures of one view are equal.
+    void pause()
+    {
+        holdKey("space");
+        sleepMs(300);
+    }
+
+    // F12, then the screenshot it saved.
+    Picture screenshot(int width = kWidth, int height = kHeight)
+    {
+        ++screenshots;
+        char name[32];
+        std::snprintf(name, sizeof name, "orvane-%04d.png", screenshots);
+        holdKey("F12");
+        EXPECT_TRUE(orvane->waitForConsole(std::string("Screenshot saved: ") + name, kWaitSeconds))
+            << orvane->consoleOutput();
+        Picture picture;
+        std::FILE* in = std::fopen((dir.path() + "/" + name).c_str(), "rb");
+        if (!in)
+            return picture;
+        std::string why;
+        picture.read = readPngRgb(in, picture.width, picture.height, picture.rgb, why);
+        std::fclose(in);
+        EXPECT_TRUE(picture.read) << why;
+        EXPECT_EQ(picture.width, width);
+        EXPECT_EQ(picture.height, height);
+        return picture;
+    }
+
+    void quit()
+    {
+        EXPECT_TRUE(orvane->quitWithSignal(kQuitSeconds));
+        EXPECT_EQ(orvane->exitCode(), 0) << orvane->errorOutput();
+    }
+
+    DisplayLock displayLock;
+    TempWorkDir dir;
+    std::unique_ptr<OrvaneProcess> orvane;
+    int screenshots = 0;
+};
+
+TEST_F(InspectE2e, CFramesTheCreatureThenGoesBackToTheFirstPersonCameraAsItWas)
+{
+    redCreature();
+    start();
+    pause();
+    const Picture walking = screenshot();
+    ASSERT_GT(walking.red(), 0) << "the creature is in the start view";
+    holdKey("c");
+    const Picture framed = screenshot();
+    // Its box two thirds of the height: the creature a little less, and a far
+    // larger part of the window than from the door.
+    EXPECT_GT(framed.redHeight(), kHeight / 2) << walking.redHeight() << " rows at the start";
+    EXPECT_LT(framed.redHeight(), kHeight * 9 / 10);
+    EXPECT_GT(framed.redHeight(), walking.redHeight() * 3 / 2) << walking.redHeight() << " rows at the start";
+    EXPECT_GT(framed.red(), walking.red() * 2) << walking.red() << " red pixels at the start";
+    // The arrows orbit and zoom: up comes closer.
+    holdKey("Up");
+    const Picture closer = screenshot();
+    EXPECT_GT(closer.red(), framed.red()) << "zoomed in";
+    holdKey("c");
+    const Picture back = screenshot();
+    EXPECT_EQ(back.differing(walking), 0) << "the first-person camera exactly as it was";
+    quit();
+}
+
+TEST_F(InspectE2e, EachDebugViewChangesTheFrameAndOffAgainRestoresIt)
+{
+    start();
+    pause();
+    const Picture plain = screenshot();
+    for (const char* key : {"1", "2", "3", "4"}) {
+        holdKey(key);
+        const Picture shown = screenshot();
+        EXPECT_GT(shown.differing(plain), 100) << "view " << key;
+        holdKey(key);
+        const Picture off = screenshot();
+        EXPECT_EQ(off.differing(plain), 0) << "view " << key << " off again";
+    }
+    quit();
+}
+
+TEST_F(InspectE2e, FasterPlaybackAndSingleFramesForwardAndBack)
+{
+    start();
+    holdKey("bracketright");
+    ASSERT_TRUE(orvane->waitForConsole("Animation speed 2x\n", kWaitSeconds)) << orvane->consoleOutput();
+    holdKey("bracketleft");
+    holdKey("bracketleft");
+    ASSERT_TRUE(orvane->waitForConsole("Animation speed 1/2x\n", kWaitSeconds)) << orvane->consoleOutput();
+
+    // . pauses the creatures and moves them a whole frame at a time.
+    holdKey("period");
+    ASSERT_TRUE(orvane->waitForConsole("Animation frame ", kWaitSeconds)) << orvane->consoleOutput();
+    const Picture first = screenshot();
+    holdKey("period");
+    const Picture second = screenshot();
+    EXPECT_GT(second.differing(first), 0) << "the next frame's pose";
+    holdKey("comma");
+    const Picture again = screenshot();
+    EXPECT_EQ(again.differing(first), 0) << "one back: the first pose again";
+
+    std::vector<int> frames;
+    int count = 0;
+    for (const std::string& line : splitLines(orvane->consoleOutput())) {
+        int frame = -1;
+        if (std::sscanf(line.c_str(), "Animation frame %d of %d", &frame, &count) == 2)
+            frames.push_back(frame);
+    }
+    ASSERT_EQ(frames.size(), 3u) << orvane->consoleOutput();
+    EXPECT_GT(count, 2);
+    EXPECT_EQ(frames[1], (frames[0] + 1) % (count - 1));
+    EXPECT_EQ(frames[2], frames[0]);
+    quit();
+}
+
+TEST_F(InspectE2e, MLetsThePointerGoAndMotionNoLongerTurnsTheCamera)
+{
+    start();
+    pause();
+    const Picture before = screenshot();
+    holdKey("m");
+    runBounded("xdotool mousemove 20 20", 10);
+    sleepMs(500);
+    const Picture released = screenshot();
+    EXPECT_EQ(released.differing(before), 0) << "the camera did not turn";
+    quit();
+}
+
+TEST_F(InspectE2e, AResizableWindowFollowsAResize)
+{
+    start("renderResizable 1\n");
+    const size_t mapLines = count(orvane->consoleOutput(), "ShadowMap Width =");
+    ASSERT_GT(mapLines, 0u) << orvane->consoleOutput();
+    ASSERT_EQ(runBounded("xdotool search --name '^Orvane$' windowsize 400 300", 10), 0);
+    ASSERT_TRUE(orvane->waitForWindowSize(400, 300, kWaitSeconds));
+    // The maps are twice the window (ratio 0.5), printed again.
+    ASSERT_TRUE(orvane->waitForConsole("ShadowMap Width =800\nShadowMap Height =600\n", kWaitSeconds))
+        << orvane->consoleOutput();
+    sleepMs(500);
+    EXPECT_EQ(count(orvane->consoleOutput(), "ShadowMap Width ="), 2 * mapLines) << "each map's lines once again";
+    EXPECT_EQ(count(orvane->consoleOutput(), "ShadowMap Width =800\nShadowMap Height =600\n"), mapLines);
+    const Picture resized = screenshot(400, 300);
+    // The whole window is drawn: its bottom right is not the clear colour alone.
+    ASSERT_TRUE(resized.read);
+    int lit = 0;
+    for (int y = 200; y < 300; ++y)
+        for (int x = 300; x < 400; ++x) {
+            const size_t at = (static_cast<size_t>(y) * 400 + x) * 3;
+            lit += static_cast<unsigned char>(resized.rgb[at]) > 40;
+        }
+    EXPECT_GT(lit, 1000) << "the frame fills the larger window";
+    // Textures and buffers survived the new video mode: the room is not blank.
+    int distinct = 0;
+    {
+        std::vector<bool> seen(1 << 15, false);
+        for (size_t i = 0; i + 2 < resized.rgb.size(); i += 3) {
+            const int key = ((static_cast<unsigned char>(resized.rgb[i]) >> 3) << 10) |
+                            ((static_cast<unsigned char>(resized.rgb[i + 1]) >> 3) << 5) |
+                            (static_cast<unsigned char>(resized.rgb[i + 2]) >> 3);
+            distinct += !seen[key];
+            seen[key] = true;
+        }
+    }
+    EXPECT_GT(distinct, 100) << "the textured room, not flat colours";
+    quit();
+}
+
+TEST_F(InspectE2e, WithoutTheKeyTheWindowKeepsItsSize)
+{
+    start();
+    runBounded("xdotool search --name '^Orvane$' windowsize 400 300", 10);
+    sleepMs(1500);
+    const Picture picture = screenshot();
+    EXPECT_EQ(count(orvane->consoleOutput(), "ShadowMap Width =800"), 0u);
+    quit();
+}
+
+}  // namespace
