@@ -9,6 +9,8 @@
 // Runs from the source folder, where cfg/, shaders/ and models/ are.
 #include "core/Camera.h"
 #include "core/Culling.h"
+#include "core/DebugViews.h"
+#include "core/InspectKeys.h"
 #include "core/Engine.h"
 #include "core/Light.h"
 #include "core/Overlay.h"
@@ -124,6 +126,50 @@ OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
             overlay().toggleStats();
     }
     return OverlayCost{median(times[0]), median(times[1]), median(times[2])};
+}
+
+// Whole frames in six ways taken in turns, ten frames at a time: the pass
+// table walked without the debug views' passes at all, with all four off,
+// and with each one on alone.
+bool isDebugViewPass(const FramePass& pass)
+{
+    return pass.draw == renderWireframeView || pass.draw == renderNormalsView || pass.draw == renderInsetsView ||
+           pass.draw == renderSkeletonView;
+}
+
+std::vector<double> measureDebugViews(Engine& engine, int warmUp, int frames)
+{
+    const int ways = 2 + debugViewCount;
+    std::vector<std::vector<double>> times(ways);
+    const int block = 10;
+    const int blocks = (warmUp + frames + block - 1) / block;
+    bool* views = inspectState().views;
+    for (int b = 0; b < ways * blocks; ++b) {
+        const int way = b % ways;
+        for (int v = 0; v < debugViewCount; ++v)
+            views[v] = way == v + 2;
+        for (int i = 0; i < block; ++i) {
+            const Clock::time_point start = Clock::now();
+            engine.updateCreatures(16);
+            for (int p = 0; p < framePassCount(); ++p) {
+                const FramePass& pass = framePasses()[p];
+                if (way == 0 && isDebugViewPass(pass))
+                    continue;
+                if (!pass.runs || pass.runs(engine))
+                    pass.draw();
+            }
+            glFinish();
+            SDL_GL_SwapBuffers();
+            if (b / ways * block >= warmUp)
+                times[way].push_back(millisecondsSince(start));
+        }
+    }
+    for (int v = 0; v < debugViewCount; ++v)
+        views[v] = false;
+    std::vector<double> medians;
+    for (const std::vector<double>& t : times)
+        medians.push_back(median(t));
+    return medians;
 }
 
 // The overlay's pass alone, finished before and after: drawing its text into
@@ -289,6 +335,14 @@ int main()
                 "F2 shown %.2f ms (%+.2f)\n",
                 cost.bare, cost.hidden, cost.hidden - cost.bare, cost.shown, cost.shown - cost.bare);
     measureOverlayPass(engine, 100);
+    std::fflush(stdout);
+
+    const std::vector<double> views = measureDebugViews(engine, 30, frames);
+    std::printf("debug views, scattering on, ten frames each in turns: no view code %.2f ms, all off %.2f ms (%+.2f)\n",
+                views[0], views[1], views[1] - views[0]);
+    const char* viewNames[debugViewCount] = {"wireframe", "normals and tangents", "insets", "skeleton"};
+    for (int v = 0; v < debugViewCount; ++v)
+        std::printf("  %-22s on: %.2f ms (%+.2f)\n", viewNames[v], views[2 + v], views[2 + v] - views[1]);
     std::fflush(stdout);
 
     const std::vector<Creature*> originals = engine.creatures;
