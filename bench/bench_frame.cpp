@@ -129,12 +129,11 @@ OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
 }
 
 // Whole frames in six ways taken in turns, ten frames at a time: the pass
-// table walked without the debug views' passes at all, with all four off,
-// and with each one on alone.
+// table walked without the debug views' pass at all, with all four off, and
+// with each one on alone.
 bool isDebugViewPass(const FramePass& pass)
 {
-    return pass.draw == renderWireframeView || pass.draw == renderNormalsView || pass.draw == renderInsetsView ||
-           pass.draw == renderSkeletonView;
+    return pass.draw == renderDebugViews;
 }
 
 std::vector<double> measureDebugViews(Engine& engine, int warmUp, int frames)

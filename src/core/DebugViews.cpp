@@ -103,21 +103,24 @@ void drawTexturedQuad(unsigned texture, const InsetRect& r)
 
 }  // namespace
 
-bool wireframeViewRuns(const Engine&)
+bool debugViewsRun(const Engine&)
 {
-    return viewOn(wireframeView);
+    for (bool on : inspectState().views)
+        if (on)
+            return true;
+    return false;
 }
-bool normalsViewRuns(const Engine&)
+
+void renderDebugViews()
 {
-    return viewOn(normalsView);
-}
-bool insetsViewRuns(const Engine&)
-{
-    return viewOn(insetsView);
-}
-bool skeletonViewRuns(const Engine&)
-{
-    return viewOn(skeletonView);
+    if (viewOn(wireframeView))
+        renderWireframeView();
+    if (viewOn(normalsView))
+        renderNormalsView();
+    if (viewOn(skeletonView))
+        renderSkeletonView();
+    if (viewOn(insetsView))
+        renderInsetsView();
 }
 
 void renderWireframeView()

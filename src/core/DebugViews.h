@@ -3,13 +3,13 @@
 class Engine;
 
 // Views over the finished frame, each toggled by its key (core/InspectKeys.h)
-// and run as a pass of the frame's table after the composite: never in the
-// shadow or occlusion passes. Each saves and restores the GL state it
+// and drawn by one pass of the frame's table after the composite: never in
+// the shadow or occlusion passes. Each saves and restores the GL state it
 // touches, so the frame's own state is as it would be without it.
-bool wireframeViewRuns(const Engine& engine);
-bool normalsViewRuns(const Engine& engine);
-bool insetsViewRuns(const Engine& engine);
-bool skeletonViewRuns(const Engine& engine);
+// The pass runs while any view is on, and draws those that are, in the
+// order below (the insets last, over everything).
+bool debugViewsRun(const Engine& engine);
+void renderDebugViews();
 
 // The triangles' edges of the creatures in view and of the surfaces.
 void renderWireframeView();

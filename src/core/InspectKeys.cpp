@@ -3,7 +3,6 @@
 #include "core/Culling.h"
 #include "core/Engine.h"
 #include "core/OrbitCamera.h"
-#include "core/Overlay.h"
 #include "model/Creature.h"
 
 #include <SDL.h>
@@ -72,6 +71,16 @@ double halvedSpeed(double speed)
 double doubledSpeed(double speed)
 {
     return std::min(kMaxAnimationSpeed, speed * 2.0);
+}
+
+std::string speedText(double speed)
+{
+    char text[32];
+    if (speed >= 1.0)
+        std::snprintf(text, sizeof text, "%gx", speed);
+    else
+        std::snprintf(text, sizeof text, "1/%gx", 1.0 / speed);
+    return text;
 }
 
 OrbitCamera* orbitCameraFor(Creature& creature, const Camera& like)

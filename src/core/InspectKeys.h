@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Creature;
 class Engine;
@@ -22,6 +23,8 @@ constexpr double kMinAnimationSpeed = 1.0 / 16.0;
 constexpr double kMaxAnimationSpeed = 16.0;
 double halvedSpeed(double speed);
 double doubledSpeed(double speed);
+// "1x", "2x", "1/4x".
+std::string speedText(double speed);
 
 enum DebugView { wireframeView, normalsView, insetsView, skeletonView, debugViewCount };
 

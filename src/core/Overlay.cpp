@@ -73,12 +73,6 @@ std::vector<std::string> statsOverlayLines(const OverlayFigures& figures)
     return lines;
 }
 
-std::string speedText(double speed)
-{
-    if (speed >= 1.0)
-        return formatted("%gx", speed);
-    return formatted("1/%gx", 1.0 / speed);
-}
 
 std::vector<std::string> helpOverlayLines(const ScatteringValues& values)
 {

@@ -53,8 +53,6 @@ struct OverlayFigures {
     std::vector<CreatureFrame> creatureFrames;
     bool paused = false;
 };
-// "1x", "2x", "1/4x".
-std::string speedText(double speed);
 std::vector<std::string> statsOverlayLines(const OverlayFigures& figures);
 
 // The h overlay: every key, then the four light-scattering values (or why

@@ -212,12 +212,9 @@ const FramePass kFramePasses[] = {
     {"shadow maps", nullptr, renderShadowPasses},
     {"main", nullptr, renderMainPass},
     {"composite", nullptr, renderComposite},
-    // The debug views over the finished frame, while culling's lists still
-    // say what the camera sees; each leaves the state as it found it.
-    {"wireframe", wireframeViewRuns, renderWireframeView},
-    {"normals", normalsViewRuns, renderNormalsView},
-    {"skeleton", skeletonViewRuns, renderSkeletonView},
-    {"insets", insetsViewRuns, renderInsetsView},
+    // Over the finished frame, while culling's lists still say what the
+    // camera sees; each view leaves the state as it found it.
+    {"debug views", debugViewsRun, renderDebugViews},
     {"final state", nullptr, finishFrame},
     // Last, so that neither the occlusion image nor the next frame sees it.
     {"overlay", overlayRuns, renderOverlayPass},

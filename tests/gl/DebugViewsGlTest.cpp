@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,7 @@ void renderAround(const char* name, std::vector<double>& before, std::vector<dou
 
 struct ViewCase {
     DebugView view;
-    const char* pass;
+    const char* name;
 };
 const ViewCase kViews[] = {
     {wireframeView, "wireframe"},
@@ -94,6 +95,8 @@ const ViewCase kViews[] = {
     {insetsView, "insets"},
     {skeletonView, "skeleton"},
 };
+const char* const kPass = "debug views";
+void PrintTo(const ViewCase& c, std::ostream* out) { *out << c.name; }
 
 class DebugViewsGl : public testing::TestWithParam<ViewCase> {
 protected:
@@ -115,16 +118,16 @@ TEST_P(DebugViewsGl, ChangesTheFrameLeavesNoStateAndOffAgainRestoresIt)
 
     inspectState().views[GetParam().view] = true;
     std::vector<double> before, after;
-    renderAround(GetParam().pass, before, after);
-    ASSERT_FALSE(before.empty()) << GetParam().pass << " is not a pass of the frame";
-    EXPECT_EQ(before, after) << GetParam().pass << " left GL state behind";
+    renderAround(kPass, before, after);
+    ASSERT_FALSE(before.empty()) << kPass << " is not a pass of the frame";
+    EXPECT_EQ(before, after) << GetParam().name << " left GL state behind";
     scene.render();
     size_t changed = 0;
     for (size_t i = 0; i < plain.size(); i += 4)
         changed += std::memcmp(&plain[i], &scene.pixels[i], 3) != 0;
     // The box has eight vertices and one joint: a few dozen pixels at least.
-    EXPECT_GT(changed, 20u) << GetParam().pass << " drew nothing";
-    scene.saveIfFailed(std::string("view-") + GetParam().pass);
+    EXPECT_GT(changed, 20u) << GetParam().name << " drew nothing";
+    scene.saveIfFailed(std::string("view-") + GetParam().name);
 
     inspectState().views[GetParam().view] = false;
     scene.render();
@@ -132,7 +135,7 @@ TEST_P(DebugViewsGl, ChangesTheFrameLeavesNoStateAndOffAgainRestoresIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DebugViewsGl, testing::ValuesIn(kViews),
-                         [](const testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.pass); });
+                         [](const testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
 TEST(WindowSize, TheShadowMapsAndTheCameraFollowANewSize)
 {
