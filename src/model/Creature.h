@@ -51,7 +51,21 @@ public:
     Md5Animation* animation = nullptr;
     float animationTime = 0.0f;
     std::vector<std::vector<float>> meshTangents;
+    // The scene's -nodraw: hiddenMesh is what a single -nodraw gives (the
+    // first index of the last -nodraw, -1 for none); hiddenMeshes holds every
+    // index of every -nodraw, once each. Draw with hidesMesh.
     int32_t hiddenMesh = -1;
+    std::vector<int32_t> hiddenMeshes;
+    bool hidesMesh(int32_t mesh) const
+    {
+        for (int32_t hidden : hiddenMeshes)
+            if (hidden == mesh)
+                return true;
+        return mesh == hiddenMesh;
+    }
+    // Cscale: a uniform scale about the creature's origin, greater than 0
+    // (not named scale: member code calls the free scale of Float3).
+    float uniformScale = 1.0f;
     std::vector<Md5Joint> joints;
     int32_t jointCount = 0;
     std::vector<Md5Mesh> meshes;
