@@ -61,7 +61,7 @@ public:
         for (int32_t hidden : hiddenMeshes)
             if (hidden == mesh)
                 return true;
-        return mesh == hiddenMesh;
+        return mesh >= 0 && mesh == hiddenMesh;
     }
     // Cscale: a uniform scale about the creature's origin, greater than 0
     // (not named scale: member code calls the free scale of Float3).

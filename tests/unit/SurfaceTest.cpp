@@ -191,12 +191,33 @@ TEST_F(SurfaceLine, CommentWhereANumberIsExpectedLeavesZeros)
     expectFloat3(s.normal, {1, 0, 0}, 0);
 }
 
-TEST_F(SurfaceLine, RepeatedOptionLastWinsAndDensityIsCutToItsWholePart)
+// A value that is not a number of its kind is reported and the option keeps
+// what it had; the words after it are read where they stand.
+TEST_F(SurfaceLine, RepeatedOptionLastWinsAndBadValuesKeepTheOptionsValue)
 {
-    const Surface& s = read("wall -densityX 2 -min 1 1 1 -densityX 3.9 -densityY x -min 2 2 2\n");
-    EXPECT_EQ(s.densityX, 3);
-    EXPECT_EQ(s.densityY, 0);
+    const Surface& s = read("wall -densityX 2 -min 1 1 1 -densityX 3.9 -densityY x -min 2 2 2\n"
+                            "");
+    EXPECT_EQ(s.densityX, 2);
+    EXPECT_EQ(s.densityY, 1);
     expectFloat3(s.min, {2, 2, 2}, 0);
+    EXPECT_EQ(output,
+              "Warning: '.\\cfg\\scene.txt': line 1: wall -densityX '3.9' is not a whole number (write digits, "
+              "with '-' before a negative one); it stays 2\n"
+              "Warning: '.\\cfg\\scene.txt': line 1: wall -densityY 'x' is not a whole number (write digits, "
+              "with '-' before a negative one); it stays 1\n");
+}
+
+TEST_F(SurfaceLine, TripleWithABadNumberKeepsAllThreeAndTheLineGoesOn)
+{
+    const Surface& s = read("floor -normal 0 1 0 -normal 1x 2 3 -max 4 5 6 -min nan nan nan\n");
+    expectFloat3(s.normal, {0, 1, 0}, 0);
+    expectFloat3(s.max, {4, 5, 6}, 0);
+    expectFloat3(s.min, {0, 0, 0}, 0);
+    EXPECT_EQ(output,
+              "Warning: '.\\cfg\\scene.txt': line 1: floor -normal '1x' is not a number (write digits and one '.', "
+              "with '-' before a negative one; no exponent); it stays 0 1 0\n"
+              "Warning: '.\\cfg\\scene.txt': line 1: floor -min 'nan' is not a number (write digits and one '.', "
+              "with '-' before a negative one; no exponent); it stays 0 0 0\n");
 }
 
 TEST_F(SurfaceLine, ReadingTheLineMakesNoGeometry)
