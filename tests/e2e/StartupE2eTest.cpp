@@ -104,9 +104,12 @@ TEST_F(StartupE2e, RejectedSizeKeepsDefaultAndEscapeQuits)
     EXPECT_EQ(window.height, 600);
 
     Transcript transcript;
-    transcript.config = {"Error in config, could not read renderWidth.",
-                         "Error in config, renderWidth 100000 is out of range, it must be from 1 to 16383.",
-                         "Error in config, renderHeight 4294967776 is out of range, it must be from 1 to 16383."};
+    transcript.config = {
+        "Error in config, could not read renderWidth.",
+        "Warning: '.\\cfg\\config.txt': line 1: renderWidth '+800' is not a whole number (write digits, with '-' "
+        "before a negative one); it stays 1024",
+        "Error: '.\\cfg\\config.txt': line 2: renderWidth 100000 is out of range, it must be from 1 to 16383",
+        "Error: '.\\cfg\\config.txt': line 4: renderHeight 4294967776 is out of range, it must be from 1 to 16383"};
     expectTranscript(transcript);
 }
 
