@@ -102,11 +102,25 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
     std::string where = ofMesh(index);
 
     char word[Md5Scanner::kLineSize] = {};
-    if (!scan.header([&](const char* line) { return scanLine(line, " shader \"%1023s\" ", word); },
-                     "the shader line" + where))
+    std::string shaderLine;
+    if (!scan.header(
+            [&](const char* line) {
+                shaderLine = line;
+                return scanLine(line, " shader \"%1023s\" ", word);
+            },
+            "the shader line" + where))
         return false;
-    // The word ends with the closing quote.
-    word[std::strlen(word) - 1] = '\0';
+    // The word ends with the closing quote, unless the name holds a blank:
+    // then the word ends there, and so does the name looked up.
+    const size_t length = std::strlen(word);
+    const size_t at = shaderLine.find(word, shaderLine.find('"') + 1);
+    const char next = at == std::string::npos || at + length >= shaderLine.size() ? '\0' : shaderLine[at + length];
+    if (length > 0 && (word[length - 1] == '"' || (next != ' ' && next != '\t')))
+        word[length - 1] = '\0';
+    else if (length > 0)
+        scan.warning("the shader name%s has a blank in it: names end at the first blank, so it is looked up as '%s'; "
+                     "name the material without blanks.\n",
+                     where.c_str(), word);
     copyName(mesh.shader, sizeof mesh.shader, word);
 
     if (!scan.header([&](const char* line) { return scanLine(line, " numverts %d", &mesh.vertexCount); },

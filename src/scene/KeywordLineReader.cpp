@@ -115,9 +115,9 @@ KeywordLineReader::KeywordLineReader(const char* blanks, const char* wordEnds)
 {
 }
 
-void KeywordLineReader::registerKeyword(const std::string& keyword, Handler handler)
+void KeywordLineReader::registerKeyword(const std::string& word, Handler handler)
 {
-    table[keyword] = std::move(handler);
+    table[word] = std::move(handler);
 }
 
 FileRead KeywordLineReader::readFile(const std::string& path)

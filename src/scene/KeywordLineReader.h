@@ -40,7 +40,7 @@ public:
     // blanks: what skipBlanks passes over; wordEnds: what ends a word.
     KeywordLineReader(const char* blanks, const char* wordEnds);
 
-    void registerKeyword(const std::string& keyword, Handler handler);
+    void registerKeyword(const std::string& word, Handler handler);
 
     // Reads the file whole; on notOpened nothing is printed, the caller says so.
     FileRead readFile(const std::string& path);

@@ -260,6 +260,6 @@ TEST_P(ConfigReaderCase, StoresSettingsAndPrintsLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConfigReaderCase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ConfigCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

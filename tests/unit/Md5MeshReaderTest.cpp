@@ -194,6 +194,20 @@ TEST(Md5MeshReader, LongNamesAreCutAndTheRestOfTheLineIsStillRead)
     EXPECT_EQ(std::string(c.meshes[0].shader), longShader.substr(0, 255));
 }
 
+// The scan ends a name at its first blank; the mesh says so, and keeps the
+// part before the blank whole (its last character is no quote to drop).
+TEST(Md5MeshReader, ShaderNameWithABlankIsCutThereWithAHint)
+{
+    Creature c;
+    Outcome outcome = read(replaced("\"models/test/eyes\"", "\"01 - Default\""), c);
+    ASSERT_TRUE(outcome.ok) << outcome.output;
+    EXPECT_STREQ(c.meshes[1].shader, "01");
+    EXPECT_STREQ(c.meshes[0].shader, "models/test/skin");
+    EXPECT_EQ(outcome.output, "Warning: 'models\\test\\twomeshes.md5mesh': the shader name of mesh 1 has a blank in "
+                              "it: names end at the first blank, so it is looked up as '01'; name the material "
+                              "without blanks.\n");
+}
+
 TEST(Md5MeshReader, ALineLongerThanTheBufferArrivesInPieces)
 {
     // Each piece of the long comment is tried as a vertex and skipped.

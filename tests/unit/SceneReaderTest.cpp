@@ -454,7 +454,7 @@ TEST_P(SceneText, ReadsEntries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SceneText, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<SceneCase>& test) { return test.param.name; });
 
 TEST(SceneReader, CurrentObjectsFollowTheLatestEntries)
 {
