@@ -137,7 +137,7 @@ void MaterialLibrary::readText(const std::string& text, const std::string& path)
             previous = line;
     }
     if (depth > 0)
-        std::printf("warning: Material file:'%s' ends inside a block, a '}' is missing\n", path.c_str());
+        reportWarning(path, "the file ends inside a block: a '}' is missing; close the block.\n");
     depth = 0;
 }
 
@@ -249,8 +249,8 @@ void MaterialLibrary::parseLine(const std::string& line)
             const std::string value = lexer.nextWord();
             if (!parseThreshold(value, current->alphaTest))
                 reportWarning(readingPath,
-                              "line %d: alphatest '%s' is not a number from 0 to 1; material '%s' keeps alpha test "
-                              "%g (0 is off)",
+                              "line %d: alphatest '%s' is not a number from 0 to 1: write one such as 0.5; material "
+                              "'%s' keeps alpha test %g (0 is off).",
                               readingLine, value.c_str(), current->name.c_str(),
                               static_cast<double>(current->alphaTest));
         } else if (keyword == "twosided") {

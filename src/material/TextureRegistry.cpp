@@ -1,5 +1,6 @@
 #include "material/TextureRegistry.h"
 
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 
 #include <GL/gl.h>
@@ -132,7 +133,7 @@ SDL_Surface* decodeImage(const char* path)
     }
     // The library fills what is missing with black and reports nothing.
     if (isTga(type) && !tgaDataComplete(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
-        std::printf("warning: %s is truncated, part of the image is missing\n", path);
+        reportWarning(path, "the image is truncated: its missing part is drawn black; write the file again whole.\n");
     return image;
 }
 
@@ -150,8 +151,8 @@ uint32_t TextureRegistry::loadTexture(const char* path)
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (maxSize > 0 && (image->w > maxSize || image->h > maxSize)) {
-        std::printf("Error: %s is %d by %d pixels, larger than the maximum texture size of %d!\n", path, image->w,
-                    image->h, maxSize);
+        reportError(path, "it is %d by %d pixels, larger than the maximum texture size of %d: scale it down.\n",
+                    image->w, image->h, maxSize);
         SDL_FreeSurface(image);
         return 0;
     }

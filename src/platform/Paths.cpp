@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/Messages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -28,7 +30,7 @@ namespace {
 
 FileRead refuse(const std::string& path, const char* why, std::string& text)
 {
-    std::printf("Error: could not read file '%s': %s!\n", path.c_str(), why);
+    reportError(path, "%s\n", why);
     text.clear();
     return FileRead::refused;
 }
@@ -66,11 +68,11 @@ FileRead readWholeFile(const std::string& path, std::string& text)
     }
     if (!S_ISREG(status.st_mode)) {
         close(fd);
-        return refuse(path, "it is not a regular file", text);
+        return refuse(path, "it is not a regular file, so it is not read: name a regular file instead.", text);
     }
     if (status.st_size > kMaxFileBytes) {
         close(fd);
-        return refuse(path, "it is larger than 256 MB", text);
+        return refuse(path, "it is larger than 256 MB, so it is not read: make it smaller.", text);
     }
 
     bool readable = false;
@@ -80,7 +82,7 @@ FileRead readWholeFile(const std::string& path, std::string& text)
     } catch (const std::bad_alloc&) {
         close(fd);
         std::string().swap(text);
-        return refuse(path, "out of memory", text);
+        return refuse(path, "there is not enough memory to read it.", text);
     }
     close(fd);
     if (!readable) {
@@ -90,7 +92,7 @@ FileRead readWholeFile(const std::string& path, std::string& text)
     // A file that grew while it was read.
     if (static_cast<int64_t>(text.size()) > kMaxFileBytes) {
         std::string().swap(text);
-        return refuse(path, "it is larger than 256 MB", text);
+        return refuse(path, "it is larger than 256 MB, so it is not read: make it smaller.", text);
     }
     return FileRead::ok;
 }

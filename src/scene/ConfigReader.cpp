@@ -69,13 +69,13 @@ void ConfigReader::registerKeys()
                 if (value == 0)
                     std::printf("%s", rejected);
                 if (word.missing)
-                    r.error("%s has no value, it must be from 1 to %d", key, kMaxWindowSide);
+                    r.error("%s has no value: give it a value from 1 to %d.", key, kMaxWindowSide);
                 else
                     r.warnNotANumber(word, true, key, std::to_string(Engine::engine->*setting));
             } else if (value < 1 || value > kMaxWindowSide) {
                 if (value == 0)
                     std::printf("%s", rejected);
-                r.error("%s %s is out of range, it must be from 1 to %d", key, word.text.c_str(), kMaxWindowSide);
+                r.error("%s %s is out of range: give it a value from 1 to %d.", key, word.text.c_str(), kMaxWindowSide);
             } else {
                 Engine::engine->*setting = static_cast<int32_t>(value);
             }
@@ -97,7 +97,7 @@ void ConfigReader::registerKeys()
             std::printf(stored, value.c_str());
             if (!value.empty() && !endsInSeparator(value))
                 r.warn("%s '%s' does not end in a folder separator: file names are appended to it as written "
-                       "('%s' is opened as '%s%s'); end it with '\\' or '/'",
+                       "('%s' is opened as '%s%s'); end it with '\\' or '/'.",
                        key, value.c_str(), example, value.c_str(), example);
         };
     };
@@ -117,10 +117,10 @@ void ConfigReader::registerKeys()
                              std::to_string(Engine::engine->fboLightScatteringRatio));
         } else if (value == 0) {
             std::printf("%s", rejected);
-            r.error("fboLightScatteringRatio %s is out of range, its whole part must be from 1 to %d",
+            r.error("fboLightScatteringRatio %s is out of range: give it a value whose whole part is from 1 to %d.",
                     word.missing ? "(no value)" : word.text.c_str(), INT_MAX);
         } else if (word.floatValue >= 2147483648.0f) {
-            r.error("fboLightScatteringRatio %s is out of range, its whole part must be from 1 to %d",
+            r.error("fboLightScatteringRatio %s is out of range: give it a value whose whole part is from 1 to %d.",
                     word.text.c_str(), INT_MAX);
         } else {
             Engine::engine->fboLightScatteringRatio = value;
@@ -135,8 +135,8 @@ void ConfigReader::registerKeys()
             r.warnNotANumber(word, false, "fboShadowBuffersRatio", realText(Engine::engine->fboShadowBuffersRatio));
         } else if (word.floatValue == 0.0f) {
             std::printf("%s", rejected);
-            r.error("fboShadowBuffersRatio %s is out of range, it must be greater than 0 (0.5 gives shadow maps "
-                    "twice the window size)",
+            r.error("fboShadowBuffersRatio %s is out of range: give it a value greater than 0 (0.5 gives shadow "
+                    "maps twice the window size).",
                     word.missing ? "(no value)" : word.text.c_str());
         } else {
             Engine::engine->fboShadowBuffersRatio = word.floatValue;

@@ -22,5 +22,6 @@ public:
     KeywordLineReader reader;
 
 private:
+    // The lines that refuse a value name reader.fileName and the line.
     void registerKeys();
 };

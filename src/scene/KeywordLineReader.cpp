@@ -167,13 +167,13 @@ void KeywordLineReader::warnUnknownWord(const std::string& word)
 {
     if (continuedLine) {
         warn("is longer than 1023 characters: its rest is read as a line of its own, and its first word '%s' is "
-             "not a keyword; keep lines shorter",
+             "not a keyword; keep lines shorter.",
              shown(word).c_str());
         return;
     }
     const std::string near = nearestKeyword(word, table);
     if (!near.empty()) {
-        warn("unknown keyword '%s' (did you mean '%s'?%s); the line is ignored", shown(word).c_str(), near.c_str(),
+        warn("unknown keyword '%s' (did you mean '%s'?%s); the line is ignored.", shown(word).c_str(), near.c_str(),
              sameIgnoringCase(word, near) ? " keywords are case-sensitive" : "");
         return;
     }
@@ -186,10 +186,10 @@ void KeywordLineReader::warnUnknownWord(const std::string& word)
             glued = k;
     }
     if (!glued.empty())
-        warn("unknown keyword '%s' (put a blank between '%s' and its value); the line is ignored", shown(word).c_str(),
+        warn("unknown keyword '%s' (put a blank between '%s' and its value); the line is ignored.", shown(word).c_str(),
              glued.c_str());
     else
-        warn("unknown keyword '%s'; the line is ignored", shown(word).c_str());
+        warn("unknown keyword '%s'; the line is ignored.", shown(word).c_str());
 }
 
 bool KeywordLineReader::isBlank(char c) const
@@ -328,10 +328,10 @@ void KeywordLineReader::warnNotANumber(const NumberWord& word, bool whole, const
     if (word.outOfRange)
         reason = whole ? "is beyond the range of a 32-bit integer" : "is beyond the range of a 32-bit float";
     else if (whole)
-        reason = "is not a whole number (write digits, with '-' before a negative one)";
+        reason = "is not a whole number: write digits, with '-' before a negative one";
     else
-        reason = "is not a number (write digits and one '.', with '-' before a negative one; no exponent)";
-    warn("%s '%s' %s; it stays %s", what ? what : keyword.c_str(), shown(word.text).c_str(), reason, kept.c_str());
+        reason = "is not a number: write digits and one '.', with '-' before a negative one and no exponent";
+    warn("%s '%s' %s; it stays %s.", what ? what : keyword.c_str(), shown(word.text).c_str(), reason, kept.c_str());
 }
 
 namespace {

@@ -87,13 +87,13 @@ void SceneReader::registerKeywords()
             return;
         const NumberWord word = r.nextWholeNumber();
         if (word.missing)
-            r.warn("type has no value: use 0 (front shadow map only) or 1 (front and back); the light keeps type %d",
+            r.warn("type has no value: use 0 (front shadow map only) or 1 (front and back); the light keeps type %d.",
                    currentLight->type);
         else if (!word.wellFormed)
             r.warnNotANumber(word, true, "type", std::to_string(currentLight->type));
         else if (word.intValue != 0 && word.intValue != 1)
             r.warn("type %s is not a light type: use 0 (front shadow map only) or 1 (front and back); the light "
-                   "keeps type %d",
+                   "keeps type %d.",
                    word.text.c_str(), currentLight->type);
         else
             currentLight->type = word.intValue;
@@ -129,7 +129,7 @@ void SceneReader::registerKeywords()
         if (!word.missing && !word.wellFormed)
             r.warnNotANumber(word, false, "Cscale", kept);
         else if (!(word.floatValue > 0.0f))
-            r.warn("Cscale %s is out of range, it must be greater than 0; it stays %s",
+            r.warn("Cscale %s is out of range: give it a value greater than 0; it stays %s.",
                    word.missing ? "(no value)" : word.text.c_str(), kept.c_str());
         else
             currentCreature->uniformScale = word.floatValue;
@@ -184,8 +184,8 @@ void SceneReader::readCreature()
                     hide(mesh);
                 }
             } else {
-                reader.warn("-nodraw '%s' is not a mesh number (write the index of a mesh, counting from 0); no "
-                            "mesh is hidden by it",
+                reader.warn("-nodraw '%s' is not a mesh number: write the index of a mesh, counting from 0; no "
+                            "mesh is hidden by it.",
                             value.c_str());
             }
         }
@@ -223,7 +223,7 @@ void SceneReader::hintCutMaterialName(int32_t line, const std::string& name, con
 {
     reportWarning(reader.fileName,
                   "line %d: material names end at the first blank: the line names '%s', and '%s' defines '%s'; "
-                  "rename the material without blanks",
+                  "rename the material without blanks.",
                   line, name.c_str(), cut.sourceFile.c_str(), cut.name.c_str());
 }
 
@@ -247,7 +247,7 @@ void SceneReader::finishScene()
         const std::string where = found == materialLines.end() ? "" : " (line " + std::to_string(found->second) + ")";
         reportWarning(reader.fileName,
                       "material file '%s'%s defines materials that %zu surface line%s before it name%s (line%s %s): "
-                      "material files must be listed before the surfaces that use them; move its material line up",
+                      "material files must be listed before the surfaces that use them; move its material line up.",
                       entry.first.c_str(), where.c_str(), entry.second.size(), entry.second.size() == 1 ? "" : "s",
                       entry.second.size() == 1 ? "s" : "", entry.second.size() == 1 ? "" : "s", lines.c_str());
     }

@@ -1,6 +1,7 @@
 #include "material/Material.h"
 #include "material/TextureRegistry.h"
 #include "TestSupport.h"
+#include "TgaImages.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -15,75 +16,12 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Rgba {
-    uint8_t r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c)
-{
-    return out << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
-}
-
 std::string asString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-void put16(Bytes& out, int value)
-{
-    out.push_back(uint8_t(value & 0xff));
-    out.push_back(uint8_t((value >> 8) & 0xff));
-}
 
 void put32be(Bytes& out, uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(uint8_t(value >> shift));
-}
-
-// The 18-byte TGA header: image type, colour map (first index 0), size, pixel
-// depth and descriptor (0x20: rows top first, plus the alpha bits).
-Bytes tgaHeader(uint8_t imageType, int mapLength, int mapDepth, int width, int height, int depth,
-                uint8_t descriptor)
-{
-    Bytes out = {0, uint8_t(mapLength ? 1 : 0), imageType};
-    put16(out, 0);
-    put16(out, mapLength);
-    out.push_back(uint8_t(mapDepth));
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, width);
-    put16(out, height);
-    out.push_back(uint8_t(depth));
-    out.push_back(descriptor);
-    return out;
-}
-
-// Uncompressed true-colour TGA, rows top first (origin bit set), pixels
-// stored blue, green, red (, alpha) as the format has them.
-Bytes tgaTrueColor(int width, int height, const std::vector<Rgba>& pixels, bool alpha)
-{
-    Bytes out = tgaHeader(2, 0, 0, width, height, alpha ? 32 : 24, uint8_t(0x20 | (alpha ? 8 : 0)));
-    for (const Rgba& p : pixels) {
-        out.insert(out.end(), {p.b, p.g, p.r});
-        if (alpha)
-            out.push_back(p.a);
-    }
-    return out;
-}
-
-// Colour-mapped TGA with 8-bit indices, top row first.
-Bytes tgaColorMapped(int width, int height, const std::vector<Rgba>& palette, bool paletteAlpha,
-                     const Bytes& indices)
-{
-    Bytes out = tgaHeader(1, int(palette.size()), paletteAlpha ? 32 : 24, width, height, 8, 0x20);
-    for (const Rgba& p : palette) {
-        out.insert(out.end(), {p.b, p.g, p.r});
-        if (paletteAlpha)
-            out.push_back(p.a);
-    }
-    out.insert(out.end(), indices.begin(), indices.end());
-    return out;
 }
 
 // Grey-scale TGA (one byte per pixel), top row first.
@@ -167,17 +105,6 @@ Bytes pngRgba(int width, int height, const std::vector<Rgba>& pixels)
     return out;
 }
 
-// A different colour for every pixel, so a swapped channel or a shifted row shows.
-std::vector<Rgba> gradient(int width, int height, bool alpha)
-{
-    std::vector<Rgba> pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back({uint8_t(10 + x * 20), uint8_t(5 + y * 40), uint8_t(200 - x * 3 - y),
-                              uint8_t(alpha ? 100 + x * 10 + y : 255)});
-    return pixels;
-}
-
 GLint levelParameter(GLenum name)
 {
     GLint value = -1;
@@ -201,54 +128,6 @@ bool isLoaderLine(const std::string& line, const std::string& path)
 {
     return line.size() > 4 && line.front() == '\'' && line.compare(line.size() - 3, 3, "' .") == 0 &&
            line.find(path) != std::string::npos;
-}
-
-TEST(PixelFormat, ChosenFromBytesPerPixelAndRedMask)
-{
-    struct Case {
-        int bytesPerPixel;
-        uint32_t redMask;
-        uint32_t format;
-    };
-    const Case cases[] = {
-        {4, 0x000000ff, GL_RGBA}, {4, 0x00ff0000, GL_BGRA}, {4, 0xff000000, GL_BGRA},
-        {3, 0x000000ff, GL_RGB},  {3, 0x00ff0000, GL_BGR},  {3, 0x0000ff00, GL_BGR},
-        {1, 0x00000000, 0},       {2, 0x00007c00, 0},       {2, 0x000000ff, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(pixelFormatFor(c.bytesPerPixel, c.redMask), c.format)
-            << c.bytesPerPixel << " bytes, red mask " << std::hex << c.redMask;
-}
-
-TEST(RowAlignment, PaddedRowsPassThroughAndPackedRowsAreRepacked)
-{
-    // 5 pixels of 3 bytes: GL expects 16-byte rows.
-    Bytes padded(16 * 2, 0);
-    std::vector<unsigned char> repacked;
-    EXPECT_EQ(rowsAlignedForGl(padded.data(), 5, 2, 16, 3, repacked), padded.data());
-    EXPECT_TRUE(repacked.empty());
-
-    // 100 pixels of 3 bytes are 300, already a multiple of 4.
-    Bytes wide(300 * 2, 0);
-    EXPECT_EQ(rowsAlignedForGl(wide.data(), 100, 2, 300, 3, repacked), wide.data());
-
-    Bytes packed;
-    for (int i = 0; i < 15 * 2; ++i)
-        packed.push_back(uint8_t(i + 1));
-    const auto* rows = static_cast<const uint8_t*>(rowsAlignedForGl(packed.data(), 5, 2, 15, 3, repacked));
-    ASSERT_EQ(repacked.size(), 32u);
-    ASSERT_EQ(rows, repacked.data());
-    for (int i = 0; i < 15; ++i) {
-        EXPECT_EQ(rows[i], i + 1);
-        EXPECT_EQ(rows[16 + i], 16 + i);
-    }
-
-    // Rows wider than needed (a decoder's own padding) are cut down too.
-    Bytes loose(24 * 2, 7);
-    loose[24] = 42;
-    rows = static_cast<const uint8_t*>(rowsAlignedForGl(loose.data(), 5, 2, 24, 3, repacked));
-    ASSERT_EQ(repacked.size(), 32u);
-    EXPECT_EQ(rows[16], 42);
 }
 
 struct UploadCase {
@@ -408,75 +287,6 @@ TEST(TextureRegistryGl, BackslashPathsOpenTheSameFile)
     EXPECT_NE(TextureRegistry::instance()->loadTexture(path.c_str()), 0u);
 }
 
-// Run-length TGA (type 10), rows top first: a run of `run` copies of the first
-// pixel, then the rest as raw packets of at most 128 pixels.
-Bytes tgaRle(int width, int height, const std::vector<Rgba>& pixels, int run)
-{
-    Bytes out = tgaHeader(10, 0, 0, width, height, 24, 0x20);
-    out.push_back(uint8_t(0x80 | (run - 1)));
-    out.insert(out.end(), {pixels[0].b, pixels[0].g, pixels[0].r});
-    for (size_t at = size_t(run); at < pixels.size();) {
-        const size_t count = std::min<size_t>(128, pixels.size() - at);
-        out.push_back(uint8_t(count - 1));
-        for (size_t i = at; i < at + count; ++i)
-            out.insert(out.end(), {pixels[i].b, pixels[i].g, pixels[i].r});
-        at += count;
-    }
-    return out;
-}
-
-// An image ID of idLength bytes after the header, as the format allows.
-Bytes withImageId(Bytes tga, int idLength, int idBytesWritten)
-{
-    tga[0] = uint8_t(idLength);
-    tga.insert(tga.begin() + 18, size_t(idBytesWritten), uint8_t('i'));
-    return tga;
-}
-
-Bytes cut(Bytes bytes, size_t dropped)
-{
-    bytes.resize(bytes.size() - dropped);
-    return bytes;
-}
-
-std::vector<Rgba> runThenGradient(int width, int height, int run)
-{
-    std::vector<Rgba> pixels = gradient(width, height, false);
-    for (int i = 1; i < run; ++i)
-        pixels[size_t(i)] = pixels[0];
-    return pixels;
-}
-
-struct TruncationCase {
-    const char* label;
-    Bytes bytes;
-    bool truncated;
-    std::string alsoPrinted = {};
-};
-
-std::ostream& operator<<(std::ostream& out, const TruncationCase& c) { return out << c.label; }
-
-std::vector<TruncationCase> truncationCases()
-{
-    const Bytes plain = tgaTrueColor(4, 4, gradient(4, 4, false), false);
-    const Bytes rle = tgaRle(4, 4, runThenGradient(4, 4, 3), 3);
-    const Rgba red{200, 10, 20, 255}, green{15, 180, 25, 255};
-    const Bytes mapped = tgaColorMapped(2, 2, {red, green}, false, {0, 1, 1, 0});
-    return {
-        {"complete uncompressed", plain, false},
-        {"complete run-length", rle, false},
-        {"complete with an image ID", withImageId(plain, 5, 5), false},
-        {"complete with trailing bytes (a footer)", [&] { Bytes b = plain; b.insert(b.end(), 26, 0); return b; }(),
-         false},
-        {"uncompressed short by one byte", cut(plain, 1), true},
-        {"uncompressed short by a row", cut(plain, 12), true},
-        {"run-length stream cut inside its last packet", cut(rle, 2), true},
-        {"run-length stream cut before its last packet", cut(rle, 3 * 13 + 1), true},
-        {"image-ID length past the end", withImageId(cut(plain, 48), 200, 10), true},
-        {"colour-mapped, indices cut short", cut(mapped, 2), true, std::string(notTrueColor) + "\n"},
-    };
-}
-
 class TruncatedImage : public testing::TestWithParam<TruncationCase> {
 protected:
     TempWorkDir dir_;
@@ -490,28 +300,14 @@ TEST_P(TruncatedImage, WarnsWithTheFileNameAndStillLoads)
     uint32_t texture = 0;
     const std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
     EXPECT_NE(texture, 0u) << printed;
-    EXPECT_EQ(printed, (c.truncated ? "warning: " + path + " is truncated, part of the image is missing\n" : "") +
-                           c.alsoPrinted);
-    EXPECT_EQ(tgaDataComplete(c.bytes.data(), c.bytes.size()), !c.truncated);
+    EXPECT_EQ(printed, (c.truncated ? "Warning: '" + path +
+                                          "': the image is truncated: its missing part is drawn black; write the "
+                                          "file again whole.\n"
+                                    : "") +
+                           (c.colourMapped ? std::string(notTrueColor) + "\n" : ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, TruncatedImage, testing::ValuesIn(truncationCases()));
-
-// Every proper prefix of a valid file misses something; the whole misses nothing.
-TEST(TgaDataComplete, EveryPrefixIsIncomplete)
-{
-    const Rgba red{200, 10, 20, 255}, green{15, 180, 25, 255};
-    const Bytes files[] = {
-        withImageId(tgaRle(8, 3, runThenGradient(8, 3, 5), 5), 3, 3),
-        withImageId(tgaColorMapped(2, 2, {red, green}, true, {0, 1, 1, 0}), 2, 2),
-        tgaTrueColor(3, 2, gradient(3, 2, true), true),
-    };
-    for (const Bytes& file : files) {
-        for (size_t length = 0; length < file.size(); ++length)
-            ASSERT_FALSE(tgaDataComplete(file.data(), length)) << length << " of " << file.size() << " bytes";
-        EXPECT_TRUE(tgaDataComplete(file.data(), file.size()));
-    }
-}
 
 TEST(TextureRegistryGl, ImageBeyondTheTextureSizeLimitIsRefused)
 {
@@ -534,8 +330,9 @@ TEST(TextureRegistryGl, ImageBeyondTheTextureSizeLimitIsRefused)
         uint32_t texture = 1;
         const std::string printed = captureStdout([&] { texture = registry->loadTexture(path.c_str()); });
         EXPECT_EQ(texture, 0u);
-        EXPECT_EQ(printed, "Error: " + path + " is " + std::to_string(c.width) + " by " + std::to_string(c.height) +
-                               " pixels, larger than the maximum texture size of " + std::to_string(limit) + "!\n");
+        EXPECT_EQ(printed, "Error: '" + path + "': it is " + std::to_string(c.width) + " by " +
+                               std::to_string(c.height) + " pixels, larger than the maximum texture size of " +
+                               std::to_string(limit) + ": scale it down.\n");
         EXPECT_EQ(registry->textures.at(path), 0u);
         GLint bound = -1;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -561,7 +358,8 @@ TEST(TextureRegistryGl, DeviceNamedAsImageIsRefusedWithoutATexture)
         uint32_t texture = 1;
         const std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
         EXPECT_EQ(texture, 0u);
-        EXPECT_EQ(printed, "Error: could not read file '" + path + "': it is not a regular file!\n");
+        EXPECT_EQ(printed, "Error: '" + path + "': it is not a regular file, so it is not read: name a regular file "
+                           "instead.\n");
     }
 }
 

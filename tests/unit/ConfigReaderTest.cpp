@@ -51,26 +51,26 @@ std::string warningAt(int line, const std::string& what)
 
 std::string outOfRange(int line, const std::string& key, const std::string& value)
 {
-    return errorAt(line, key + " " + value + " is out of range, it must be from 1 to 16383");
+    return errorAt(line, key + " " + value + " is out of range: give it a value from 1 to 16383.");
 }
 
 std::string notWhole(int line, const std::string& key, const std::string& value, const std::string& kept)
 {
-    return warningAt(line, key + " '" + value + "' is not a whole number (write digits, with '-' before a negative "
-                                                "one); it stays " + kept);
+    return warningAt(line, key + " '" + value + "' is not a whole number: write digits, with '-' before a negative "
+                                                "one; it stays " + kept + ".");
 }
 
 std::string notReal(int line, const std::string& key, const std::string& value, const std::string& kept)
 {
-    return warningAt(line, key + " '" + value + "' is not a number (write digits and one '.', with '-' before a "
-                                                "negative one; no exponent); it stays " + kept);
+    return warningAt(line, key + " '" + value + "' is not a number: write digits and one '.', with '-' before a "
+                                                "negative one and no exponent; it stays " + kept + ".");
 }
 
 std::string noSeparator(int line, const std::string& key, const std::string& value, const std::string& example)
 {
     return warningAt(line, key + " '" + value + "' does not end in a folder separator: file names are appended to "
                                                 "it as written ('" + example + "' is opened as '" + value + example +
-                               "'); end it with '\\' or '/'");
+                               "'); end it with '\\' or '/'.");
 }
 
 const std::string kShaderExample = "creature_vertexShader_shadow.glsl";
@@ -82,25 +82,25 @@ const std::string kFullBuffer(1023, 'x');
 const ConfigCase kCases[] = {
     {"ValueThenComment", "renderWidth 1280 // wide\r\n", [](Settings& s) { s.renderWidth = 1280; }, {}},
     {"CommentBeforeValue", "renderWidth // 1280\r\n", [](Settings&) {},
-     {kWidthError, errorAt(1, "renderWidth has no value, it must be from 1 to 16383")}},
+     {kWidthError, errorAt(1, "renderWidth has no value: give it a value from 1 to 16383.")}},
     {"CommentAndBlankLinesSayNothing", "// renderWidth 1280\r\n  \t // x\r\n \t\r\n\r\n\n", [](Settings&) {}, {}},
     {"CapitalisedKeyIgnoredWithTheKeyNamed", "RenderWidth 1280\r\n", [](Settings&) {},
      {warningAt(1, "unknown keyword 'RenderWidth' (did you mean 'renderWidth'? keywords are case-sensitive); the "
-                   "line is ignored")}},
+                   "line is ignored.")}},
     {"KeyGluedToValueIgnoredWithAHint", "renderWidth=1280\r\nrenderWidth1280\r\n", [](Settings&) {},
      {warningAt(1, "unknown keyword 'renderWidth=1280' (put a blank between 'renderWidth' and its value); the line "
-                   "is ignored"),
+                   "is ignored."),
       warningAt(2, "unknown keyword 'renderWidth1280' (put a blank between 'renderWidth' and its value); the line "
-                   "is ignored")}},
+                   "is ignored.")}},
     {"MisspeltKeysNamedWithTheNearest",
      "// settings\r\n\r\nrenderWidht 800\r\nantialiasing 2\r\nmodelFoldr x\\\r\nlight 0\r\nzz 1\r\n",
      [](Settings&) {},
-     {warningAt(3, "unknown keyword 'renderWidht' (did you mean 'renderWidth'?); the line is ignored"),
+     {warningAt(3, "unknown keyword 'renderWidht' (did you mean 'renderWidth'?); the line is ignored."),
       warningAt(4, "unknown keyword 'antialiasing' (did you mean 'antiAliasing'? keywords are case-sensitive); the "
-                   "line is ignored"),
-      warningAt(5, "unknown keyword 'modelFoldr' (did you mean 'modelFolder'?); the line is ignored"),
-      warningAt(6, "unknown keyword 'light'; the line is ignored"),
-      warningAt(7, "unknown keyword 'zz'; the line is ignored")}},
+                   "line is ignored."),
+      warningAt(5, "unknown keyword 'modelFoldr' (did you mean 'modelFolder'?); the line is ignored."),
+      warningAt(6, "unknown keyword 'light'; the line is ignored."),
+      warningAt(7, "unknown keyword 'zz'; the line is ignored.")}},
     {"TabSeparatesKeyAndValue", "\trenderWidth\t\t1280\r\n", [](Settings& s) { s.renderWidth = 1280; }, {}},
     // A value with characters left over is not taken in part: the size stays.
     {"WidthFromModeStringRefused", "renderWidth 800x600\r\nrenderHeight 600px\r\nrenderWidth 1e308\r\n",
@@ -116,7 +116,7 @@ const ConfigCase kCases[] = {
      {kWidthError, outOfRange(1, "renderWidth", "0"), kWidthError, notWhole(2, "renderWidth", "wide", "1024"),
       kWidthError, notWhole(3, "renderWidth", "nan", "1024")}},
     {"WidthMissingValueRejected", "renderWidth\r\n", [](Settings&) {},
-     {kWidthError, errorAt(1, "renderWidth has no value, it must be from 1 to 16383")}},
+     {kWidthError, errorAt(1, "renderWidth has no value: give it a value from 1 to 16383.")}},
     {"SizesNoWindowCanHaveRejected", "renderWidth -5\r\nrenderHeight -7\r\nrenderWidth 100000\r\nrenderHeight 16384\r\n",
      [](Settings&) {},
      {outOfRange(1, "renderWidth", "-5"), outOfRange(2, "renderHeight", "-7"), outOfRange(3, "renderWidth", "100000"),
@@ -136,11 +136,11 @@ const ConfigCase kCases[] = {
     {"ScatterRatioThreeAndAHalf", "fboLightScatteringRatio 3.5\r\n", [](Settings& s) { s.fboLightScatteringRatio = 3; }, {}},
     {"ScatterRatioHalfRejected", "fboLightScatteringRatio 0.5\r\n", [](Settings&) {},
      {kScatterRatioError,
-      errorAt(1, "fboLightScatteringRatio 0.5 is out of range, its whole part must be from 1 to 2147483647")}},
+      errorAt(1, "fboLightScatteringRatio 0.5 is out of range: give it a value whose whole part is from 1 to 2147483647.")}},
     {"ScatterRatioRejectedKeepsPrevious", "fboLightScatteringRatio 4\r\nfboLightScatteringRatio 0.5\r\n",
      [](Settings& s) { s.fboLightScatteringRatio = 4; },
      {kScatterRatioError,
-      errorAt(2, "fboLightScatteringRatio 0.5 is out of range, its whole part must be from 1 to 2147483647")}},
+      errorAt(2, "fboLightScatteringRatio 0.5 is out of range: give it a value whose whole part is from 1 to 2147483647.")}},
     {"ScatterRatioWithLeftoversRefused", "fboLightScatteringRatio 4\r\nfboLightScatteringRatio 3x\r\n"
                                          "fboLightScatteringRatio 0.5.5\r\n",
      [](Settings& s) { s.fboLightScatteringRatio = 4; },
@@ -152,15 +152,15 @@ const ConfigCase kCases[] = {
     {"ScatterRatioTooLargeRefused",
      "fboLightScatteringRatio 3000000000\r\nfboLightScatteringRatio " + std::string(60, '9') + "\r\n",
      [](Settings&) {},
-     {errorAt(1, "fboLightScatteringRatio 3000000000 is out of range, its whole part must be from 1 to 2147483647"),
+     {errorAt(1, "fboLightScatteringRatio 3000000000 is out of range: give it a value whose whole part is from 1 to 2147483647."),
       warningAt(2, "fboLightScatteringRatio '" + std::string(60, '9') +
-                       "' is beyond the range of a 32-bit float; it stays 2")}},
+                       "' is beyond the range of a 32-bit float; it stays 2.")}},
     {"ScatterRatioLargestWholeStored", "fboLightScatteringRatio 2147483520\r\n",
      [](Settings& s) { s.fboLightScatteringRatio = 2147483520; }, {}},
     {"ShadowRatioQuarter", "fboShadowBuffersRatio 0.25\r\n", [](Settings& s) { s.fboShadowBuffersRatio = 0.25f; }, {}},
     {"ShadowRatioZeroRejected", "fboShadowBuffersRatio 0.0\r\n", [](Settings&) {},
-     {kShadowRatioError, errorAt(1, "fboShadowBuffersRatio 0.0 is out of range, it must be greater than 0 (0.5 "
-                                    "gives shadow maps twice the window size)")}},
+     {kShadowRatioError, errorAt(1, "fboShadowBuffersRatio 0.0 is out of range: give it a value greater than 0 "
+                                    "(0.5 gives shadow maps twice the window size).")}},
     {"ShadowRatioWithExponentRefused", "fboShadowBuffersRatio 0.25\r\nfboShadowBuffersRatio 1e-30\r\n"
                                        "fboShadowBuffersRatio inf\r\n",
      [](Settings& s) { s.fboShadowBuffersRatio = 0.25f; },
@@ -175,8 +175,8 @@ const ConfigCase kCases[] = {
     {"FlagsAndAntiAliasingBeyondIntRefused",
      "renderFullScreen 4294967296\r\nantiAliasing 99999999999\r\nantiAliasing 4x\r\n",
      [](Settings&) {},
-     {warningAt(1, "renderFullScreen '4294967296' is beyond the range of a 32-bit integer; it stays 0"),
-      warningAt(2, "antiAliasing '99999999999' is beyond the range of a 32-bit integer; it stays 1"),
+     {warningAt(1, "renderFullScreen '4294967296' is beyond the range of a 32-bit integer; it stays 0."),
+      warningAt(2, "antiAliasing '99999999999' is beyond the range of a 32-bit integer; it stays 1."),
       notWhole(3, "antiAliasing", "4x", "1")}},
     {"ScatteringAndFullScreenOn", "lightScatteringActivated 1\r\nrenderFullScreen 2\r\n",
      [](Settings& s) { s.lightScatteringActivated = true; s.renderFullScreen = true; }, {}},
@@ -199,13 +199,13 @@ const ConfigCase kCases[] = {
      [](Settings& s) { s.shaderFolder = "sh\\"; s.modelFolder = "mo\\"; s.renderHeight = 600; s.renderWidth = 700; },
      {"folder path = 'sh\\'", "model path = 'mo\\'"}},
     {"LongLineRemainderIsALineOfItsOwn", kFullBuffer + "renderWidth 640\r\n", [](Settings& s) { s.renderWidth = 640; },
-     {warningAt(1, "unknown keyword '" + std::string(60, 'x') + "...'; the line is ignored")}},
+     {warningAt(1, "unknown keyword '" + std::string(60, 'x') + "...'; the line is ignored.")}},
     // The line's number stays for its rest, and the line after it is line 2.
     {"LongLineCutAfterFullBuffer", std::string(1010, ' ') + "renderWidth 640\r\nrenderWidht 5\r\n",
      [](Settings& s) { s.renderWidth = 6; },
      {warningAt(1, "is longer than 1023 characters: its rest is read as a line of its own, and its first word "
-                   "'40' is not a keyword; keep lines shorter"),
-      warningAt(2, "unknown keyword 'renderWidht' (did you mean 'renderWidth'?); the line is ignored")}},
+                   "'40' is not a keyword; keep lines shorter."),
+      warningAt(2, "unknown keyword 'renderWidht' (did you mean 'renderWidth'?); the line is ignored.")}},
     {"AllNineKeys",
      "renderWidth 800\r\nrenderHeight 600\r\nfboLightScatteringRatio 4\r\nfboShadowBuffersRatio 1.5\r\n"
      "lightScatteringActivated 1\r\nrenderFullScreen 1\r\nshaderFolder .\\glsl\\\r\n"
@@ -260,6 +260,6 @@ TEST_P(ConfigReaderCase, StoresSettingsAndPrintsLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConfigReaderCase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ConfigCase>& test) { return std::string(test.param.name); });
+                         [](const testing::TestParamInfo<ConfigCase>& instance) { return std::string(instance.param.name); });
 
 }  // namespace

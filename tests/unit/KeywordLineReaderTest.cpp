@@ -88,7 +88,7 @@ TEST(NumberWords, NumbersOfTheWrongKindKeepTheirValueWithOneLine)
         EXPECT_EQ(real, 4.5f) << c.text;
         const std::string start = std::string("Warning: 'test.txt': line 3: v '") + c.text + "' ";
         EXPECT_EQ(out.compare(0, start.size(), start), 0) << out;
-        const std::string kept = c.whole ? "; it stays 42\n" : "; it stays 4.5\n";
+        const std::string kept = c.whole ? "; it stays 42.\n" : "; it stays 4.5.\n";
         ASSERT_GE(out.size(), kept.size());
         EXPECT_EQ(out.substr(out.size() - kept.size()), kept) << out;
         EXPECT_EQ(out.find("beyond the range") != std::string::npos, c.outOfRange) << out;
@@ -127,8 +127,8 @@ TEST(NumberWords, TriplesAndColoursAreAllOrNothing)
         after = r.nextWord();
     });
     EXPECT_EQ(one.run("v 1 nan 3 -max\n"),
-              "Warning: 'test.txt': line 1: v -min 'nan' is not a number (write digits and one '.', with '-' before a "
-              "negative one; no exponent); it stays 5 6 7\n");
+              "Warning: 'test.txt': line 1: v -min 'nan' is not a number: write digits and one '.', with '-' before a "
+              "negative one and no exponent; it stays 5 6 7.\n");
     EXPECT_EQ(after, "-max");
     EXPECT_EQ(point.x, 5.0f);
 }

@@ -79,14 +79,14 @@ std::string warningAt(int line, const std::string& what)
 
 std::string notWhole(int line, const std::string& what, const std::string& value, const std::string& kept)
 {
-    return warningAt(line, what + " '" + value + "' is not a whole number (write digits, with '-' before a negative "
-                                                 "one); it stays " + kept);
+    return warningAt(line, what + " '" + value + "' is not a whole number: write digits, with '-' before a negative "
+                                                 "one; it stays " + kept + ".");
 }
 
 std::string notReal(int line, const std::string& what, const std::string& value, const std::string& kept)
 {
-    return warningAt(line, what + " '" + value + "' is not a number (write digits and one '.', with '-' before a "
-                                                 "negative one; no exponent); it stays " + kept);
+    return warningAt(line, what + " '" + value + "' is not a number: write digits and one '.', with '-' before a "
+                                                 "negative one and no exponent; it stays " + kept + ".");
 }
 
 std::string lightsLine(int count)
@@ -99,9 +99,9 @@ std::string lightsLine(int count)
 std::string unknownWord(int line, const std::string& word, const std::string& near = "", bool caseOnly = false)
 {
     if (near.empty())
-        return warningAt(line, "unknown keyword '" + word + "'; the line is ignored");
+        return warningAt(line, "unknown keyword '" + word + "'; the line is ignored.");
     return warningAt(line, "unknown keyword '" + word + "' (did you mean '" + near + "'?" +
-                               (caseOnly ? " keywords are case-sensitive" : "") + "); the line is ignored");
+                               (caseOnly ? " keywords are case-sensitive" : "") + "); the line is ignored.");
 }
 
 // Cases show by name in test output.
@@ -325,14 +325,14 @@ const SceneCase kCases[] = {
          EXPECT_EQ(e.creatures[3]->hiddenMesh, -1);
          EXPECT_EQ(e.creatures[3]->modelFile, "c.md5mesh");
      },
-     {warningAt(1, "-nodraw 'all' is not a mesh number (write the index of a mesh, counting from 0); no mesh is "
-                   "hidden by it"),
-      warningAt(2, "-nodraw '1.9' is not a mesh number (write the index of a mesh, counting from 0); no mesh is "
-                   "hidden by it"),
-      warningAt(3, "-nodraw '99999999999' is not a mesh number (write the index of a mesh, counting from 0); no "
-                   "mesh is hidden by it"),
-      warningAt(4, "-nodraw '' is not a mesh number (write the index of a mesh, counting from 0); no mesh is "
-                   "hidden by it")}},
+     {warningAt(1, "-nodraw 'all' is not a mesh number: write the index of a mesh, counting from 0; no mesh is "
+                   "hidden by it."),
+      warningAt(2, "-nodraw '1.9' is not a mesh number: write the index of a mesh, counting from 0; no mesh is "
+                   "hidden by it."),
+      warningAt(3, "-nodraw '99999999999' is not a mesh number: write the index of a mesh, counting from 0; no "
+                   "mesh is hidden by it."),
+      warningAt(4, "-nodraw '' is not a mesh number: write the index of a mesh, counting from 0; no mesh is "
+                   "hidden by it.")}},
     {"CreatureWithoutOptions", "creature\n",
      [](const Engine& e) {
          ASSERT_EQ(e.creatures.size(), 1u);
@@ -367,11 +367,11 @@ const SceneCase kCases[] = {
          EXPECT_EQ(e.lights[0]->type, 0);
      },
      {warningAt(3, "type 2 is not a light type: use 0 (front shadow map only) or 1 (front and back); the light "
-                   "keeps type 0"),
+                   "keeps type 0."),
       warningAt(4, "type -1 is not a light type: use 0 (front shadow map only) or 1 (front and back); the light "
-                   "keeps type 0"),
+                   "keeps type 0."),
       notWhole(5, "type", "one", "0"),
-      warningAt(6, "type has no value: use 0 (front shadow map only) or 1 (front and back); the light keeps type 0"),
+      warningAt(6, "type has no value: use 0 (front shadow map only) or 1 (front and back); the light keeps type 0."),
       notWhole(7, "type", "1.0", "0")}},
     {"ScaleAfterACreature", "Cscale 3\ncreature -model a.md5mesh\ncreature -model b.md5mesh\nCscale 0.25\n"
                             "creature -model c.md5mesh\nCscale 2 // twice\nCscale 4\n",
@@ -388,11 +388,11 @@ const SceneCase kCases[] = {
          ASSERT_EQ(e.creatures.size(), 1u);
          EXPECT_EQ(e.creatures[0]->uniformScale, 2.0f);
      },
-     {warningAt(3, "Cscale 0 is out of range, it must be greater than 0; it stays 2"),
-      warningAt(4, "Cscale -1 is out of range, it must be greater than 0; it stays 2"),
-      warningAt(5, "Cscale (no value) is out of range, it must be greater than 0; it stays 2"),
+     {warningAt(3, "Cscale 0 is out of range: give it a value greater than 0; it stays 2."),
+      warningAt(4, "Cscale -1 is out of range: give it a value greater than 0; it stays 2."),
+      warningAt(5, "Cscale (no value) is out of range: give it a value greater than 0; it stays 2."),
       notReal(6, "Cscale", "1e3", "2"),
-      warningAt(7, "Cscale '" + std::string(50, '9') + "' is beyond the range of a 32-bit float; it stays 2")}},
+      warningAt(7, "Cscale '" + std::string(50, '9') + "' is beyond the range of a 32-bit float; it stays 2.")}},
     // nan, inf, an exponent or a unit: the whole value stays, one line for it.
     {"NumbersThatAreNotNumbersKeepThePreviousValue",
      "light 3x\nlightPosition 1 2 3\nlightPosition nan nan nan\nlightLookAt 4 inf 6\n"
@@ -418,7 +418,7 @@ const SceneCase kCases[] = {
       notReal(8, "constantAttenuation", "1e308", "2"), notReal(9, "linearAttenuation", "0.5.1", "0"),
       notReal(12, "Cposition", "6px", "1 2 3"), notReal(14, "Crotation", "90deg", "90"),
       warningAt(15, "quadraticAttenuation '" + std::string(40, '9') + "' is beyond the range of a 32-bit float; it "
-                                                                      "stays 0")}},
+                                                                      "stays 0.")}},
     {"SurfacesInFileOrderWithTheirKinds",
      "floor -min 0 0 0 -max 10 0 10\nwall -normal 0 0 1\nceiling -normal 0 -1 0\n"
      "wall -normal 1 0 0\n",
@@ -454,7 +454,7 @@ TEST_P(SceneText, ReadsEntries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SceneText, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<SceneCase>& test) { return test.param.name; });
+                         [](const testing::TestParamInfo<SceneCase>& instance) { return instance.param.name; });
 
 TEST(SceneReader, CurrentObjectsFollowTheLatestEntries)
 {
@@ -553,7 +553,7 @@ TEST(SceneReader, MaterialFileLoadedBeforeASurfaceGivesItsMaterial)
               "Could not load Material file:'missing.mtr'\n"
               "Warning: '.\\cfg\\scene.txt': material file 'room.mtr' (line 2) defines materials that 1 surface "
               "line before it names (line 1): material files must be listed before the surfaces that use them; move "
-              "its material line up\n");
+              "its material line up.\n");
     ASSERT_EQ(scene.engine.surfaces.size(), 2u);
     EXPECT_EQ(scene.engine.surfaces[0]->material, nullptr);
     Material* material = MaterialLibrary::instance()->find(name);
@@ -602,10 +602,10 @@ TEST(SceneReader, MaterialsListedAfterTheirSurfacesGetOneHintPerFile)
         "Error could not load material 'nowhere_" + wall + "'.",
         "Warning: 'cfg/my scene.txt': material file 'top.mtr' (line 8) defines materials that 1 surface line before "
         "it names (line 5): material files must be listed before the surfaces that use them; move its material line "
-        "up",
+        "up.",
         "Warning: 'cfg/my scene.txt': material file 'walls.mtr' (line 7) defines materials that 3 surface lines "
         "before it name (lines 2, 3, 4): material files must be listed before the surfaces that use them; move its "
-        "material line up",
+        "material line up.",
     };
     EXPECT_EQ(splitLines(output), expected);
     ASSERT_EQ(scene.engine.surfaces.size(), 5u);
@@ -636,10 +636,10 @@ TEST(SceneReader, MaterialNameWithABlankGetsTheHint)
     const std::vector<std::string> expected = {
         "Error could not load material '" + before + "'.",
         "Warning: '.\\cfg\\scene.txt': line 2: material names end at the first blank: the line names '" + before +
-            "', and 'a.mtr' defines '" + before + " - Default'; rename the material without blanks",
+            "', and 'a.mtr' defines '" + before + " - Default'; rename the material without blanks.",
         "Error could not load material '" + after + "'.",
         "Warning: '.\\cfg\\scene.txt': line 3: material names end at the first blank: the line names '" + after +
-            "', and 'b.mtr' defines '" + after + "\t2'; rename the material without blanks",
+            "', and 'b.mtr' defines '" + after + "\t2'; rename the material without blanks.",
     };
     EXPECT_EQ(splitLines(output), expected);
     ASSERT_EQ(scene.engine.surfaces.size(), 2u);

@@ -108,7 +108,7 @@ TEST_P(SurfaceGeometry, CornersTexCoordsIndicesAndTangents)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SurfaceGeometry, testing::ValuesIn(kGeometry),
-                         [](const testing::TestParamInfo<GeometryCase>& test) { return test.param.name; });
+                         [](const testing::TestParamInfo<GeometryCase>& instance) { return instance.param.name; });
 
 // The exact rounding of the quarter turn: cos(pi/2) in double is about 6.1e-17.
 TEST(SurfaceGeometry, TangentKeepsTheDoubleRounding)
@@ -195,16 +195,13 @@ TEST_F(SurfaceLine, CommentWhereANumberIsExpectedLeavesZeros)
 // what it had; the words after it are read where they stand.
 TEST_F(SurfaceLine, RepeatedOptionLastWinsAndBadValuesKeepTheOptionsValue)
 {
-    const Surface& s = read("wall -densityX 2 -min 1 1 1 -densityX 3.9 -densityY x -min 2 2 2\n"
-                            "");
+    const Surface& s = read("wall -densityX 2 -min 1 1 1 -densityX 3.9 -densityY x -min 2 2 2\n");
     EXPECT_EQ(s.densityX, 2);
     EXPECT_EQ(s.densityY, 1);
     expectFloat3(s.min, {2, 2, 2}, 0);
-    EXPECT_EQ(output,
-              "Warning: '.\\cfg\\scene.txt': line 1: wall -densityX '3.9' is not a whole number (write digits, "
-              "with '-' before a negative one); it stays 2\n"
-              "Warning: '.\\cfg\\scene.txt': line 1: wall -densityY 'x' is not a whole number (write digits, "
-              "with '-' before a negative one); it stays 1\n");
+    const std::string whole = "' is not a whole number: write digits, with '-' before a negative one; it stays ";
+    EXPECT_EQ(output, "Warning: '.\\cfg\\scene.txt': line 1: wall -densityX '3.9" + whole + "2.\n"
+                      "Warning: '.\\cfg\\scene.txt': line 1: wall -densityY 'x" + whole + "1.\n");
 }
 
 TEST_F(SurfaceLine, TripleWithABadNumberKeepsAllThreeAndTheLineGoesOn)
@@ -213,11 +210,10 @@ TEST_F(SurfaceLine, TripleWithABadNumberKeepsAllThreeAndTheLineGoesOn)
     expectFloat3(s.normal, {0, 1, 0}, 0);
     expectFloat3(s.max, {4, 5, 6}, 0);
     expectFloat3(s.min, {0, 0, 0}, 0);
-    EXPECT_EQ(output,
-              "Warning: '.\\cfg\\scene.txt': line 1: floor -normal '1x' is not a number (write digits and one '.', "
-              "with '-' before a negative one; no exponent); it stays 0 1 0\n"
-              "Warning: '.\\cfg\\scene.txt': line 1: floor -min 'nan' is not a number (write digits and one '.', "
-              "with '-' before a negative one; no exponent); it stays 0 0 0\n");
+    const std::string real = "' is not a number: write digits and one '.', with '-' before a negative one and no "
+                             "exponent; it stays ";
+    EXPECT_EQ(output, "Warning: '.\\cfg\\scene.txt': line 1: floor -normal '1x" + real + "0 1 0.\n"
+                      "Warning: '.\\cfg\\scene.txt': line 1: floor -min 'nan" + real + "0 0 0.\n");
 }
 
 TEST_F(SurfaceLine, ReadingTheLineMakesNoGeometry)
