@@ -53,10 +53,6 @@ public:
     void readNumber();
     void clearToken() { token.clear(); }
 
-    // skipBlanks, readNumber, convert, clearToken: one value of a handler,
-    // taken as the scan gives it (no check).
-    int nextInt();
-    float nextFloat();
     // skipBlanks, readWord, take the word, clearToken.
     std::string nextWord();
 
