@@ -231,6 +231,24 @@ void KeywordLineReader::readNumber()
     }
 }
 
+int KeywordLineReader::nextInt()
+{
+    skipBlanks();
+    readNumber();
+    int value = std::atoi(token.c_str());
+    clearToken();
+    return value;
+}
+
+float KeywordLineReader::nextFloat()
+{
+    skipBlanks();
+    readNumber();
+    float value = static_cast<float>(std::atof(token.c_str()));
+    clearToken();
+    return value;
+}
+
 std::string KeywordLineReader::nextWord()
 {
     skipBlanks();

@@ -53,6 +53,11 @@ public:
     void readNumber();
     void clearToken() { token.clear(); }
 
+    // skipBlanks, readNumber, convert, clearToken: a value as the scan gives
+    // it, unchecked. Handlers use readInt and readFloat, which name a value
+    // that is not a number.
+    int nextInt();
+    float nextFloat();
     // skipBlanks, readWord, take the word, clearToken.
     std::string nextWord();
 
