@@ -60,10 +60,6 @@ std::string formatted(const char* format, va_list arguments)
     return text;
 }
 
-}  // namespace
-
-namespace {
-
 // -?[0-9]+
 bool wholeDigits(const std::string& text)
 {
