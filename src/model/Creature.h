@@ -40,6 +40,13 @@ public:
     void lookUpMaterials();
     void copyModelOf(const Creature& reader);
     void readAnimation();
+    // One line once the creature has loaded: its model file, meshes, joints,
+    // vertices, height, and its animation's frames and rate. Nothing for a
+    // creature that has no model.
+    void reportLoaded() const;
+    // The bind pose's extent along the model's up axis (z), in scene units
+    // (uniformScale applied), over the meshes that are drawn.
+    float bindPoseHeight() const;
 
     // Bind-pose normals and tangents, stored per weight in joint space.
     void prepareMeshes();
@@ -56,6 +63,9 @@ public:
     int32_t tangentAttribute = -1;
     Md5Animation* animation = nullptr;
     float animationTime = 0.0f;
+    // False when the animation was made for another skeleton: it is then not
+    // played, and the creature stands in its bind pose.
+    bool animationFits = true;
     std::vector<std::vector<float>> meshTangents;
     // The scene's -nodraw: hiddenMesh is what a single -nodraw gives (the
     // first index of the last -nodraw, -1 for none); hiddenMeshes holds every
@@ -98,9 +108,21 @@ public:
 
 private:
     static int32_t shaderTangentLocation();
+    // The creature's place in the engine's list, -1 when it is in none.
+    int32_t indexInScene() const;
+    // What follows the fixed line for a mesh whose shader names no material.
+    void reportMissingMaterial(int meshIndex) const;
     template <class Load>
     void loadGuarded(Load load);
 };
+
+// Whether an animation was made for a model's skeleton: the same number of
+// joints and, joint by joint, the same name and parent (joints are matched by
+// index only, so any other animation tears the model). "" when they match,
+// else the first difference, naming the files by the creature's modelFile and
+// animationFile ("the model", "the animation" where empty):
+// "'walk.md5anim' has 27 joints, 'flag.md5mesh' has 4".
+std::string skeletonMismatch(const Creature& mesh, const Md5Animation& anim);
 
 // Loads every creature in list order. Creatures naming the same model file of
 // modelFolder read it once: the later ones copy the first one's model, before

@@ -79,8 +79,8 @@ public:
     // fscanf("%f") repeated count times from the position after the current line:
     // white space is skipped, the first word that is no number ends the stream and
     // the values not read keep what they hold. The next readLine gets the rest of
-    // the line on which the stream stopped.
-    void readNumbers(float* values, int32_t count);
+    // the line on which the stream stopped. Returns how many values were read.
+    int32_t readNumbers(float* values, int32_t count);
 
     // Characters not yet read.
     size_t remaining() const { return text_.size() - lines_.offset(); }
@@ -88,6 +88,24 @@ public:
     // A count read from the file: not negative, and each of its entries needs at
     // least minBytes of the text still to come. where follows the keyword in messages.
     bool countFits(const char* keyword, int32_t count, int64_t minBytes, const std::string& where = "");
+
+    // Number (from 1) of the file line the current piece belongs to.
+    int32_t lineNumber() const;
+
+    // An entry's line that gave fewer values than its pattern holds: the rest
+    // read as 0, as the format says, but a file cut inside a value must not
+    // load without a word. Kept until sayCutLines, which a reader calls once
+    // the file has been read: a file that fails has its own line already.
+    // Said for the first few lines of a file.
+    // line is the file line to name, 0 for the current one.
+    void cutShort(const std::string& entry, int assigned, int expected, int32_t line = 0);
+    // The same for an entry whose line could still be a comment: only a line
+    // that begins with keyword (after white space) is cut.
+    void cutShortEntry(const char* keyword, const std::string& entry, int assigned, int expected);
+    // For an entry known to be one whatever it gives (a frame block): cut
+    // whenever given is below expected, 0 included.
+    void cutShortAt(const std::string& entry, int given, int expected, int32_t line);
+    void sayCutLines();
 
     // One line "Error: '<path>': <what>" on standard output.
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -99,6 +117,8 @@ public:
 
 private:
     bool ended(const std::string& missing);
+    void sayCut(const std::string& entry, int given, int expected, int32_t line);
+    std::string warningLine(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void say(const char* kind, const char* format, va_list arguments);
     void skipTo(size_t offset);
 
@@ -107,6 +127,8 @@ private:
     char* line_;
     const std::string& path_;
     std::string* said_ = nullptr;
+    int32_t cutLines_ = 0;
+    std::string cutSaid_;
 };
 
 // sscanf(line, pattern, out...) for the patterns of the MD5 readers, without
