@@ -159,11 +159,11 @@ void Creature::lookUpMaterials()
     }
 }
 
-int32_t Creature::indexInScene() const
+std::string Creature::sceneName() const
 {
     const std::vector<Creature*>& creatures = Engine::engine->creatures;
     const auto found = std::find(creatures.begin(), creatures.end(), this);
-    return found == creatures.end() ? -1 : static_cast<int32_t>(found - creatures.begin());
+    return found == creatures.end() ? "a creature" : "creature " + std::to_string(found - creatures.begin());
 }
 
 void Creature::reportMissingMaterial(int meshIndex) const
@@ -197,9 +197,9 @@ void Creature::reportMissingMaterial(int meshIndex) const
         hint = "name a material exactly as the shader line does (letter case and folders included), in a material "
                "file the scene lists";
     reportWarning(modelPath(Engine::engine->modelFolder, modelFile),
-                  "creature %d, mesh %d looks for the material '%s', which no material file defines (%s); the mesh "
-                  "is drawn without its textures. %c%s.",
-                  indexInScene(), meshIndex, name.c_str(), materialsRead.c_str(),
+                  "%s, mesh %d looks for the material '%s', which no material file defines (%s); the mesh is drawn "
+                  "without its textures. %c%s.",
+                  sceneName().c_str(), meshIndex, name.c_str(), materialsRead.c_str(),
                   static_cast<char>(std::toupper(static_cast<unsigned char>(hint[0]))), hint.c_str() + 1);
 }
 
@@ -243,7 +243,9 @@ void Creature::reportLoaded() const
                         " fps";
     else if (animation)
         animationSaid = "animation '" + animationFile + "' not played (see above)";
-    std::printf("Creature %d '%s': %d mesh%s%s, %d joints, %lld vertices, %.1f units high; %s.\n", indexInScene(),
+    std::string name = sceneName();
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    std::printf("%s '%s': %d mesh%s%s, %d joints, %lld vertices, %.1f units high; %s.\n", name.c_str(),
                 modelPath(Engine::engine->modelFolder, modelFile).c_str(), meshCount, meshCount == 1 ? "" : "es",
                 hiddenSaid.c_str(), jointCount, static_cast<long long>(vertices),
                 static_cast<double>(bindPoseHeight()), animationSaid.c_str());
@@ -283,9 +285,9 @@ void Creature::readAnimation()
         if (!mismatch.empty()) {
             animationFits = false;
             reportError(modelPath(Engine::engine->modelFolder, animationFile),
-                        "creature %d ('%s') does not play it, its joints do not match: %s. The creature stands in "
-                        "its bind pose; give it an animation made for its own skeleton.",
-                        indexInScene(), modelFile.c_str(), mismatch.c_str());
+                        "%s ('%s') does not play it, its joints do not match: %s. The creature stands in its bind "
+                        "pose; give it an animation made for its own skeleton.",
+                        sceneName().c_str(), modelFile.c_str(), mismatch.c_str());
             return;
         }
     }
@@ -327,8 +329,8 @@ std::string skeletonMismatch(const Creature& mesh, const Md5Animation& anim)
     const int32_t meshJoints = static_cast<int32_t>(mesh.joints.size());
     const int32_t animJoints = static_cast<int32_t>(anim.hierarchy.size());
     if (animJoints != meshJoints)
-        return animation + " has " + std::to_string(animJoints) + " joints, " + model + " has " +
-               std::to_string(meshJoints);
+        return animation + " has " + std::to_string(animJoints) + (animJoints == 1 ? " joint, " : " joints, ") +
+               model + " has " + std::to_string(meshJoints);
     for (int32_t j = 0; j < meshJoints; ++j) {
         const Md5Joint& joint = mesh.joints[j];
         const Md5HierarchyEntry& entry = anim.hierarchy[j];

@@ -108,8 +108,8 @@ public:
 
 private:
     static int32_t shaderTangentLocation();
-    // The creature's place in the engine's list, -1 when it is in none.
-    int32_t indexInScene() const;
+    // "creature N" by its place in the engine's list, "a creature" when in none.
+    std::string sceneName() const;
     // What follows the fixed line for a mesh whose shader names no material.
     void reportMissingMaterial(int meshIndex) const;
     template <class Load>

@@ -350,3 +350,34 @@ TEST(Md5AnimationReader, FramesMayHoldFarFewerValuesThanTheyPromise)
         EXPECT_EQ(a.frameComponents[0][3], 0.375f);
     }
 }
+
+// Lines of the fixed blocks cut inside a value: the entry keeps its zeros, and
+// the file that loads says which line. A blank line stays a silent zero entry.
+TEST(Md5AnimationReader, LinesCutInsideAValueAreNamed)
+{
+    auto cut = [](int line, const std::string& entry, int given, int of) {
+        return kWarning + "line " + std::to_string(line) + ": " + entry + " is cut short: it gives " +
+               std::to_string(given) + " of its " + std::to_string(of) + " values, the rest are read as 0; write the "
+               "whole line.\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"a hierarchy line without its first component", replaced("\"body\"\t0 57 0", "\"body\"\t0 57"),
+         cut(12, "hierarchy joint 1", 3, 4)},
+        {"a bounds line cut after its (", replaced("\t( -3 -3 -1 ) ( 3 3 4.5 )", "\t( -3 -3 -1 ) ("),
+         cut(18, "the bounds of frame 2", 3, 6)},
+        {"a baseframe line cut inside its orientation", replaced("( 0 1 2 ) ( 0.5 0.5 0.5 )", "( 0 1 2 ) ( 0.5"),
+         cut(23, "baseframe joint 1", 4, 6)},
+        {"a frame with one value fewer", replaced("\t5 6 7\n\t8\n", "\t5 6 7\n"), cut(37, "frame 2", 3, 4)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Md5Animation a;
+        EXPECT_EQ(readText(a, test.text), test.output);
+        EXPECT_TRUE(a.loaded);
+    }
+}

@@ -427,3 +427,49 @@ TEST(Md5MeshReader, RealFilesWithFewerMeshesOrLaterParentsLoad)
         EXPECT_EQ(c.meshPositions[0].size(), 12u);
     }
 }
+
+// A line cut inside a value still counts as its entry, the rest of it 0, as
+// the format has it; a file that loads so says which line, once read whole.
+TEST(Md5MeshReader, LinesCutInsideAValueAreNamed)
+{
+    auto cut = [](int line, const std::string& entry, int given, int of) {
+        return kWarning + "line " + std::to_string(line) + ": " + entry + " is cut short: it gives " +
+               std::to_string(given) + " of its " + std::to_string(of) + " values, the rest are read as 0; write the "
+               "whole line.\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"a weight that ends after its (", replaced("weight 4 1 1 ( 1 1 -0.25 )", "weight 4 1 1 ("),
+         kJointCut + cut(38, "weight 4 of mesh 0", 2, 5)},
+        {"a weight cut inside its position", replaced("weight 1 1 0.5 ( 1 0 0 )", "weight 1 1 0.5 ( 1 0"),
+         kJointCut + cut(34, "weight 1 of mesh 0", 4, 5)},
+        {"a vertex without its weight count", replaced("vert 2 ( 0 1 ) 3 1", "vert 2 ( 0 1 ) 3"),
+         kJointCut + cut(24, "vertex 2 of mesh 0", 3, 4)},
+        {"a triangle with two corners", replaced("tri 1 1 2 3", "tri 1 1 2"),
+         kJointCut + cut(30, "triangle 1 of mesh 0", 2, 3)},
+        {"a joint without its orientation", replaced("\"hand\"\t2 ( 0 0 4 ) ( 0.6 0.8 0.6 )", "\"hand\"\t2 ( 0 0 4 )"),
+         kJointCut + cut(12, "joint 3", 5, 8)},
+        {"the second mesh's last weight", replaced("weight 2 3 1 ( 0 0 -0.5 )", "weight 2 3 1 ( 0 0"),
+         kJointCut + cut(55, "weight 2 of mesh 1", 4, 5)},
+        {"more cut lines than are listed",
+         replacedIn(replacedIn(replacedIn(replacedIn(replacedIn(fixture(), "weight 0 0 1 ( 0 0 0 )", "weight 0 0 1"),
+                                                     "weight 1 1 0.5 ( 1 0 0 )", "weight 1 1"),
+                                          "weight 2 3 0.5 ( 1 0 0 )", "weight 2 3"),
+                               "weight 3 3 1 ( 0 1 0 )", "weight 3 3"),
+                    "weight 4 1 1 ( 1 1 -0.25 )", "weight 4 1"),
+         kJointCut + cut(33, "weight 0 of mesh 0", 2, 5) + cut(34, "weight 1 of mesh 0", 1, 5) +
+             cut(36, "weight 2 of mesh 0", 1, 5) + cut(37, "weight 3 of mesh 0", 1, 5) + kWarning +
+             "line 38: more lines are cut short; they are not listed.\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Creature c;
+        Outcome outcome = read(test.text, c);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.output, test.output);
+    }
+}
