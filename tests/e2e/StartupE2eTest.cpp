@@ -275,8 +275,19 @@ TEST_F(StartupE2e, ModelTooLargeForMemoryLeavesThatCreatureEmpty)
     transcript.initialise.insert(transcript.initialise.end(), {
         "Loading 2 creatures.",
         "Error: '.\\models\\huge.md5mesh': there is not enough memory to load it: the creature is left empty.",
+        "Warning: '.\\models\\twomeshes.md5mesh': line 11: joint 2 is cut short: it gives 1 of its 8 values, the rest "
+        "are read as 0; write the whole line.",
         "Shader 'models/test/skin'was NOT found in the library:",
+        "Warning: '.\\models\\twomeshes.md5mesh': creature 1, mesh 0 looks for the material 'models/test/skin', which "
+        "no material file defines (no material file defined any material); the mesh is drawn without its textures. "
+        "Name a material exactly as the shader line does (letter case and folders included), in a material file the "
+        "scene lists.",
         "Shader 'models/test/eyes'was NOT found in the library:",
+        "Warning: '.\\models\\twomeshes.md5mesh': creature 1, mesh 1 looks for the material 'models/test/eyes', which "
+        "no material file defines (no material file defined any material); the mesh is drawn without its textures. "
+        "Name a material exactly as the shader line does (letter case and folders included), in a material file the "
+        "scene lists.",
+        "Creature 1 '.\\models\\twomeshes.md5mesh': 2 meshes, 4 joints, 7 vertices, 5.0 units high; no animation.",
         "Loading 0 surfaces.",
     });
     expectTranscript(transcript);
