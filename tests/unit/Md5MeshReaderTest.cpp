@@ -1,4 +1,5 @@
 #include "model/Creature.h"
+#include "material/Material.h"
 #include "model/Md5Mesh.h"
 #include "platform/Paths.h"
 #include "TestSupport.h"
@@ -472,4 +473,21 @@ TEST(Md5MeshReader, LinesCutInsideAValueAreNamed)
         EXPECT_TRUE(outcome.ok);
         EXPECT_EQ(outcome.output, test.output);
     }
+}
+
+// shader "" names the material with the empty name: the block whose '{' comes
+// before any name line of its material file, as the README tells.
+TEST(Md5MeshReader, AnEmptyShaderNameFindsTheMaterialOpenedFirstInItsFile)
+{
+    Creature c;
+    Outcome outcome = read(replaced("\"models/test/eyes\"", "\"\""), c);
+    ASSERT_TRUE(outcome.ok) << outcome.output;
+    EXPECT_STREQ(c.meshes[1].shader, "");
+
+    MaterialLibrary library;
+    library.readText("// for the meshes with shader \"\"\n\n{\n\tdiffusemap mymodel/skin.tga\n}\nnamed\n{\n}\n");
+    const Material* found = library.find(c.meshes[1].shader);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->diffuseMapFilename, "mymodel/skin.tga");
+    EXPECT_NE(library.find("named"), nullptr);
 }
