@@ -58,6 +58,13 @@ void Md5Animation::interpolateSkeleton(int frame, float fraction,
 
 void Creature::update(int32_t elapsedMs)
 {
+    advanceAnimation(elapsedMs);
+    for (int i = 0; i < meshCount; ++i)
+        skinMesh(i);
+}
+
+void Creature::advanceAnimation(int32_t elapsedMs)
+{
     if (animation && animation->loaded) {
         animationTime = static_cast<float>(
             animationTime + animation->frameRate * (elapsedMs / 1000.0));
@@ -71,6 +78,4 @@ void Creature::update(int32_t elapsedMs)
             animation->interpolateSkeleton(frame, fraction, joints);
         }
     }
-    for (int i = 0; i < meshCount; ++i)
-        skinMesh(i);
 }
