@@ -245,7 +245,10 @@ void Engine::update()
     if (camera)
         camera->onKeyboard(keys, frameTime);
     if (paused == 0) {
+        // Creature::update for each, with the skinning of all of them together,
+        // so that a crowd can be skinned across threads.
         for (Creature* creature : creatures)
-            creature->update(frameTime);
+            creature->advanceAnimation(frameTime);
+        skinCreatures(creatures);
     }
 }

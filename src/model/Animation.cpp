@@ -59,6 +59,16 @@ void Md5Animation::interpolateSkeleton(int frame, float fraction,
 
 void Creature::update(int32_t elapsedMs)
 {
+    advanceAnimation(elapsedMs);
+    // A hidden mesh is never seen: neither skinned nor uploaded.
+    for (int i = 0; i < meshCount; ++i) {
+        if (!hidesMesh(i))
+            skinMesh(i);
+    }
+}
+
+void Creature::advanceAnimation(int32_t elapsedMs)
+{
     if (animation && animation->loaded && animationFits) {
         animationTime = static_cast<float>(
             animationTime + animation->frameRate * (elapsedMs / 1000.0));
@@ -76,10 +86,5 @@ void Creature::update(int32_t elapsedMs)
             float fraction = animationTime - static_cast<float>(frame);
             animation->interpolateSkeleton(frame, fraction, joints);
         }
-    }
-    // A hidden mesh is never seen: neither skinned nor uploaded.
-    for (int i = 0; i < meshCount; ++i) {
-        if (!hidesMesh(i))
-            skinMesh(i);
     }
 }

@@ -31,6 +31,8 @@ public:
     void sizeMeshArrays(int32_t count);
     // Advances the animation by elapsedMs (the frame time) and skins every mesh.
     void update(int32_t elapsedMs);
+    // The first half of update: the animation time and the pose, no skinning.
+    void advanceAnimation(int32_t elapsedMs);
     // Draws one mesh with its material textures; leaves texture unit 0 active.
     void drawMesh(int meshIndex);
 

@@ -167,6 +167,14 @@ void KeywordLineReader::warnUnknownWord(const std::string& word)
              shown(word).c_str());
         return;
     }
+    // An editor's byte-order mark is invisible in the line printed.
+    const std::string mark = "\xEF\xBB\xBF";
+    if (lineNumber == 1 && word.size() > mark.size() && word.compare(0, mark.size(), mark) == 0) {
+        warn("the file starts with a byte-order mark, so its first word '%s' is not read as a keyword; save the "
+             "file without one.",
+             shown(word.substr(mark.size())).c_str());
+        return;
+    }
     const std::string near = nearestKeyword(word, table);
     if (!near.empty()) {
         warn("unknown keyword '%s' (did you mean '%s'?%s); the line is ignored.", shown(word).c_str(), near.c_str(),
