@@ -183,8 +183,9 @@ void Creature::reportMissingMaterial(int meshIndex) const
     if (library->materials.size() > kNamesListed)
         read += " and " + std::to_string(library->materials.size() - kNamesListed) + " more";
     const size_t count = library->materials.size();
-    const std::string materialsRead =
-        count == 0 ? "no material file defined any material" : std::to_string(count) + " material" + (count == 1 ? "" : "s") + " read" + read;
+    const std::string materialsRead = count == 0 ? "the scene's material files define none"
+                                                 : std::to_string(count) + " material" + (count == 1 ? "" : "s") +
+                                                       " read" + read;
 
     std::string hint;
     if (name.empty())
@@ -198,7 +199,7 @@ void Creature::reportMissingMaterial(int meshIndex) const
                "file the scene lists";
     reportWarning(modelPath(Engine::engine->modelFolder, modelFile),
                   "%s, mesh %d looks for the material '%s', which no material file defines (%s); the mesh is drawn "
-                  "without its textures. %c%s.",
+                  "without its material. %c%s.",
                   sceneName().c_str(), meshIndex, name.c_str(), materialsRead.c_str(),
                   static_cast<char>(std::toupper(static_cast<unsigned char>(hint[0]))), hint.c_str() + 1);
 }

@@ -9,6 +9,8 @@
 
 namespace {
 
+const std::string kNowhere;
+
 // The fewest characters an entry can be written in (see the mesh reader).
 constexpr int64_t kMinJointBytes = 2; // a hierarchy line and a baseframe line
 constexpr int64_t kMinFrameBytes = 7; // a bounds line, a "frame" line and a "}" line
@@ -111,7 +113,7 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
                 char name[Md5Scanner::kLineSize] = {};
                 const int assigned =
                     scanLine(line, "%1023s%d%d%d // %*s", name, &entry.parent, &entry.flags, &entry.firstComponent);
-                scan.cutShort("hierarchy joint " + std::to_string(i), assigned, 4);
+                scan.cutShort({"hierarchy joint", i, kNowhere}, assigned, 4);
                 copyName(entry.name, sizeof entry.name, name);
             },
             "the end of its hierarchy block"))
@@ -124,7 +126,7 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
                 Md5Bounds& box = a.bounds[i];
                 const int assigned = scanLine(line, " ( %f %f %f ) ( %f %f %f ) ", &box.min.x, &box.min.y,
                                               &box.min.z, &box.max.x, &box.max.y, &box.max.z);
-                scan.cutShort("the bounds of frame " + std::to_string(i), assigned, 6);
+                scan.cutShort({"the bounds of frame", i, kNowhere}, assigned, 6);
             },
             "the end of its bounds block"))
         return false;
@@ -137,7 +139,7 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
                    const int assigned =
                        scanLine(line, " ( %f%f%f ) (%f%f%f) ", &joint.position.x, &joint.position.y,
                                 &joint.position.z, &joint.orientation.x, &joint.orientation.y, &joint.orientation.z);
-                   scan.cutShort("baseframe joint " + std::to_string(i), assigned, 6);
+                   scan.cutShort({"baseframe joint", i, kNowhere}, assigned, 6);
                    computeW(joint.orientation);
                },
                "the end of its baseframe block");
@@ -151,7 +153,7 @@ bool readFrames(Md5Scanner& scan, Md5Animation& a)
             return false;
         const int32_t line = scan.lineNumber();
         const int32_t read = scan.readNumbers(a.frameComponents[f].data(), a.animatedComponentCount);
-        scan.cutShortAt(frame, read, a.animatedComponentCount, line);
+        scan.cutShortAt({"frame", f, kNowhere}, read, a.animatedComponentCount, line);
         if (!scan.block("}", 1, "the end of " + frame))
             return false;
     }

@@ -18,6 +18,8 @@ constexpr int64_t kMinVertexBytes = 8;  // "vert0 (1"
 constexpr int64_t kMinTriangleBytes = 6; // "tri0 1"
 constexpr int64_t kMinWeightBytes = 9;  // "weight0 1"
 
+const std::string kNowhere;
+
 std::string ofMesh(int mesh)
 {
     return " of mesh " + std::to_string(mesh);
@@ -71,7 +73,7 @@ bool readJoints(Md5Scanner& scan, Creature& c)
             const int assigned = scanLine(line, "%1023s %d ( %f %f %f ) ( %f %f %f )", name, &joint.parent,
                                           &joint.position.x, &joint.position.y, &joint.position.z,
                                           &joint.orientation.x, &joint.orientation.y, &joint.orientation.z);
-            scan.cutShort("joint " + std::to_string(i), assigned, 8);
+            scan.cutShort({"joint", i, kNowhere}, assigned, 8);
             copyName(joint.name, sizeof joint.name, name);
             computeW(joint.orientation);
         },
@@ -117,7 +119,7 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
                 Md5Vertex& v = mesh.vertices[i];
                 const int assigned =
                     scanLine(line, " vert %*s ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount);
-                scan.cutShortEntry("vert", "vertex " + std::to_string(i) + where, assigned, 4);
+                scan.cutShortEntry("vert", {"vertex", i, where}, assigned, 4);
                 return assigned;
             },
             "the end of the vertices" + where))
@@ -134,7 +136,7 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
             [&](const char* line, int i) {
                 Md5Triangle& t = mesh.triangles[i];
                 const int assigned = scanLine(line, " tri %*s %d %d %d", &t.index[0], &t.index[1], &t.index[2]);
-                scan.cutShortEntry("tri", "triangle " + std::to_string(i) + where, assigned, 3);
+                scan.cutShortEntry("tri", {"triangle", i, where}, assigned, 3);
                 return assigned;
             },
             "the end of the triangles" + where))
@@ -152,7 +154,7 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
             Md5Weight& w = mesh.weights[i];
             const int assigned = scanLine(line, " weight %*s %d %f ( %f %f %f )", &w.jointIndex, &w.bias,
                                           &w.position.x, &w.position.y, &w.position.z);
-            scan.cutShortEntry("weight", "weight " + std::to_string(i) + where, assigned, 5);
+            scan.cutShortEntry("weight", {"weight", i, where}, assigned, 5);
             return assigned;
         },
         "the end of the weights" + where);

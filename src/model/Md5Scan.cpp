@@ -80,14 +80,14 @@ int32_t Md5Scanner::lineNumber() const
     return 1 + static_cast<int32_t>(std::count(text_.begin(), end, '\n'));
 }
 
-void Md5Scanner::cutShort(const std::string& entry, int assigned, int expected, int32_t line)
+void Md5Scanner::cutShort(const Entry& entry, int assigned, int expected)
 {
     // A line that gives nothing (a blank line in a block) is an entry of zeros, as the format has it.
     if (assigned >= 1 && assigned < expected)
-        sayCut(entry, assigned, expected, line ? line : lineNumber());
+        sayCut(entry, assigned, expected, lineNumber());
 }
 
-void Md5Scanner::cutShortEntry(const char* keyword, const std::string& entry, int assigned, int expected)
+void Md5Scanner::cutShortEntry(const char* keyword, const Entry& entry, int assigned, int expected)
 {
     if (assigned >= expected)
         return;
@@ -103,21 +103,22 @@ void Md5Scanner::cutShortEntry(const char* keyword, const std::string& entry, in
     sayCut(entry, assigned < 0 ? 0 : assigned, expected, lineNumber());
 }
 
-void Md5Scanner::cutShortAt(const std::string& entry, int given, int expected, int32_t line)
+void Md5Scanner::cutShortAt(const Entry& entry, int given, int expected, int32_t line)
 {
     if (given < expected)
         sayCut(entry, given, expected, line);
 }
 
-void Md5Scanner::sayCut(const std::string& entry, int given, int expected, int32_t line)
+void Md5Scanner::sayCut(const Entry& entry, int given, int expected, int32_t line)
 {
+    const std::string name = entry.kind + (" " + std::to_string(entry.index)) + entry.where;
     // A file cut everywhere would bury its other lines.
     constexpr int32_t kCutLinesSaid = 5;
     ++cutLines_;
     if (cutLines_ <= kCutLinesSaid)
         cutSaid_ += warningLine("line %d: %s is cut short: it gives %d of its %d values, the rest are read as 0; "
                                 "write the whole line.\n",
-                                line, entry.c_str(), given, expected);
+                                line, name.c_str(), given, expected);
     else if (cutLines_ == kCutLinesSaid + 1)
         cutSaid_ += warningLine("line %d: more lines are cut short; they are not listed.\n", line);
 }

@@ -97,14 +97,20 @@ public:
     // load without a word. Kept until sayCutLines, which a reader calls once
     // the file has been read: a file that fails has its own line already.
     // Said for the first few lines of a file.
-    // line is the file line to name, 0 for the current one.
-    void cutShort(const std::string& entry, int assigned, int expected, int32_t line = 0);
+    // The entry is named "<kind> <index><where>" ("weight 4 of mesh 0"), made
+    // only for a line that is cut, so reading whole lines costs nothing.
+    struct Entry {
+        const char* kind;
+        int32_t index;
+        const std::string& where;
+    };
+    void cutShort(const Entry& entry, int assigned, int expected);
     // The same for an entry whose line could still be a comment: only a line
     // that begins with keyword (after white space) is cut.
-    void cutShortEntry(const char* keyword, const std::string& entry, int assigned, int expected);
-    // For an entry known to be one whatever it gives (a frame block): cut
-    // whenever given is below expected, 0 included.
-    void cutShortAt(const std::string& entry, int given, int expected, int32_t line);
+    void cutShortEntry(const char* keyword, const Entry& entry, int assigned, int expected);
+    // For an entry known to be one whatever it gives (a frame block) on the
+    // file's line: cut whenever given is below expected, 0 included.
+    void cutShortAt(const Entry& entry, int given, int expected, int32_t line);
     void sayCutLines();
 
     // One line "Error: '<path>': <what>" on standard output.
@@ -117,7 +123,7 @@ public:
 
 private:
     bool ended(const std::string& missing);
-    void sayCut(const std::string& entry, int given, int expected, int32_t line);
+    void sayCut(const Entry& entry, int given, int expected, int32_t line);
     std::string warningLine(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void say(const char* kind, const char* format, va_list arguments);
     void skipTo(size_t offset);

@@ -279,12 +279,12 @@ TEST_F(StartupE2e, ModelTooLargeForMemoryLeavesThatCreatureEmpty)
         "are read as 0; write the whole line.",
         "Shader 'models/test/skin'was NOT found in the library:",
         "Warning: '.\\models\\twomeshes.md5mesh': creature 1, mesh 0 looks for the material 'models/test/skin', which "
-        "no material file defines (no material file defined any material); the mesh is drawn without its textures. "
+        "no material file defines (the scene's material files define none); the mesh is drawn without its material. "
         "Name a material exactly as the shader line does (letter case and folders included), in a material file the "
         "scene lists.",
         "Shader 'models/test/eyes'was NOT found in the library:",
         "Warning: '.\\models\\twomeshes.md5mesh': creature 1, mesh 1 looks for the material 'models/test/eyes', which "
-        "no material file defines (no material file defined any material); the mesh is drawn without its textures. "
+        "no material file defines (the scene's material files define none); the mesh is drawn without its material. "
         "Name a material exactly as the shader line does (letter case and folders included), in a material file the "
         "scene lists.",
         "Creature 1 '.\\models\\twomeshes.md5mesh': 2 meshes, 4 joints, 7 vertices, 5.0 units high; no animation.",
