@@ -151,9 +151,9 @@ bool readFrames(Md5Scanner& scan, Md5Animation& a)
         std::string frame = "frame " + std::to_string(f);
         if (!scan.block("frame", 5, frame))
             return false;
-        const int32_t line = scan.lineNumber();
+        const size_t frameLine = scan.pieceOffset();
         const int32_t read = scan.readNumbers(a.frameComponents[f].data(), a.animatedComponentCount);
-        scan.cutShortAt({"frame", f, kNowhere}, read, a.animatedComponentCount, line);
+        scan.cutShortAt({"frame", f, kNowhere}, read, a.animatedComponentCount, frameLine);
         if (!scan.block("}", 1, "the end of " + frame))
             return false;
     }

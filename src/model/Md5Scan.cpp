@@ -73,24 +73,19 @@ int32_t Md5Scanner::readNumbers(float* values, int32_t count)
     return read;
 }
 
-int32_t Md5Scanner::lineNumber() const
+size_t Md5Scanner::pieceOffset() const
 {
-    const size_t pieceStart = lines_.offset() - std::strlen(line_);
-    const auto end = text_.begin() + static_cast<std::ptrdiff_t>(pieceStart);
+    return lines_.offset() - std::strlen(line_);
+}
+
+int32_t Md5Scanner::lineNumberAt(size_t offset) const
+{
+    const auto end = text_.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text_.size()));
     return 1 + static_cast<int32_t>(std::count(text_.begin(), end, '\n'));
 }
 
-void Md5Scanner::cutShort(const Entry& entry, int assigned, int expected)
+void Md5Scanner::cutShortKeyword(const char* keyword, const Entry& entry, int assigned, int expected)
 {
-    // A line that gives nothing (a blank line in a block) is an entry of zeros, as the format has it.
-    if (assigned >= 1 && assigned < expected)
-        sayCut(entry, assigned, expected, lineNumber());
-}
-
-void Md5Scanner::cutShortEntry(const char* keyword, const Entry& entry, int assigned, int expected)
-{
-    if (assigned >= expected)
-        return;
     if (assigned < 1) {
         // Only the keyword says that the line was meant as an entry.
         const char* at = line_;
@@ -100,21 +95,24 @@ void Md5Scanner::cutShortEntry(const char* keyword, const Entry& entry, int assi
         if (std::strncmp(at, keyword, length) != 0 || !(isSpace(at[length]) || at[length] == '\0'))
             return;
     }
-    sayCut(entry, assigned < 0 ? 0 : assigned, expected, lineNumber());
+    sayCut(entry, assigned < 0 ? 0 : assigned, expected, pieceOffset());
 }
 
-void Md5Scanner::cutShortAt(const Entry& entry, int given, int expected, int32_t line)
+void Md5Scanner::cutShortAt(const Entry& entry, int given, int expected, size_t offset)
 {
     if (given < expected)
-        sayCut(entry, given, expected, line);
+        sayCut(entry, given, expected, offset);
 }
 
-void Md5Scanner::sayCut(const Entry& entry, int given, int expected, int32_t line)
+void Md5Scanner::sayCut(const Entry& entry, int given, int expected, size_t offset)
 {
     const std::string name = entry.kind + (" " + std::to_string(entry.index)) + entry.where;
     // A file cut everywhere would bury its other lines.
     constexpr int32_t kCutLinesSaid = 5;
     ++cutLines_;
+    if (cutLines_ > kCutLinesSaid + 1)
+        return;
+    const int32_t line = lineNumberAt(offset);
     if (cutLines_ <= kCutLinesSaid)
         cutSaid_ += warningLine("line %d: %s is cut short: it gives %d of its %d values, the rest are read as 0; "
                                 "write the whole line.\n",

@@ -89,8 +89,9 @@ public:
     // least minBytes of the text still to come. where follows the keyword in messages.
     bool countFits(const char* keyword, int32_t count, int64_t minBytes, const std::string& where = "");
 
-    // Number (from 1) of the file line the current piece belongs to.
-    int32_t lineNumber() const;
+    // Offset in the text of the current piece: cheap to keep, and turned into
+    // a line number only for a message.
+    size_t pieceOffset() const;
 
     // An entry's line that gave fewer values than its pattern holds: the rest
     // read as 0, as the format says, but a file cut inside a value must not
@@ -104,13 +105,22 @@ public:
         int32_t index;
         const std::string& where;
     };
-    void cutShort(const Entry& entry, int assigned, int expected);
+    // A line that gives nothing (a blank line in a block) is an entry of zeros, as the format has it.
+    void cutShort(const Entry& entry, int assigned, int expected)
+    {
+        if (assigned >= 1 && assigned < expected)
+            sayCut(entry, assigned, expected, pieceOffset());
+    }
     // The same for an entry whose line could still be a comment: only a line
     // that begins with keyword (after white space) is cut.
-    void cutShortEntry(const char* keyword, const Entry& entry, int assigned, int expected);
-    // For an entry known to be one whatever it gives (a frame block) on the
-    // file's line: cut whenever given is below expected, 0 included.
-    void cutShortAt(const Entry& entry, int given, int expected, int32_t line);
+    void cutShortEntry(const char* keyword, const Entry& entry, int assigned, int expected)
+    {
+        if (assigned < expected)
+            cutShortKeyword(keyword, entry, assigned, expected);
+    }
+    // For an entry known to be one whatever it gives (a frame block), on the
+    // line of the piece at pieceOffset: cut whenever given is below expected, 0 included.
+    void cutShortAt(const Entry& entry, int given, int expected, size_t pieceOffset);
     void sayCutLines();
 
     // One line "Error: '<path>': <what>" on standard output.
@@ -123,7 +133,10 @@ public:
 
 private:
     bool ended(const std::string& missing);
-    void sayCut(const Entry& entry, int given, int expected, int32_t line);
+    void sayCut(const Entry& entry, int given, int expected, size_t pieceOffset);
+    void cutShortKeyword(const char* keyword, const Entry& entry, int assigned, int expected);
+    // Number (from 1) of the file line that holds the character at offset.
+    int32_t lineNumberAt(size_t offset) const;
     std::string warningLine(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void say(const char* kind, const char* format, va_list arguments);
     void skipTo(size_t offset);
