@@ -464,3 +464,33 @@ TEST_F(AnimationTest, NegativeFrameRateNeverReachesBeforeFrameZero)
         EXPECT_EQ(kPoison, creature.joints[0].position.x);
     }
 }
+
+// Hidden meshes are never seen, so update neither skins nor uploads them.
+TEST_F(AnimationTest, UpdateSkinsNoHiddenMesh)
+{
+    struct Case {
+        const char* what;
+        int32_t hiddenMesh;
+        std::vector<int32_t> hiddenMeshes;
+        std::vector<bool> skinned;
+    };
+    const Case cases[] = {
+        {"nothing hidden", -1, {}, {true, true, true}},
+        {"one -nodraw", 1, {1}, {true, false, true}},
+        {"a list", -1, {0, 2}, {false, true, false}},
+        {"no such mesh", 5, {5}, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshData mesh{{{0, 0, 0, 1}}, {}, {makeWeight(0, 1.0f, {1, 0, 0})}};
+        Creature creature = buildCreature({makeJoint({1, 2, 3}, {0, 0, 0, -1})}, {mesh, mesh, mesh}, kPoison);
+        creature.prepareMeshes();
+        creature.hiddenMesh = c.hiddenMesh;
+        creature.hiddenMeshes = c.hiddenMeshes;
+        for (int i = 0; i < 3; ++i)
+            creature.meshPositions[i].assign(3, kPoison);
+        creature.update(100);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.skinned[i] ? 2.0f : kPoison, creature.meshPositions[i][0]) << "mesh " << i;
+    }
+}

@@ -139,3 +139,34 @@ TEST(Creature, SkeletonMismatchNamesTheFirstDifference)
         EXPECT_EQ(skeletonMismatch(creature, animation), c.difference);
     }
 }
+
+// The height the load line gives: the bind pose's extent along the model's up
+// axis (z), over the meshes drawn, scaled as the creature is drawn.
+TEST(Creature, BindPoseHeightIsTheUpExtentOfTheDrawnMeshesScaled)
+{
+    // Joint 1 stands 4 up and is turned a quarter about x, so its weight's +y lands on +z.
+    const float half = 0.70710678f;
+    const std::vector<Md5Joint> joints = {makeJoint({0, 0, 0}, {0, 0, 0, -1}),
+                                          makeJoint({0, 0, 4}, {-half, 0, 0, -half})};
+    MeshData low{{{0, 0, 0, 1}, {0, 0, 1, 1}}, {}, {makeWeight(0, 1.0f, {0, 0, -1}), makeWeight(0, 1.0f, {3, 0, 2})}};
+    MeshData high{{{0, 0, 0, 1}}, {}, {makeWeight(1, 1.0f, {0, 5, 0})}};
+    struct Case {
+        const char* what;
+        std::vector<int32_t> hidden;
+        float scale;
+        float height;
+    };
+    const Case cases[] = {
+        {"both meshes", {}, 1.0f, 10.0f},  // from -1 to 4 + 5
+        {"scaled", {}, 2.5f, 25.0f},
+        {"the high mesh hidden", {1}, 1.0f, 3.0f},
+        {"every mesh hidden", {0, 1}, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Creature creature = buildCreature(joints, {low, high});
+        creature.hiddenMeshes = c.hidden;
+        creature.uniformScale = c.scale;
+        EXPECT_NEAR(c.height, creature.bindPoseHeight(), 1e-4f);
+    }
+}
