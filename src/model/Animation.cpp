@@ -60,11 +60,7 @@ void Md5Animation::interpolateSkeleton(int frame, float fraction,
 void Creature::update(int32_t elapsedMs)
 {
     advanceAnimation(elapsedMs);
-    // A hidden mesh is never seen: neither skinned nor uploaded.
-    for (int i = 0; i < meshCount; ++i) {
-        if (!hidesMesh(i))
-            skinMesh(i);
-    }
+    skinMeshes();
 }
 
 void Creature::advanceAnimation(int32_t elapsedMs)
@@ -85,6 +81,19 @@ void Creature::advanceAnimation(int32_t elapsedMs)
             int frame = static_cast<int>(animationTime);
             float fraction = animationTime - static_cast<float>(frame);
             animation->interpolateSkeleton(frame, fraction, joints);
+            poseFrames[0] = frame;
+            poseFrames[1] = (frame + 1) % animation->frameCount;
+            skinPending = true;
         }
     }
+}
+
+void Creature::skinMeshes()
+{
+    // A hidden mesh is never seen: neither skinned nor uploaded.
+    for (int i = 0; i < meshCount; ++i) {
+        if (!hidesMesh(i))
+            skinMesh(i);
+    }
+    skinPending = false;
 }
