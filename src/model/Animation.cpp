@@ -59,8 +59,7 @@ void Md5Animation::interpolateSkeleton(int frame, float fraction,
 void Creature::update(int32_t elapsedMs)
 {
     advanceAnimation(elapsedMs);
-    for (int i = 0; i < meshCount; ++i)
-        skinMesh(i);
+    skinMeshes();
 }
 
 void Creature::advanceAnimation(int32_t elapsedMs)
@@ -76,6 +75,16 @@ void Creature::advanceAnimation(int32_t elapsedMs)
             int frame = static_cast<int>(animationTime);
             float fraction = animationTime - static_cast<float>(frame);
             animation->interpolateSkeleton(frame, fraction, joints);
+            poseFrames[0] = frame;
+            poseFrames[1] = (frame + 1) % animation->frameCount;
+            skinPending = true;
         }
     }
+}
+
+void Creature::skinMeshes()
+{
+    for (int i = 0; i < meshCount; ++i)
+        skinMesh(i);
+    skinPending = false;
 }
