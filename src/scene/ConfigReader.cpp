@@ -1,6 +1,7 @@
 #include "scene/ConfigReader.h"
 
 #include "core/Engine.h"
+#include "platform/Messages.h"
 
 #include <climits>
 #include <cstdio>
