@@ -85,27 +85,31 @@ FrameTimes measure(Engine& engine, int warmUp, int frames)
     return times;
 }
 
-// Whole frames as the program draws them, in three ways taken in turns, ten
-// frames at a time, so that the machine's noise falls on all three alike: the
+// Whole frames as the program draws them, in four ways taken in turns, ten
+// frames at a time, so that the machine's noise falls on all four alike: the
 // pass table walked with no overlay code at all, Engine::render with the
-// overlay hidden, and Engine::render with the F2 overlay shown as F2 shows
-// it (the first frame and then one in ten timed pass by pass, the text
-// redrawn when shown and then twice a second).
+// overlay hidden, Engine::render with the F2 overlay shown as F2 shows it
+// (the first frame and then one in ten timed pass by pass, the text redrawn
+// when shown and then twice a second), and with h's help alone (its image
+// drawn once, then blended on).
 struct OverlayCost {
     double bare = 0.0;
     double hidden = 0.0;
     double shown = 0.0;
+    double help = 0.0;  // h alone: its image blended on, no pass timed
 };
 
 OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
 {
-    std::vector<double> times[3];
+    std::vector<double> times[4];
     const int block = Overlay::kTimedFrameInterval;
     const int blocks = (warmUp + frames + block - 1) / block;
-    for (int b = 0; b < 3 * blocks; ++b) {
-        const int way = b % 3;
+    for (int b = 0; b < 4 * blocks; ++b) {
+        const int way = b % 4;
         if (way == 2)
             overlay().toggleStats();
+        if (way == 3)
+            overlay().toggleHelp();
         for (int i = 0; i < block; ++i) {
             const Clock::time_point start = Clock::now();
             if (way == 0) {
@@ -119,13 +123,15 @@ OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
             }
             glFinish();
             SDL_GL_SwapBuffers();
-            if (b / 3 * block >= warmUp)
+            if (b / 4 * block >= warmUp)
                 times[way].push_back(millisecondsSince(start));
         }
         if (way == 2)
             overlay().toggleStats();
+        if (way == 3)
+            overlay().toggleHelp();
     }
-    return OverlayCost{median(times[0]), median(times[1]), median(times[2])};
+    return OverlayCost{median(times[0]), median(times[1]), median(times[2]), median(times[3])};
 }
 
 // Whole frames in six ways taken in turns, ten frames at a time: the pass
@@ -331,8 +337,9 @@ int main()
 
     const OverlayCost cost = measureOverlay(engine, 30, frames);
     std::printf("overlay, scattering on, ten frames each in turns: no overlay code %.2f ms, hidden %.2f ms (%+.2f), "
-                "F2 shown %.2f ms (%+.2f)\n",
-                cost.bare, cost.hidden, cost.hidden - cost.bare, cost.shown, cost.shown - cost.bare);
+                "F2 shown %.2f ms (%+.2f), h shown %.2f ms (%+.2f)\n",
+                cost.bare, cost.hidden, cost.hidden - cost.bare, cost.shown, cost.shown - cost.bare, cost.help,
+                cost.help - cost.bare);
     measureOverlayPass(engine, 100);
     std::fflush(stdout);
 

@@ -213,13 +213,15 @@ struct Extent {
 // A dark translucent box (alpha 0.6, written as it is), then the text in
 // light grey over a black shadow, opaque: readable on a white wall and on a
 // black floor alike once blended onto the frame.
-Extent drawTextBox(const std::vector<std::string>& lines, int left, int top)
+Extent drawTextBox(const std::vector<std::string>& lines, int left, int top, bool draw)
 {
     size_t longest = 0;
     for (const std::string& line : lines)
         longest = std::max(longest, line.size());
     const Extent extent{left + static_cast<int>(longest) * kCharWidth + 2 * kMargin,
                         top - static_cast<int>(lines.size()) * kLineHeight - 2 * kMargin};
+    if (!draw)
+        return extent;
     glColor4f(0.0f, 0.0f, 0.0f, 0.6f);
     glRecti(left, extent.bottom, extent.right, top);
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -292,16 +294,17 @@ std::vector<std::string> currentLines(const Engine& engine)
     return lines;
 }
 
-// Both boxes at the top left of a width by height target; returns the part covered.
-Extent drawBoxes(const std::vector<std::string>& lines, int height)
+// Both boxes at the top left, below `top`; returns the part covered. Without
+// draw it only measures.
+Extent drawBoxes(const std::vector<std::string>& lines, int top_, bool draw)
 {
-    Extent covered{0, height};
-    int top = height - kGap;
+    Extent covered{0, top_};
+    int top = top_ - kGap;
     std::vector<std::string> box;
     auto flush = [&] {
         if (box.empty())
             return;
-        const Extent extent = drawTextBox(box, kGap, top);
+        const Extent extent = drawTextBox(box, kGap, top, draw);
         covered.right = std::max(covered.right, extent.right);
         covered.bottom = std::min(covered.bottom, extent.bottom);
         top = extent.bottom - kGap;
@@ -317,25 +320,26 @@ Extent drawBoxes(const std::vector<std::string>& lines, int height)
     return covered;
 }
 
-// The boxes drawn into a window-sized image, redrawn only when their text
+// The boxes drawn into an image of their own, redrawn only when their text
 // changed (and at most every kRefreshMs for the figures): bitmap text costs
-// about a millisecond a frame on a software rasteriser, one quad nothing.
+// a millisecond or more on a software rasteriser, one blended quad nothing.
+// The image grows to the largest text it has held.
 struct OverlayImage {
     GLuint texture = 0;
     GLuint framebuffer = 0;
     int width = 0;
     int height = 0;
     bool failed = false;
-    Extent covered;
+    Extent used;  // the text's width and height, at the image's top left
 
-    bool ready(int width_, int height_)
+    bool fits(int neededWidth, int neededHeight)
     {
         if (failed)
             return false;
-        if (texture && width == width_ && height == height_)
+        if (texture && neededWidth <= width && neededHeight <= height)
             return true;
-        width = width_;
-        height = height_;
+        width = std::max(width, neededWidth);
+        height = std::max(height, neededHeight);
         if (!texture) {
             glGenTextures(1, &texture);
             ext::glGenFramebuffersEXT(1, &framebuffer);
@@ -351,20 +355,32 @@ struct OverlayImage {
         return !failed;
     }
 
-    void redraw(const std::vector<std::string>& lines)
+    // False when no image can be had: the caller draws the text itself.
+    bool redraw(const std::vector<std::string>& lines)
     {
+        const Extent measured = drawBoxes(lines, 0, false);
+        const Extent needed{std::max(measured.right, 1), std::max(-measured.bottom, 1)};
+        if (!fits(needed.right, needed.bottom))
+            return false;
+        used = needed;
         ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
         glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        covered = drawBoxes(lines, height);
+        drawBoxes(lines, height, true);
         ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        return true;
     }
 
-    void drawOnto()
+    // At the top left of a window of the given height, under its own ortho.
+    void drawOnto(int windowHeight)
     {
-        const float u = static_cast<float>(covered.right) / static_cast<float>(width);
-        const float v = static_cast<float>(covered.bottom) / static_cast<float>(height);
+        const float u = static_cast<float>(used.right) / static_cast<float>(width);
+        const float v = static_cast<float>(height - used.bottom) / static_cast<float>(height);
+        const int bottom = windowHeight - used.bottom;
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -372,13 +388,13 @@ struct OverlayImage {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glBegin(GL_QUADS);
         glTexCoord2f(0.0f, v);
-        glVertex2i(0, covered.bottom);
+        glVertex2i(0, bottom);
         glTexCoord2f(u, v);
-        glVertex2i(covered.right, covered.bottom);
+        glVertex2i(used.right, bottom);
         glTexCoord2f(u, 1.0f);
-        glVertex2i(covered.right, height);
+        glVertex2i(used.right, windowHeight);
         glTexCoord2f(0.0f, 1.0f);
-        glVertex2i(0, height);
+        glVertex2i(0, windowHeight);
         glEnd();
     }
 };
@@ -420,34 +436,36 @@ void renderOverlayPass()
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, engine.renderWidth, 0.0, engine.renderHeight, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
 
     OverlayImage& image = overlayImage();
-    const bool cached = engine.fboSupported && ext::glBindFramebufferEXT &&
-                        image.ready(engine.renderWidth, engine.renderHeight);
+    bool cached = engine.fboSupported && ext::glBindFramebufferEXT && !image.failed;
     if (cached) {
         const double now = nowMs();
         if (current.imageStale || now - current.imageMs >= Overlay::kRefreshMs) {
             std::vector<std::string> lines = currentLines(engine);
             if (current.imageStale || lines != current.imageLines) {
-                image.redraw(lines);
+                cached = image.redraw(lines);
                 current.imageLines = std::move(lines);
             }
             current.imageStale = false;
             current.imageMs = now;
         }
-        glViewport(0, 0, engine.renderWidth, engine.renderHeight);
-        image.drawOnto();
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, engine.renderWidth, 0.0, engine.renderHeight, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(0, 0, engine.renderWidth, engine.renderHeight);
+    if (cached) {
+        image.drawOnto(engine.renderHeight);
     } else {
         // Without framebuffer objects the boxes go straight onto the frame.
-        glViewport(0, 0, engine.renderWidth, engine.renderHeight);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawBoxes(currentLines(engine), engine.renderHeight);
+        drawBoxes(currentLines(engine), engine.renderHeight, true);
     }
 
     glMatrixMode(GL_PROJECTION);

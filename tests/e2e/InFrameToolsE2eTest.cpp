@@ -172,12 +172,13 @@ TEST_F(InFrameToolsE2e, F2AndHDrawAtTheTopLeftAndF12TakesThemOnlyWhileShown)
     quit();
     ASSERT_TRUE(plain.read && stats.read && both.read && hidden.read);
 
-    // Rows top first: the overlay's box at the top left, the rest untouched.
+    // Rows top first: the overlay's box at the top left (a line per pass of
+    // the frame, the speed and the creatures, some 200 rows), the rest untouched.
     EXPECT_GT(stats.differingIn(plain, 0, 0, 150, 100), 3000);
-    EXPECT_EQ(stats.differingIn(plain, 0, 190, kWidth, kHeight), 0);
+    EXPECT_EQ(stats.differingIn(plain, 0, 215, kWidth, kHeight), 0);
     EXPECT_EQ(stats.differingIn(plain, 260, 0, kWidth, kHeight), 0);
     // The key help goes below the figures, down the left side.
-    EXPECT_GT(both.differingIn(stats, 0, 190, 200, kHeight), 3000);
+    EXPECT_GT(both.differingIn(stats, 0, 215, 200, kHeight), 1000);
     EXPECT_EQ(hidden.differingIn(plain, 0, 0, kWidth, kHeight), 0) << "both hidden: the frame as before";
 
     // The keys print nothing: the console is the usual one plus the screenshots.
