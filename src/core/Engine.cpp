@@ -7,6 +7,7 @@
 #include "gl/GLInfo.h"
 #include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
+#include "material/TextureRegistry.h"
 #include "model/Creature.h"
 #include "scene/ConfigReader.h"
 #include "scene/SceneReader.h"
@@ -41,6 +42,7 @@ void Engine::assignDefaults()
     fboLightScatteringRatio = 2;
     lightScatteringActivated = false;
     renderFullScreen = false;
+    textureMipmaps = false;
     shaderFolder = ".\\shaders\\";
     modelFolder = "D:\\downloads\\doom3\\extractedModels\\";
 }
@@ -161,6 +163,7 @@ void Engine::initialiseControls()
 
 void Engine::initialiseModels()
 {
+    TextureRegistry::instance()->useMipmaps(textureMipmaps, *glInfo);
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
     loadCreatures(creatures);
 

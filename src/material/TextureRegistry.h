@@ -6,6 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "material/ImageHeader.h"
+
+struct SDL_Surface;
+class GLInfo;
+
+// How a GL makes a texture's mipmap chain, from the newest way it offers.
+enum class MipmapMaker {
+    none,
+    generateMipmap,           // glGenerateMipmap: GL 3.0 or GL_ARB_framebuffer_object
+    generateMipmapExt,        // glGenerateMipmapEXT: GL_EXT_framebuffer_object
+    generateMipmapParameter,  // GL_GENERATE_MIPMAP: GL 1.4 or GL_SGIS_generate_mipmap
+};
+
+// Decided from the version string and the (sorted) extension list, never from
+// a procedure pointer: Mesa hands out stubs for names it lacks.
+MipmapMaker mipmapMakerFor(const std::string& version, const std::vector<std::string>& extensions);
+
+// The anisotropy to ask for: 8, or the driver's maximum when lower; 0 when
+// the GL has no anisotropic filtering.
+float anisotropyFor(const std::vector<std::string>& extensions, float driverMaximum);
+
 // Image path to GL texture, so that an image shared by materials loads once.
 class TextureRegistry {
 public:
@@ -14,8 +35,32 @@ public:
     // The texture for a complete path, or 0 when the image cannot be read.
     uint32_t loadTexture(const char* path);
 
+    // Textures loaded from now on get a full mipmap chain, trilinear filtering
+    // and anisotropic filtering where the GL has them (wanted); or, as by
+    // default, bilinear filtering of level 0 only. Needs the current context.
+    void useMipmaps(bool wanted, const GLInfo& info);
+
     std::map<std::string, uint32_t> textures;
+    MipmapMaker mipmapMaker = MipmapMaker::none;  // none: level 0 only
+    float anisotropy = 0.0f;                      // 0: not set
 };
+
+// The paths tried, in order, for an image a material names (path: the model
+// folder and the name): the path as written; for a name without an extension,
+// the path with ".tga", ".png" and ".jpg"; with tgaRetry (the normal and
+// height maps), the path with ".tga" whatever its name. A candidate with
+// reportMissing false is only tried when the file exists, so a search for the
+// extension adds no line for the names it does not find.
+struct ImageCandidate {
+    std::string path;
+    bool reportMissing;
+};
+std::vector<ImageCandidate> imageCandidates(const std::string& path, bool tgaRetry);
+
+// Decodes the bytes of an image file with the decoder its signature names,
+// once its header has passed the limits; prints the refusal or the warning
+// with path and returns null, or the image. No GL: the fuzz target calls it.
+SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, const ImageLimits& limits);
 
 // Whether a TGA file holds every byte its header promises: the image ID, the
 // colour map and all pixels (run-length packets walked to the last pixel).

@@ -91,6 +91,7 @@ void ConfigReader::registerKeys()
         Engine::engine->lightScatteringActivated = r.nextInt() != 0;
     });
     r.registerKeyword("renderFullScreen", [&r]() { Engine::engine->renderFullScreen = r.nextInt() != 0; });
+    r.registerKeyword("textureMipmaps", [&r]() { Engine::engine->textureMipmaps = r.nextInt() != 0; });
     r.registerKeyword("shaderFolder", folder(&Engine::shaderFolder, "folder path = '%s'\n"));
     r.registerKeyword("modelFolder", folder(&Engine::modelFolder, "model path = '%s'\n"));
     r.registerKeyword("antiAliasing", [&r]() {
