@@ -127,7 +127,7 @@ SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, cons
     const ImageHeader header = readImageHeader(data, bytes.size(), path);
     switch (header.kind) {
     case ImageKind::otherFormat:
-        reportError(path, "is a %s image: only TGA, PNG and JPEG are read; convert it to one of these",
+        reportError(path, "is an image in %s format: only TGA, PNG and JPEG are read; convert it to one of these",
                     header.format);
         return nullptr;
     case ImageKind::unknown:
@@ -155,9 +155,13 @@ SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, cons
     SDL_Surface* image = source ? decodeWith(header.kind, source) : nullptr;
     if (source)
         SDL_FreeRW(source);
+    const bool complete = header.kind == ImageKind::tga    ? tgaDataComplete(data, bytes.size())
+                          : header.kind == ImageKind::jpeg ? jpegDataComplete(data, bytes.size())
+                                                           : true;
     if (!image) {
         std::printf("'%s' .\n", SDL_GetError());
-        reportError(path, "its %s data could not be decoded", header.format);
+        reportError(path, "its %s data could not be decoded%s", header.format,
+                    complete ? "" : ": the file is cut short");
         return nullptr;
     }
     if (image->w != header.width || image->h != header.height) {
@@ -167,9 +171,9 @@ SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, cons
         return nullptr;
     }
     // The decoders fill what is missing (TGA with black, JPEG with grey) and report nothing.
-    if (header.kind == ImageKind::tga && !tgaDataComplete(data, bytes.size()))
+    if (header.kind == ImageKind::tga && !complete)
         std::printf("warning: %s is truncated, part of the image is missing\n", path.c_str());
-    if (header.kind == ImageKind::jpeg && !jpegDataComplete(data, bytes.size()))
+    if (header.kind == ImageKind::jpeg && !complete)
         reportWarning(path, "is truncated: the JPEG data ends before its end marker, part of the image is missing");
     return image;
 }
