@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -178,21 +179,60 @@ SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, cons
     return image;
 }
 
-MipmapMaker mipmapMakerFor(const std::string& version, const std::vector<std::string>& extensions)
+namespace {
+
+// One row of the next level: the two source rows averaged, then each pair of
+// neighbouring pixels, both in contiguous loops the compiler turns into byte
+// averages (pavgb); then every other pixel kept. A width of 1 is its own
+// neighbour.
+template <int bytesPerPixel>
+void halveRow(const unsigned char* top, const unsigned char* bottom, unsigned char* out, int halfWidth,
+              bool single, unsigned char* vertical, unsigned char* pairs)
 {
-    auto has = [&extensions](const char* name) {
-        return std::binary_search(extensions.begin(), extensions.end(), std::string(name));
-    };
-    int major = 0, minor = 0;
-    if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) != 2)
-        major = minor = 0;
-    if (major >= 3 || has("GL_ARB_framebuffer_object"))
-        return MipmapMaker::generateMipmap;
-    if (has("GL_EXT_framebuffer_object"))
-        return MipmapMaker::generateMipmapExt;
-    if (major > 1 || (major == 1 && minor >= 4) || has("GL_SGIS_generate_mipmap"))
-        return MipmapMaker::generateMipmapParameter;
-    return MipmapMaker::none;
+    const int used = single ? bytesPerPixel : 2 * halfWidth * bytesPerPixel;
+    for (int i = 0; i < used; ++i)
+        vertical[i] = static_cast<unsigned char>((top[i] + bottom[i] + 1) >> 1);
+    if (single) {
+        std::memcpy(out, vertical, bytesPerPixel);
+        return;
+    }
+    for (int i = 0; i < used - bytesPerPixel; ++i)
+        pairs[i] = static_cast<unsigned char>((vertical[i] + vertical[i + bytesPerPixel] + 1) >> 1);
+    // Whole words: a 3-byte pixel's fourth byte is overwritten by the next pixel.
+    int x = 0;
+    for (; x + 1 < halfWidth; ++x)
+        std::memcpy(out + x * bytesPerPixel, pairs + 2 * x * bytesPerPixel, 4);
+    std::memcpy(out + x * bytesPerPixel, pairs + 2 * x * bytesPerPixel, bytesPerPixel);
+}
+
+}  // namespace
+
+size_t levelBytes(int width, int height, int bytesPerPixel)
+{
+    return ((static_cast<size_t>(width) * bytesPerPixel + 3) & ~static_cast<size_t>(3)) * height;
+}
+
+void halveLevel(const unsigned char* rows, int width, int height, int bytesPerPixel, unsigned char* half,
+                int& halfWidth, int& halfHeight)
+{
+    const int sourceWidth = width, sourceHeight = height;
+    halfWidth = sourceWidth > 1 ? sourceWidth / 2 : 1;
+    halfHeight = sourceHeight > 1 ? sourceHeight / 2 : 1;
+    const size_t pitch = levelBytes(sourceWidth, 1, bytesPerPixel);
+    const size_t halfPitch = levelBytes(halfWidth, 1, bytesPerPixel);
+    const size_t halfRow = static_cast<size_t>(halfWidth) * bytesPerPixel;
+    const bool single = sourceWidth == 1;
+    std::vector<unsigned char> scratch(pitch * 2);
+    for (int y = 0; y < halfHeight; ++y) {
+        const unsigned char* top = rows + pitch * static_cast<size_t>(2 * y);
+        const unsigned char* bottom = sourceHeight > 1 ? top + pitch : top;
+        unsigned char* out = half + halfPitch * static_cast<size_t>(y);
+        if (bytesPerPixel == 4)
+            halveRow<4>(top, bottom, out, halfWidth, single, scratch.data(), scratch.data() + pitch);
+        else
+            halveRow<3>(top, bottom, out, halfWidth, single, scratch.data(), scratch.data() + pitch);
+        std::memset(out + halfRow, 0, halfPitch - halfRow);
+    }
 }
 
 float anisotropyFor(const std::vector<std::string>& extensions, float driverMaximum)
@@ -205,35 +245,14 @@ float anisotropyFor(const std::vector<std::string>& extensions, float driverMaxi
     return std::min(8.0f, driverMaximum);
 }
 
-namespace {
-
-using GenerateMipmapProc = void (*)(GLenum target);
-GenerateMipmapProc generateMipmap = nullptr;
-
-}  // namespace
-
 void TextureRegistry::useMipmaps(bool wanted, const GLInfo& info)
 {
-    mipmapMaker = MipmapMaker::none;
+    mipmaps = wanted;
     anisotropy = 0.0f;
-    generateMipmap = nullptr;
     if (!wanted)
         return;
-    mipmapMaker = mipmapMakerFor(info.version, info.extensions);
-    if (mipmapMaker == MipmapMaker::generateMipmap || mipmapMaker == MipmapMaker::generateMipmapExt) {
-        const char* name = mipmapMaker == MipmapMaker::generateMipmap ? "glGenerateMipmap" : "glGenerateMipmapEXT";
-        generateMipmap = reinterpret_cast<GenerateMipmapProc>(SDL_GL_GetProcAddress(name));
-        if (!generateMipmap)
-            mipmapMaker = MipmapMaker::generateMipmapParameter;
-    }
-    if (mipmapMaker == MipmapMaker::none)
-        std::printf("Warning: textureMipmaps: this GL cannot make mipmaps (it needs GL 1.4), textures keep "
-                    "bilinear filtering\n");
     GLfloat maximum = 0.0f;
-    if (std::binary_search(info.extensions.begin(), info.extensions.end(),
-                           std::string("GL_EXT_texture_filter_anisotropic")) ||
-        std::binary_search(info.extensions.begin(), info.extensions.end(),
-                           std::string("GL_ARB_texture_filter_anisotropic")))
+    if (anisotropyFor(info.extensions, 1.0f) > 0.0f)
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
     anisotropy = anisotropyFor(info.extensions, maximum);
 }
@@ -308,7 +327,7 @@ uint32_t TextureRegistry::loadTexture(const char* path)
         }
     }
     const int bytesPerPixel = image->format->BytesPerPixel;
-    const bool mipmapped = mipmapMaker != MipmapMaker::none && format != 0;
+    const bool mipmapped = mipmaps && format != 0;
 
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -317,8 +336,6 @@ uint32_t TextureRegistry::loadTexture(const char* path)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     if (mipmapped && anisotropy > 0.0f)
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
-    if (mipmapped && mipmapMaker == MipmapMaker::generateMipmapParameter)
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
     if (format != 0) {
         if (SDL_MUSTLOCK(image))
             SDL_LockSurface(image);
@@ -326,10 +343,23 @@ uint32_t TextureRegistry::loadTexture(const char* path)
         const void* rows =
             rowsAlignedForGl(image->pixels, image->w, image->h, image->pitch, bytesPerPixel, repacked);
         glTexImage2D(GL_TEXTURE_2D, 0, bytesPerPixel, image->w, image->h, 0, format, GL_UNSIGNED_BYTE, rows);
+        // Every level down to 1x1, so the texture is complete for its filter.
+        // Two buffers of level 1's size (the largest), taken in turn.
+        if (mipmapped && (image->w > 1 || image->h > 1)) {
+            const size_t largest = levelBytes(std::max(image->w / 2, 1), std::max(image->h / 2, 1), bytesPerPixel);
+            std::unique_ptr<unsigned char[]> buffers[2] = {std::unique_ptr<unsigned char[]>(new unsigned char[largest]),
+                                                           std::unique_ptr<unsigned char[]>(new unsigned char[largest])};
+            const unsigned char* source = static_cast<const unsigned char*>(rows);
+            int width = image->w, height = image->h;
+            for (int index = 1; width > 1 || height > 1; ++index) {
+                unsigned char* half = buffers[index % 2].get();
+                halveLevel(source, width, height, bytesPerPixel, half, width, height);
+                glTexImage2D(GL_TEXTURE_2D, index, bytesPerPixel, width, height, 0, format, GL_UNSIGNED_BYTE, half);
+                source = half;
+            }
+        }
         if (SDL_MUSTLOCK(image))
             SDL_UnlockSurface(image);
-        if (mipmapped && generateMipmap)
-            generateMipmap(GL_TEXTURE_2D);
     }
 
     entry = texture;

@@ -11,17 +11,18 @@
 struct SDL_Surface;
 class GLInfo;
 
-// How a GL makes a texture's mipmap chain, from the newest way it offers.
-enum class MipmapMaker {
-    none,
-    generateMipmap,           // glGenerateMipmap: GL 3.0 or GL_ARB_framebuffer_object
-    generateMipmapExt,        // glGenerateMipmapEXT: GL_EXT_framebuffer_object
-    generateMipmapParameter,  // GL_GENERATE_MIPMAP: GL 1.4 or GL_SGIS_generate_mipmap
-};
-
-// Decided from the version string and the (sorted) extension list, never from
-// a procedure pointer: Mesa hands out stubs for names it lacks.
-MipmapMaker mipmapMakerFor(const std::string& version, const std::vector<std::string>& extensions);
+// The next level of a mipmap chain, from rows of 3 or 4 bytes a pixel as GL
+// reads them (each padded to 4 bytes) to rows padded the same way: half of
+// each side (at least 1), each pixel the mean of a 2x2 block, taken as the
+// mean of the two rows' means, each rounded up (within 1 of the exact mean;
+// an odd side's last row or column drops out). The chain is made here rather
+// than by glGenerateMipmap, which llvmpipe runs through its rasteriser at 80
+// times the cost of the upload.
+// half holds levelBytes of the halved size.
+void halveLevel(const unsigned char* rows, int width, int height, int bytesPerPixel, unsigned char* half,
+                int& halfWidth, int& halfHeight);
+// The bytes of a level's rows, each padded to 4 bytes.
+size_t levelBytes(int width, int height, int bytesPerPixel);
 
 // The anisotropy to ask for: 8, or the driver's maximum when lower; 0 when
 // the GL has no anisotropic filtering.
@@ -36,13 +37,13 @@ public:
     uint32_t loadTexture(const char* path);
 
     // Textures loaded from now on get a full mipmap chain, trilinear filtering
-    // and anisotropic filtering where the GL has them (wanted); or, as by
+    // and anisotropic filtering where the GL has it (wanted); or, as by
     // default, bilinear filtering of level 0 only. Needs the current context.
     void useMipmaps(bool wanted, const GLInfo& info);
 
     std::map<std::string, uint32_t> textures;
-    MipmapMaker mipmapMaker = MipmapMaker::none;  // none: level 0 only
-    float anisotropy = 0.0f;                      // 0: not set
+    bool mipmaps = false;     // false: level 0 only
+    float anisotropy = 0.0f;  // 0: not set
 };
 
 // The paths tried, in order, for an image a material names (path: the model

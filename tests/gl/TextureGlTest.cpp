@@ -995,7 +995,6 @@ TEST(TextureMipmaps, OnAFullChainWithTrilinearFilteringOffLevelZeroOnly)
     TextureRegistry* registry = TextureRegistry::instance();
     {
         MipmapsOn mipmaps(info);
-        EXPECT_NE(int(registry->mipmapMaker), int(MipmapMaker::none)) << info.version;
         const uint32_t texture = registry->loadTexture(on.c_str());
         ASSERT_NE(texture, 0u);
         GLint minFilter = 0, magFilter = 0;

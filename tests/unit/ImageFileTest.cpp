@@ -276,26 +276,38 @@ TEST(ImageCandidates, ExtensionSearchAndTheTgaRetry)
     }
 }
 
-TEST(MipmapMaker, ChosenFromTheVersionAndTheExtensionList)
+TEST(HalveLevel, EachPixelTheMeanOfItsBlockInAlignedRows)
 {
     struct Case {
-        std::string version;
-        std::vector<std::string> extensions;  // sorted
-        MipmapMaker maker;
+        const char* label;
+        int width, height, bytesPerPixel;
+        std::vector<unsigned char> rows;  // padded to 4 bytes
+        int halfWidth, halfHeight;
+        std::vector<unsigned char> half;  // padded to 4 bytes
     };
     const Case cases[] = {
-        {"4.5 (Compatibility Profile) Mesa 22.3.6", {}, MipmapMaker::generateMipmap},
-        {"3.0 Mesa 10.0", {}, MipmapMaker::generateMipmap},
-        {"2.1 Mesa", {"GL_ARB_framebuffer_object", "GL_EXT_framebuffer_object"}, MipmapMaker::generateMipmap},
-        {"2.1 Mesa", {"GL_EXT_framebuffer_object"}, MipmapMaker::generateMipmapExt},
-        {"2.1 Mesa", {"GL_ARB_multitexture"}, MipmapMaker::generateMipmapParameter},
-        {"1.4", {}, MipmapMaker::generateMipmapParameter},
-        {"1.3", {"GL_SGIS_generate_mipmap"}, MipmapMaker::generateMipmapParameter},
-        {"1.3", {"GL_ARB_multitexture"}, MipmapMaker::none},
-        {"", {}, MipmapMaker::none},
+        // Blue: rows' means 255 and 254 (each rounded up), their mean 255; the exact mean is 254.25.
+        {"2x2 RGB to 1x1", 2, 2, 3, {0, 10, 255, 4, 20, 255, 0, 0, 8, 30, 254, 12, 40, 253, 0, 0}, 1, 1,
+         {6, 25, 255, 0}},
+        {"rounded to nearest", 2, 2, 4, {1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 2}, 1, 1, {1, 1, 1, 1}},
+        {"3 wide: the last column drops out", 3, 1, 3, {0, 0, 0, 100, 100, 100, 250, 250, 250, 0, 0, 0}, 1, 1,
+         {50, 50, 50, 0}},
+        {"1 wide, 4 tall: only the height halves", 1, 4, 3, {10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 50, 0, 0, 0},
+         1, 2, {15, 0, 0, 0, 40, 0, 0, 0}},
+        {"4x1 RGBA to 2x1", 4, 1, 4, {0, 0, 0, 0, 4, 8, 12, 16, 100, 100, 100, 100, 200, 200, 200, 200}, 2, 1,
+         {2, 4, 6, 8, 150, 150, 150, 150}},
+        {"1x1 stays 1x1", 1, 1, 3, {7, 8, 9, 0}, 1, 1, {7, 8, 9, 0}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(int(mipmapMakerFor(c.version, c.extensions)), int(c.maker)) << c.version;
+    for (const Case& c : cases) {
+        int halfWidth = 0, halfHeight = 0;
+        // Poisoned, so a byte never written shows; the padding is written too.
+        std::vector<unsigned char> half(levelBytes(c.halfWidth, c.halfHeight, c.bytesPerPixel), 0xde);
+        EXPECT_EQ(half.size(), c.half.size()) << c.label;
+        halveLevel(c.rows.data(), c.width, c.height, c.bytesPerPixel, half.data(), halfWidth, halfHeight);
+        EXPECT_EQ(halfWidth, c.halfWidth) << c.label;
+        EXPECT_EQ(halfHeight, c.halfHeight) << c.label;
+        EXPECT_EQ(half, c.half) << c.label;
+    }
 }
 
 TEST(Anisotropy, EightOrTheDriversMaximumWhereOffered)
