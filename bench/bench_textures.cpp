@@ -54,7 +54,7 @@ void BM_LoadSampleTextures(benchmark::State& state)
         return;
     }
     TextureRegistry registry;
-    registry.useMipmaps(state.range(0) != 0, *info);
+    registry.useMipmaps(state.range(0) != 0, info->extensions);
     for (auto _ : state) {
         for (const std::string& path : paths)
             benchmark::DoNotOptimize(registry.loadTexture(path.c_str()));

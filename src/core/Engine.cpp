@@ -163,7 +163,7 @@ void Engine::initialiseControls()
 
 void Engine::initialiseModels()
 {
-    TextureRegistry::instance()->useMipmaps(textureMipmaps, *glInfo);
+    TextureRegistry::instance()->useMipmaps(textureMipmaps, glInfo->extensions);
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
     loadCreatures(creatures);
 

@@ -1,6 +1,5 @@
 #include "material/TextureRegistry.h"
 
-#include "gl/GLInfo.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 
@@ -245,16 +244,16 @@ float anisotropyFor(const std::vector<std::string>& extensions, float driverMaxi
     return std::min(8.0f, driverMaximum);
 }
 
-void TextureRegistry::useMipmaps(bool wanted, const GLInfo& info)
+void TextureRegistry::useMipmaps(bool wanted, const std::vector<std::string>& extensions)
 {
     mipmaps = wanted;
     anisotropy = 0.0f;
     if (!wanted)
         return;
     GLfloat maximum = 0.0f;
-    if (anisotropyFor(info.extensions, 1.0f) > 0.0f)
+    if (anisotropyFor(extensions, 1.0f) > 0.0f)
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
-    anisotropy = anisotropyFor(info.extensions, maximum);
+    anisotropy = anisotropyFor(extensions, maximum);
 }
 
 std::vector<ImageCandidate> imageCandidates(const std::string& path, bool tgaRetry)

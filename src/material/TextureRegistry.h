@@ -9,7 +9,6 @@
 #include "material/ImageHeader.h"
 
 struct SDL_Surface;
-class GLInfo;
 
 // The next level of a mipmap chain, from rows of 3 or 4 bytes a pixel as GL
 // reads them (each padded to 4 bytes) to rows padded the same way: half of
@@ -38,8 +37,9 @@ public:
 
     // Textures loaded from now on get a full mipmap chain, trilinear filtering
     // and anisotropic filtering where the GL has it (wanted); or, as by
-    // default, bilinear filtering of level 0 only. Needs the current context.
-    void useMipmaps(bool wanted, const GLInfo& info);
+    // default, bilinear filtering of level 0 only. extensions: the GL's list,
+    // sorted (GLInfo's). Needs the current context.
+    void useMipmaps(bool wanted, const std::vector<std::string>& extensions);
 
     std::map<std::string, uint32_t> textures;
     bool mipmaps = false;     // false: level 0 only

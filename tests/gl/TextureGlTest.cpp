@@ -975,8 +975,8 @@ TEST(TextureRegistryGl, JpegLoadsAsRgbOfItsColour)
 
 // The registry is process-wide: each test that switches mipmaps on switches them off again.
 struct MipmapsOn {
-    explicit MipmapsOn(const GLInfo& info) { TextureRegistry::instance()->useMipmaps(true, info); }
-    ~MipmapsOn() { TextureRegistry::instance()->useMipmaps(false, GLInfo()); }
+    explicit MipmapsOn(const GLInfo& info) { TextureRegistry::instance()->useMipmaps(true, info.extensions); }
+    ~MipmapsOn() { TextureRegistry::instance()->useMipmaps(false, {}); }
 };
 
 TEST(TextureMipmaps, OnAFullChainWithTrilinearFilteringOffLevelZeroOnly)
