@@ -2,6 +2,9 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
+# WERROR=1 makes every compiler warning an error (.ci/run sets it).
+WERROR     ?= 0
+CMAKE_WERROR = -DORVANE_WERROR=$(if $(filter 1 ON on yes,$(WERROR)),ON,OFF)
 
 .PHONY: all deps deps-run configure build build-test run test bench clean
 
@@ -18,7 +21,7 @@ deps-run:
 # The Release build (g++): the demo, the generator and the sample content, and
 # the benchmarks when Google Benchmark is installed; never the tests.
 configure: deps-run
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF $(CMAKE_WERROR)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,7 +32,8 @@ build: configure
 build-test: deps
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON -DORVANE_RELEASE_BINARY=$(abspath $(BUILD))/orvane
+	  -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON -DORVANE_RELEASE_BINARY=$(abspath $(BUILD))/orvane \
+	  $(CMAKE_WERROR)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 # Only what it runs, so a first run is quick.

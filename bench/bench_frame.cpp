@@ -1,16 +1,14 @@
 // Frame time of the sample scene at its configured size, on the real window:
 // medians over a few hundred frames after a warm-up, split into the skinning
-// update, the occlusion pass, the shadow passes, the main pass and the
-// composite (each ended with glFinish, so a threaded rasteriser's work is
-// counted where it is queued), with light scattering off and on. Then how the
+// update and the frame's passes, walked from the frame's own table (each
+// ended with glFinish, so a threaded rasteriser's work is counted where it
+// is queued), with light scattering off and on. Then how the
 // frame grows with the number of creatures and with the shadow-map ratio.
 // Runs from the source folder, where cfg/, shaders/ and models/ are.
 #include "core/Camera.h"
 #include "core/Engine.h"
-#include "core/KeyboardHandlers.h"
 #include "core/Light.h"
 #include "core/Render.h"
-#include "gl/LightScattering.h"
 #include "model/Creature.h"
 
 #include <SDL.h>
@@ -39,50 +37,54 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// Medians in milliseconds: the update, then each pass of the frame's table
+// (0 for a pass that did not run), then the whole.
 struct FrameTimes {
-    double update, occlusion, shadows, main, composite, total;
+    double update = 0.0;
+    std::vector<double> passes;
+    double total = 0.0;
 };
 
-// The stages of Engine::render, timed one by one.
+// The update and the passes of Engine::render, timed one by one.
 FrameTimes measure(Engine& engine, int warmUp, int frames)
 {
-    std::vector<double> stages[6];
+    const int passCount = framePassCount();
+    const FramePass* passes = framePasses();
+    std::vector<std::vector<double>> stages(passCount + 2);
     const int32_t frameMs = 16;
-    const bool scattering = engine.lightScatteringActivated && engineLightScatteringUnavailable() == nullptr;
+    std::vector<double> at(passCount + 1);
     for (int i = 0; i < warmUp + frames; ++i) {
-        double at[6];
         const Clock::time_point start = Clock::now();
         for (Creature* creature : engine.creatures)
             creature->update(frameMs);
         at[0] = millisecondsSince(start);
-        if (scattering)
-            renderOcclusionPass();
-        glFinish();
-        at[1] = millisecondsSince(start);
-        renderShadowPasses();
-        glFinish();
-        at[2] = millisecondsSince(start);
-        renderMainPass();
-        glFinish();
-        at[3] = millisecondsSince(start);
-        renderComposite();
-        glFinish();
-        at[4] = millisecondsSince(start);
+        for (int p = 0; p < passCount; ++p) {
+            if (!passes[p].runs || passes[p].runs(engine))
+                passes[p].draw();
+            glFinish();
+            at[p + 1] = millisecondsSince(start);
+        }
         SDL_GL_SwapBuffers();
         if (i < warmUp)
             continue;
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k <= passCount; ++k)
             stages[k].push_back(at[k] - (k ? at[k - 1] : 0.0));
-        stages[5].push_back(at[4]);
+        stages[passCount + 1].push_back(at[passCount]);
     }
-    return FrameTimes{median(stages[0]), median(stages[1]), median(stages[2]),
-                      median(stages[3]), median(stages[4]), median(stages[5])};
+    FrameTimes times;
+    times.update = median(stages[0]);
+    for (int p = 0; p < passCount; ++p)
+        times.passes.push_back(median(stages[p + 1]));
+    times.total = median(stages[passCount + 1]);
+    return times;
 }
 
 void report(const char* label, const FrameTimes& t)
 {
-    std::printf("%-30s frame %6.2f ms  update %5.2f  occlusion %5.2f  shadows %5.2f  main %6.2f  composite %5.2f\n",
-                label, t.total, t.update, t.occlusion, t.shadows, t.main, t.composite);
+    std::printf("%-30s frame %6.2f ms  update %5.2f", label, t.total, t.update);
+    for (int p = 0; p < framePassCount(); ++p)
+        std::printf("  %s %5.2f", framePasses()[p].name, t.passes[p]);
+    std::printf("\n");
     std::fflush(stdout);
 }
 

@@ -1,9 +1,9 @@
-// MD5 parse throughput, three readers side by side on the same text in one run:
-// the engine's reader, the reader as it was before its in-memory scanner
-// (bench/baseline), and a plain loop that hands every line to sscanf with the
+// MD5 parse throughput, two readers side by side on the same text in one run:
+// the engine's reader and a plain loop that hands every line to sscanf with the
 // entry patterns and checks nothing. Files: a generated mesh of about 2 MB and
 // the sample creature's mesh and walk animation (made by the build).
-#include "baseline/Md5Baseline.h"
+// The reader before its in-memory scanner, last measured against this one on
+// 57183f0, is in bench/README.md.
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
@@ -88,45 +88,6 @@ const std::string& animationText()
     return walk;
 }
 
-template <class T>
-bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
-// Every record the two readers fill, compared bit for bit.
-bool sameModel(const Creature& a, const Creature& b)
-{
-    if (a.jointCount != b.jointCount || a.meshCount != b.meshCount || a.readOk != b.readOk ||
-        a.formatVersion != b.formatVersion || std::strcmp(a.commandLine, b.commandLine) != 0 ||
-        !sameBytes(a.joints, b.joints) || a.meshes.size() != b.meshes.size() || a.meshIndices != b.meshIndices ||
-        a.meshTexCoords.size() != b.meshTexCoords.size())
-        return false;
-    for (size_t m = 0; m < a.meshes.size(); ++m) {
-        const Md5Mesh& x = a.meshes[m];
-        const Md5Mesh& y = b.meshes[m];
-        if (std::memcmp(x.shader, y.shader, sizeof x.shader) != 0 || x.vertexCount != y.vertexCount ||
-            x.triangleCount != y.triangleCount || x.weightCount != y.weightCount || !sameBytes(x.vertices, y.vertices) ||
-            !sameBytes(x.triangles, y.triangles) || !sameBytes(x.weights, y.weights) ||
-            !sameBytes(a.meshTexCoords[m], b.meshTexCoords[m]))
-            return false;
-    }
-    return true;
-}
-
-bool sameAnimation(const Md5Animation& a, const Md5Animation& b)
-{
-    if (a.loaded != b.loaded || a.jointCount != b.jointCount || a.frameCount != b.frameCount ||
-        a.frameRate != b.frameRate || a.animatedComponentCount != b.animatedComponentCount ||
-        !sameBytes(a.hierarchy, b.hierarchy) || !sameBytes(a.bounds, b.bounds) || !sameBytes(a.baseFrame, b.baseFrame) ||
-        a.frameComponents.size() != b.frameComponents.size())
-        return false;
-    for (size_t f = 0; f < a.frameComponents.size(); ++f)
-        if (!sameBytes(a.frameComponents[f], b.frameComponents[f]))
-            return false;
-    return true;
-}
-
 // One sscanf per line with the entry pattern its first word asks for.
 size_t plainSscanfMesh(const std::string& text)
 {
@@ -202,26 +163,13 @@ void BM_MeshEngine(benchmark::State& state)
 {
     const std::string& text = meshText(int(state.range(0)));
     {
-        Creature now, before;
-        bool ok = readMd5Mesh(text, "bench.md5mesh", now);
-        bool okBefore = baseline::readMd5Mesh(text, "bench.md5mesh", before);
-        if (!ok || !okBefore || !sameModel(now, before))
-            state.SkipWithError("the engine's reader and the reader before it disagree on this file");
+        Creature creature;
+        if (!readMd5Mesh(text, "bench.md5mesh", creature))
+            state.SkipWithError("the engine's reader refuses this file (is the sample content built?)");
     }
     for (auto _ : state) {
         Creature creature;
         benchmark::DoNotOptimize(readMd5Mesh(text, "bench.md5mesh", creature));
-        benchmark::DoNotOptimize(creature.meshes.data());
-    }
-    setCounters(state, text);
-}
-
-void BM_MeshBefore(benchmark::State& state)
-{
-    const std::string& text = meshText(int(state.range(0)));
-    for (auto _ : state) {
-        Creature creature;
-        benchmark::DoNotOptimize(baseline::readMd5Mesh(text, "bench.md5mesh", creature));
         benchmark::DoNotOptimize(creature.meshes.data());
     }
     setCounters(state, text);
@@ -239,26 +187,14 @@ void BM_AnimationEngine(benchmark::State& state)
 {
     const std::string& text = animationText();
     {
-        Md5Animation now, before;
-        now.readText(text, "bench.md5anim");
-        baseline::readMd5Animation(text, "bench.md5anim", before);
-        if (!now.loaded || !before.loaded || !sameAnimation(now, before))
-            state.SkipWithError("the engine's reader and the reader before it disagree on this file");
+        Md5Animation animation;
+        animation.readText(text, "bench.md5anim");
+        if (!animation.loaded)
+            state.SkipWithError("the engine's reader refuses this file (is the sample content built?)");
     }
     for (auto _ : state) {
         Md5Animation animation;
         animation.readText(text, "bench.md5anim");
-        benchmark::DoNotOptimize(animation.frameComponents.data());
-    }
-    setCounters(state, text);
-}
-
-void BM_AnimationBefore(benchmark::State& state)
-{
-    const std::string& text = animationText();
-    for (auto _ : state) {
-        Md5Animation animation;
-        baseline::readMd5Animation(text, "bench.md5anim", animation);
         benchmark::DoNotOptimize(animation.frameComponents.data());
     }
     setCounters(state, text);
@@ -276,10 +212,8 @@ void BM_AnimationPlainSscanf(benchmark::State& state)
 
 // Argument 0: the generated 2 MB mesh; 1: the sample creature's mesh.
 BENCHMARK(BM_MeshEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeshBefore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshPlainSscanf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnimationEngine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnimationBefore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnimationPlainSscanf)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,13 +1,16 @@
-// CPU skinning throughput in weights per second, the engine's skinVertices beside
-// a plain scalar loop written straight from the formula, on the same data in the
-// same run: 10,000 vertices with one to four weights, the sample creature, and
-// 250,000 vertices with four weights each.
+// CPU skinning throughput in weights per second, on the same data in the same
+// run: the kernel's SSE2 and scalar paths called directly, the creature's
+// skinVertices (joint rows, then the kernel), and a plain scalar loop written
+// straight from the formula. Data: 10,000 vertices with one to four weights,
+// the sample creature in a walk pose, and 250,000 vertices with four weights each.
 #include "core/Engine.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
 #include "model/Quaternion.h"
+#include "model/Skinning.h"
 #include "platform/Paths.h"
+#include "SyntheticCreature.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,112 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kJoints = 20;
-constexpr int kGrid = 100;  // 100 × 100 vertices
-
-struct Random {
-    uint32_t state = 12345;
-    float next(float low, float high)
-    {
-        state = state * 1664525u + 1013904223u;
-        return low + (high - low) * static_cast<float>(state >> 8) / 16777216.0f;
-    }
-};
-
-Md5Joint makeJoint(Random& random, int parent)
-{
-    Md5Joint joint;
-    joint.parent = parent;
-    joint.position = Float3{random.next(-20, 20), random.next(-20, 20), random.next(0, 60)};
-    joint.orientation = Quaternion{random.next(-0.6f, 0.6f), random.next(-0.6f, 0.6f),
-                                   random.next(-0.6f, 0.6f), 0.0f};
-    computeW(joint.orientation);
-    normalize(joint.orientation);
-    return joint;
-}
-
-// A creature as the mesh reader would leave it, mesh prepared (no GL buffers).
-Creature makeCreature(int side = kGrid, bool fourWeights = false)
-{
-    Random random;
-    Creature creature;
-    for (int j = 0; j < kJoints; ++j)
-        creature.joints.push_back(makeJoint(random, j - 1));
-    creature.jointCount = kJoints;
-
-    Md5Mesh mesh;
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            int count = fourWeights ? 4 : 1 + (x + y) % 4;
-            Md5Vertex vertex{x / float(side - 1), y / float(side - 1),
-                             static_cast<int32_t>(mesh.weights.size()), count};
-            mesh.vertices.push_back(vertex);
-            for (int k = 0; k < count; ++k) {
-                Md5Weight weight;
-                weight.jointIndex = static_cast<int32_t>(random.next(0, kJoints - 0.001f));
-                weight.bias = 1.0f / count;
-                weight.position = Float3{random.next(-5, 5), random.next(-5, 5), random.next(-5, 5)};
-                mesh.weights.push_back(weight);
-            }
-        }
-    }
-    for (int y = 0; y + 1 < side; ++y) {
-        for (int x = 0; x + 1 < side; ++x) {
-            int corner = y * side + x;
-            mesh.triangles.push_back({{corner, corner + 1, corner + side}});
-            mesh.triangles.push_back({{corner + 1, corner + side + 1, corner + side}});
-        }
-    }
-    mesh.vertexCount = static_cast<int32_t>(mesh.vertices.size());
-    mesh.triangleCount = static_cast<int32_t>(mesh.triangles.size());
-    mesh.weightCount = static_cast<int32_t>(mesh.weights.size());
-
-    size_t floats = mesh.vertices.size() * 3;
-    creature.meshPositions.emplace_back(floats, 0.0f);
-    creature.meshNormals.emplace_back(floats, 0.0f);
-    creature.meshTangents.emplace_back(floats, 0.0f);
-    creature.meshTexCoords.emplace_back(mesh.vertices.size() * 2, 0.0f);
-    creature.meshIndices.emplace_back(mesh.triangles.size() * 3, 0u);
-    creature.meshes.push_back(mesh);
-    creature.meshCount = 1;
-    for (auto* names : {&creature.positionBuffers, &creature.normalBuffers,
-                        &creature.texCoordBuffers, &creature.indexBuffers})
-        names->assign(1, 0);
-    creature.prepareMeshes();
-    return creature;
-}
-
-// Ten frames in which every joint's orientation is animated.
-Md5Animation makeAnimation()
-{
-    Random random;
-    random.state = 777;
-    Md5Animation animation;
-    animation.jointCount = kJoints;
-    animation.frameCount = 10;
-    animation.frameRate = 24;
-    animation.animatedComponentCount = kJoints * 3;
-    for (int j = 0; j < kJoints; ++j) {
-        Md5HierarchyEntry entry;
-        entry.parent = j - 1;
-        entry.flags = 8 | 16 | 32;
-        entry.firstComponent = j * 3;
-        animation.hierarchy.push_back(entry);
-        animation.baseFrame.push_back(makeJoint(random, j - 1));
-    }
-    for (int f = 0; f < animation.frameCount; ++f) {
-        std::vector<float> components;
-        for (int c = 0; c < animation.animatedComponentCount; ++c)
-            components.push_back(random.next(-0.5f, 0.5f));
-        animation.frameComponents.push_back(components);
-    }
-    animation.frameSkeletons.assign(animation.frameCount, std::vector<Md5Joint>(kJoints));
-    animation.loaded = true;
-    for (int f = 0; f < animation.frameCount; ++f)
-        animation.buildFrameSkeleton(f);
-    return animation;
-}
 
 // The sample creature, read and prepared, in the pose of its walk's fifth frame.
 Creature sampleCreature()
@@ -150,9 +47,9 @@ Creature sampleCreature()
 // Argument: 0 the 10,000-vertex grid, 1 the sample creature, 2 the 250,000-vertex grid.
 const Creature& dataset(int which)
 {
-    static const Creature grid = makeCreature();
+    static const Creature grid = buildGridCreature(100);
     static const Creature sample = sampleCreature();
-    static const Creature large = makeCreature(500, true);
+    static const Creature large = buildGridCreature(500, true);
     return which == 0 ? grid : which == 1 ? sample : large;
 }
 
@@ -269,11 +166,51 @@ void BM_SkinScalarReference(benchmark::State& state)
 }
 BENCHMARK(BM_SkinScalarReference)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The kernel alone on a pose's rows made once; second argument 0 SSE2, 1 scalar.
+void BM_SkinKernel(benchmark::State& state)
+{
+    Creature creature = dataset(int(state.range(0)));
+    const SkinPath path = state.range(1) == 0 ? SkinPath::sse2 : SkinPath::scalar;
+    if (creature.meshCount == 0)
+        state.SkipWithError("no model to skin (is the sample content built?)");
+    else if (!skinPathAvailable(path))
+        state.SkipWithError("this path is not compiled in on this machine");
+    std::vector<float> rows;
+    makeSkinJointRows(creature.joints, rows);
+    std::vector<SkinOutputs> outputs;
+    for (int m = 0; m < creature.meshCount; ++m)
+        outputs.push_back({skinTarget(creature.meshPositions[m]), skinTarget(creature.meshNormals[m]),
+                           skinTarget(creature.meshTangents[m])});
+    {
+        Creature reference = creature;
+        for (int m = 0; m < creature.meshCount; ++m) {
+            bool ran = runSkinning(creature.skinLayouts[m], rows, outputs[m], path);
+            scalarReference(reference, m);
+            for (auto arrays : {&Creature::meshPositions, &Creature::meshNormals, &Creature::meshTangents}) {
+                const std::vector<float>& a = (creature.*arrays)[m];
+                const std::vector<float>& b = (reference.*arrays)[m];
+                if (!ran || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0)
+                    state.SkipWithError("the kernel and the scalar formula disagree");
+            }
+        }
+    }
+    for (auto _ : state) {
+        for (int m = 0; m < creature.meshCount; ++m)
+            benchmark::DoNotOptimize(runSkinning(creature.skinLayouts[m], rows, outputs[m], path));
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, creature);
+}
+BENCHMARK(BM_SkinKernel)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"data", "scalar"})
+    ->Unit(benchmark::kMicrosecond);
+
 // What one creature's update costs on the CPU: blend the pose, then skin.
 void BM_UpdateAnimated(benchmark::State& state)
 {
-    Creature creature = makeCreature();
-    Md5Animation animation = makeAnimation();
+    Creature creature = buildGridCreature(100);
+    Md5Animation animation = buildGridAnimation();
     creature.animation = &animation;
     for (auto _ : state) {
         creature.update(16);

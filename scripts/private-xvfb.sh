@@ -2,7 +2,8 @@
 # start_private_xvfb NAME: starts Xvfb on a display it picks itself (-displayfd),
 # so parallel runs never race for one, with -noreset so it stays up between
 # clients (SDL opens a probe connection and reconnects at once, which a
-# resetting server would refuse). Exports DISPLAY and sets xvfb_pid.
+# resetting server would refuse). Key repeat is off, so a key held down by a
+# test stays one press however long it is held. Exports DISPLAY and sets xvfb_pid.
 start_private_xvfb() {
   local name="$1" display_file
   display_file="$(mktemp)"
@@ -21,6 +22,10 @@ start_private_xvfb() {
   fi
   export DISPLAY=":$(head -n1 "$display_file" | tr -d '[:space:]')"
   rm -f "$display_file"
+  if ! timeout 10 xset r off </dev/null; then
+    echo "$name: could not switch key repeat off on $DISPLAY (xset, from x11-xserver-utils)" >&2
+    return 1
+  fi
 }
 
 # True when DISPLAY names a display that answers.

@@ -3,12 +3,14 @@
 #include "core/Camera.h"
 #include "core/KeyboardHandlers.h"
 #include "core/Light.h"
+#include "core/LightShafts.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
 #include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
 #include "material/TextureRegistry.h"
 #include "model/Creature.h"
+#include "platform/Messages.h"
 #include "scene/ConfigReader.h"
 #include "scene/SceneReader.h"
 #include "scene/Surface.h"
@@ -148,7 +150,8 @@ void Engine::initialiseGl()
     // Meshes and surfaces cannot be uploaded or drawn without these; stop
     // with a message rather than crash on the first buffer.
     if (!drawingEntryPointsLoaded()) {
-        std::printf("Error: the GL driver lacks GL_ARB_vertex_buffer_object or GL_ARB_multitexture, which Orvane needs to draw.\n");
+        reportError("", "the GL driver lacks GL_ARB_vertex_buffer_object or GL_ARB_multitexture, which Orvane needs "
+                        "to draw: run it on a driver that has both.\n");
         std::exit(1);
     }
 }
@@ -165,7 +168,7 @@ void Engine::initialiseModels()
 {
     TextureRegistry::instance()->useMipmaps(textureMipmaps, glInfo->extensions);
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
-    loadCreatures(creatures);
+    loadCreatures(modelFolder, creatures);
 
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
     for (Surface* surface : surfaces)
@@ -188,7 +191,8 @@ void Engine::storeFboVerdict(bool complete)
 void Engine::initialiseLights()
 {
     if (lights.empty())
-        std::printf("The scene has no light: drawing without shadows and without a light marker.\n");
+        reportWarning(SceneReader::kPath, "the scene has no light: drawing without shadows and without a light "
+                                          "marker; add a \"light\" line to light it.\n");
     for (Light* light : lights)
         light->buildMarker();
     if (fboSupported) {

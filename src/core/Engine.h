@@ -1,18 +1,5 @@
 #pragma once
 
-// Who reaches this record, and why (grep '#include "core/Engine.h"' src):
-// - the core: Engine.cpp, main.cpp, Render.cpp (the frame), Light.cpp (the
-//   lights' shadow passes), Camera.cpp (the window centre), KeyboardHandlers.cpp;
-// - the configuration and scene readers, which fill it: scene/ConfigReader.cpp,
-//   scene/SceneReader.cpp, and scene/Surface.cpp (its build and draw);
-// - the shaders' settings: gl/ShaderProgram.cpp (shader folder, shadow-map
-//   texel size), gl/LightScattering.cpp (the render size, the light-scattering
-//   buffer it makes into the record);
-// - the creatures' load and draw: model/Creature.cpp (model folder, tangent
-//   attribute of the creature shader).
-// Below these, the GL, material and model layers are handed what they need
-// (extension verdicts returned, the model folder, the elapsed milliseconds).
-
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "core/KeyboardHandlers.h"
 
 #include "core/Engine.h"
+#include "core/LightShafts.h"
 #include "gl/LightScattering.h"
 
 #include <SDL.h>
@@ -16,15 +17,6 @@ const double kValueStep = static_cast<double>(0.1f);
 
 }  // namespace
 
-const char* engineLightScatteringUnavailable()
-{
-    const Engine* engine = Engine::engine;
-    const LightScatteringShader* shader = engine->lightScatteringShader;
-    return lightScatteringUnavailableReason(!engine->lights.empty(), engine->glslSupported,
-                                            shader && shader->linked, engine->fboSupported,
-                                            engine->lightScatteringFboComplete && engine->lightScatteringFbo != 0);
-}
-
 void Pause::keyPressed()
 {
     if (paused != 0) {
@@ -39,7 +31,7 @@ void SwitchLightScatt::keyPressed()
 {
     Engine* engine = Engine::engine;
     if (!engine->lightScatteringActivated) {
-        if (const char* reason = engineLightScatteringUnavailable()) {
+        if (const char* reason = lightScatteringUnavailable(*engine)) {
             std::printf("%s", reason);
             return;
         }
@@ -123,15 +115,4 @@ void registerKeyboardHandlers()
         new CTRIncreaseDensity(SDLK_t, shader),  new CTRDecreaseDensity(SDLK_g, shader),
         new SwitchLightScatt(SDLK_F1),           new Pause(SDLK_SPACE),
     };
-}
-
-void keepLightScatteringOffWhereUnavailable()
-{
-    Engine* engine = Engine::engine;
-    if (!engine->lightScatteringActivated)
-        return;
-    if (const char* reason = engineLightScatteringUnavailable()) {
-        std::printf("%s", reason);
-        engine->lightScatteringActivated = false;
-    }
 }

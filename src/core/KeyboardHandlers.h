@@ -93,10 +93,3 @@ void dispatchKeyboardHandlers(const uint8_t* keys);
 // The ten handlers, in their order, into the Engine's keyboardHandlers; the
 // tuners take the Engine's lightScatteringShader as it is now.
 void registerKeyboardHandlers();
-
-// Light scattering asked for by the configuration but unable to run is
-// switched off, with one line saying why.
-void keepLightScatteringOffWhereUnavailable();
-
-// The reason light scattering cannot run in the Engine as it is; null when it can.
-const char* engineLightScatteringUnavailable();

@@ -2,17 +2,15 @@
 
 #include "core/Engine.h"
 #include "core/Float3.h"
-#include "core/Render.h"
+#include "core/SceneDraw.h"
+#include "core/ShadowMatrix.h"
 #include "gl/Extensions.h"
-#include "model/Creature.h"
 
 #include <GL/glu.h>
 #include <GL/freeglut.h>
 
 #include <cmath>
 #include <cstdio>
-
-const double kShadowBiasMatrix[16] = {0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0.5, 0, 0.5, 0.5, 0.5, 1};
 
 Light::Light(Float3 position_, Float3 lookAt_, int32_t width, int32_t height, float zNear_, float zFar_)
     : aspect(static_cast<float>(static_cast<double>(width) / static_cast<double>(height))),
@@ -224,8 +222,7 @@ void Light::renderShadowMap(int slot)
         return;
     if (ext::glUseProgramObjectARB)
         ext::glUseProgramObjectARB(0);
-    for (Creature* creature : engine->creatures)
-        drawCreature(*creature);
+    drawCreatures();
 }
 
 void Light::renderShadowMaps()
@@ -235,17 +232,4 @@ void Light::renderShadowMaps()
     if (type == 1)
         renderShadowMap(1);
     renderShadowMap(0);
-}
-
-void setShadowTextureMatrix(uint32_t textureUnit)
-{
-    Engine* engine = Engine::engine;
-    glGetDoublev(GL_MODELVIEW_MATRIX, engine->lightModelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, engine->lightProjection);
-    glMatrixMode(GL_TEXTURE);
-    ext::glActiveTextureARB(textureUnit);
-    glLoadMatrixd(kShadowBiasMatrix);
-    glMultMatrixd(engine->lightProjection);
-    glMultMatrixd(engine->lightModelview);
-    glMatrixMode(GL_MODELVIEW);
 }

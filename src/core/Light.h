@@ -33,9 +33,6 @@ LightView backLightView(Float3 position, Float3 lookAt, Float3 up);
 // gluLookAt of the view, multiplied onto the current matrix.
 void applyLightView(const LightView& view);
 
-// The bias matrix, column-major: scales by 0.5 and moves by 0.5 in x, y and z.
-extern const double kShadowBiasMatrix[16];
-
 // A positional light of the scene. Constructed while the scene is read, so the
 // constructor makes no GL call; its GL objects come at engine initialisation.
 class Light {
@@ -86,7 +83,3 @@ private:
     void setUpProjection() const;
     void renderShadowMap(int slot);
 };
-
-// Loads B · P · V of the current projection and modelview into the texture
-// matrix of the given unit (GL_TEXTURE0 or GL_TEXTURE1), which stays active.
-void setShadowTextureMatrix(uint32_t textureUnit);

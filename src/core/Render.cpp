@@ -5,40 +5,16 @@
 //   pass reads (reloaded for the first light at its start).
 #include "core/Render.h"
 
-#include "core/Camera.h"
 #include "core/Engine.h"
-#include "core/KeyboardHandlers.h"
 #include "core/Light.h"
+#include "core/LightShafts.h"
+#include "core/SceneDraw.h"
+#include "core/ShadowMatrix.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
-#include "model/Creature.h"
-#include "scene/Surface.h"
-
-#include <GL/glu.h>
-
-#include <algorithm>
-
-void setCameraView(const Camera& camera)
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(camera.fovy, camera.aspect, camera.zNear, camera.zFar);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(camera.position.x, camera.position.y, camera.position.z, camera.lookAt.x, camera.lookAt.y,
-              camera.lookAt.z, camera.up.x, camera.up.y, camera.up.z);
-}
 
 namespace {
-
-// Stands the z-up model upright in the y-up scene, turned and placed.
-void applyModelTransform(const Creature& creature)
-{
-    glTranslated(creature.position.x, creature.position.y, creature.position.z);
-    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-    glRotatef(creature.rotation, 0.0f, 0.0f, 1.0f);
-}
 
 const Light* firstLight()
 {
@@ -68,12 +44,7 @@ void setLightZero(const Light& light)
     glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, light.quadraticAttenuation);
 }
 
-// Switched on, and everything it needs exists: a flag set where it cannot run
-// draws nothing rather than blend an undefined texture.
-bool lightScatteringRuns()
-{
-    return Engine::engine->lightScatteringActivated && engineLightScatteringUnavailable() == nullptr;
-}
+}  // namespace
 
 void restoreFinalState()
 {
@@ -83,8 +54,6 @@ void restoreFinalState()
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }
-
-}  // namespace
 
 // The first light's marker in white and the creatures as black silhouettes,
 // on the dark grey that stays the clear colour of every later clear.
@@ -104,8 +73,7 @@ void renderOcclusionPass()
     firstLight()->drawMarker();
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     useProgram(0);
-    for (Creature* creature : engine->creatures)
-        drawCreature(*creature);
+    drawCreatures();
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }
@@ -135,52 +103,14 @@ void drawLightScatteringQuad(int width, int height)
 
 void loadShadowMatrices(const Light* light)
 {
-    static const GLdouble zero[16] = {};
     const GLenum units[2] = {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB};
     for (int slot = 0; slot < 2; ++slot) {
-        if (light && light->shadowMapUsable(slot)) {
+        if (light && light->shadowMapUsable(slot))
             light->loadShadowTextureMatrix(slot);
-        } else {
-            glMatrixMode(GL_TEXTURE);
-            ext::glActiveTextureARB(units[slot]);
-            glLoadMatrixd(zero);
-            glMatrixMode(GL_MODELVIEW);
-        }
+        else
+            loadUnsampledShadowMatrix(units[slot]);
     }
     ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-}
-
-void drawCreature(Creature& creature)
-{
-    glPushMatrix();
-    applyModelTransform(creature);
-    glMatrixMode(GL_TEXTURE);
-    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-    glPushMatrix();
-    applyModelTransform(creature);
-    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
-    glPushMatrix();
-    applyModelTransform(creature);
-
-    // A model that failed to load has no buffers for the meshes it read.
-    const int drawable = std::min<int>(creature.meshCount, static_cast<int>(creature.positionBuffers.size()));
-    for (int i = 0; i < drawable; ++i) {
-        if (i != creature.hiddenMesh)
-            creature.drawMesh(i);
-    }
-
-    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
-    glPopMatrix();
-    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
-
-void drawSurfaces()
-{
-    for (Surface* surface : Engine::engine->surfaces)
-        surface->draw();
 }
 
 void renderShadowPasses()
@@ -227,15 +157,14 @@ void renderMainPass()
         glEnable(GL_LIGHTING);
         glEnable(GL_LIGHT0);
     }
-    for (Creature* creature : engine->creatures)
-        drawCreature(*creature);
+    drawCreatures();
     drawSurfaces();
 }
 
 void renderComposite()
 {
     const Engine* engine = Engine::engine;
-    const bool scattering = lightScatteringRuns();
+    const bool scattering = lightScatteringRuns(*engine);
     LightScatteringShader* shader = engine->lightScatteringShader;
     if (scattering)
         shader->updateLightPositionOnScreen();
@@ -259,12 +188,34 @@ void renderComposite()
         useProgram(0);
 }
 
+namespace {
+
+// The occlusion pass first: the composite reads its image in the same frame.
+const FramePass kFramePasses[] = {
+    {"occlusion", lightScatteringRuns, renderOcclusionPass},
+    {"shadow maps", nullptr, renderShadowPasses},
+    {"main", nullptr, renderMainPass},
+    {"composite", nullptr, renderComposite},
+    {"final state", nullptr, restoreFinalState},
+};
+
+}  // namespace
+
+const FramePass* framePasses()
+{
+    return kFramePasses;
+}
+
+int framePassCount()
+{
+    return static_cast<int>(sizeof kFramePasses / sizeof kFramePasses[0]);
+}
+
 void Engine::render()
 {
-    if (lightScatteringRuns())
-        renderOcclusionPass();
-    renderShadowPasses();
-    renderMainPass();
-    renderComposite();
-    restoreFinalState();
+    for (int i = 0; i < framePassCount(); ++i) {
+        const FramePass& pass = kFramePasses[i];
+        if (!pass.runs || pass.runs(*this))
+            pass.draw();
+    }
 }

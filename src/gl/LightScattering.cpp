@@ -48,50 +48,29 @@ float lightScatteringFade(float screenX, float screenY, bool inFront)
     return 1.0f - t * t * (3.0f - 2.0f * t);
 }
 
-const char* lightScatteringUnavailableReason(bool hasLight, bool glslSupported, bool shaderBuilt,
-                                             bool fboSupported, bool fboComplete)
+LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height)
 {
-    if (!hasLight)
-        return "Light scattering cannot be switched on: the scene has no light.\n";
-    if (!glslSupported)
-        return "Light scattering cannot be switched on: the driver has no GLSL shaders.\n";
-    if (!shaderBuilt)
-        return "Light scattering cannot be switched on: its shader did not build.\n";
-    if (!fboSupported)
-        return "Light scattering cannot be switched on: the driver has no framebuffer objects.\n";
-    if (!fboComplete)
-        return "Light scattering cannot be switched on: its framebuffer is not complete.\n";
-    return nullptr;
-}
-
-void createLightScatteringFbo()
-{
-    Engine* engine = Engine::engine;
-    const LightScatteringSize size =
-        lightScatteringSize(engine->renderWidth, engine->renderHeight, engine->fboLightScatteringRatio);
-
+    LightScatteringTarget target;
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    engine->lightScatteringTexture = texture;
+    target.texture = texture;
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size.width, size.height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
 
     GLuint fbo = 0;
     ext::glGenFramebuffersEXT(1, &fbo);
-    engine->lightScatteringFbo = fbo;
+    target.framebuffer = fbo;
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
     ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
 
     // A texture of no size is an incomplete attachment: a ratio that is not
     // positive ends here too.
-    engine->lightScatteringFboComplete =
-        ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
-    if (!engine->lightScatteringFboComplete)
-        std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO for light scattering\n");
+    target.complete = ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return target;
 }
 
 LightScatteringShader::LightScatteringShader(Light* light_)

@@ -33,13 +33,15 @@ bool inFrontOfCamera(const double modelview[16], const double projection[16], Fl
 // that is not in front of the camera.
 float lightScatteringFade(float screenX, float screenY, bool inFront);
 
-// Why light scattering cannot run, as a console line; null when it can.
-const char* lightScatteringUnavailableReason(bool hasLight, bool glslSupported, bool shaderBuilt,
-                                             bool fboSupported, bool fboComplete);
-
-// The occlusion image's texture and framebuffer, into the Engine's
-// lightScatteringTexture, lightScatteringFbo and lightScatteringFboComplete.
-void createLightScatteringFbo();
+// The occlusion image's colour texture in a framebuffer of its own, made at
+// the given size; complete when the framebuffer checked complete (a size of
+// zero never does). Leaves framebuffer 0 and texture 0 bound.
+struct LightScatteringTarget {
+    uint32_t texture = 0;
+    uint32_t framebuffer = 0;
+    bool complete = false;
+};
+LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height);
 
 // The post-process that turns the occlusion image into light shafts.
 class LightScatteringShader : public ShaderProgram {

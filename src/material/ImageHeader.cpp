@@ -243,13 +243,13 @@ std::string imageSizeRefusal(int64_t width, int64_t height, const ImageLimits& l
 {
     auto whose = [](bool gl) { return gl ? "the GL's largest texture" : "the image library's largest image"; };
     if (width > limits.maxWidth)
-        return "is too wide: " + std::to_string(width) + " pixels, the limit is " + std::to_string(limits.maxWidth) +
+        return "too wide: " + std::to_string(width) + " pixels, the limit is " + std::to_string(limits.maxWidth) +
                " (" + whose(limits.widthIsTheGl) + ")";
     if (height > limits.maxHeight)
-        return "is too tall: " + std::to_string(height) + " pixels, the limit is " +
+        return "too tall: " + std::to_string(height) + " pixels, the limit is " +
                std::to_string(limits.maxHeight) + " (" + whose(limits.heightIsTheGl) + ")";
     if (width * height > limits.maxPixels)
-        return "is too large: " + std::to_string(width) + "x" + std::to_string(height) + " is " +
+        return "too large: " + std::to_string(width) + "x" + std::to_string(height) + " is " +
                std::to_string(width * height) + " pixels, the limit is " + std::to_string(limits.maxPixels) +
                " (8192x8192)";
     return std::string();

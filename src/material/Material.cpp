@@ -1,6 +1,5 @@
 #include "material/Material.h"
 
-#include "gl/Extensions.h"
 #include "material/TextureRegistry.h"
 #include "platform/Paths.h"
 
@@ -37,14 +36,4 @@ void Material::loadTextures(const std::string& modelFolder)
         if (slot.texture == 0)
             std::printf(slot.message, name.c_str());
     }
-}
-
-void bindMaterialTextures(const Material* material)
-{
-    ext::glActiveTextureARB(GL_TEXTURE2_ARB);
-    glBindTexture(GL_TEXTURE_2D, material ? material->specularMapTexture : 0);
-    ext::glActiveTextureARB(GL_TEXTURE3_ARB);
-    glBindTexture(GL_TEXTURE_2D, material ? material->bumpMapTexture : 0);
-    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
-    glBindTexture(GL_TEXTURE_2D, material ? material->diffuseMapTexture : 0);
 }

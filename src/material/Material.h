@@ -45,11 +45,6 @@ struct MaterialLexer {
     const std::string& nextWord();
 };
 
-// Binds a material's drawn textures: specular on unit 2, bump on unit 3,
-// diffuse on unit 1 (left active), texture 0 where there is none, so no
-// earlier draw shows through. Shared by every mesh and surface draw.
-void bindMaterialTextures(const Material* material);
-
 // All materials by name; current carries over from file to file, while each
 // file starts at depth 0, so an unclosed block cannot swallow the next file.
 class MaterialLibrary {

@@ -1,5 +1,6 @@
 #include "material/Material.h"
 
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/TextLines.h"
 
@@ -126,7 +127,7 @@ void MaterialLibrary::readText(const std::string& text, const std::string& path)
             previous = line;
     }
     if (depth > 0)
-        std::printf("warning: Material file:'%s' ends inside a block, a '}' is missing\n", path.c_str());
+        reportWarning(path, "the file ends inside a block: a '}' is missing; close the block.\n");
     depth = 0;
 }
 

@@ -115,8 +115,8 @@ SDL_Surface* decodeWith(ImageKind kind, SDL_RWops* source)
 const char* kindName(const SDL_Surface* image)
 {
     if (image->format->palette)
-        return image->format->BitsPerPixel == 8 ? "an 8-bit colour-mapped (or grey) image" : "a colour-mapped image";
-    return image->format->BytesPerPixel == 2 ? "a 16-bit image" : "an image of neither 24 nor 32 bits";
+        return image->format->BitsPerPixel == 8 ? "8-bit colour-mapped (or grey)" : "colour-mapped";
+    return image->format->BytesPerPixel == 2 ? "16-bit" : "neither 24- nor 32-bit";
 }
 
 }  // namespace
@@ -127,27 +127,29 @@ SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, cons
     const ImageHeader header = readImageHeader(data, bytes.size(), path);
     switch (header.kind) {
     case ImageKind::otherFormat:
-        reportError(path, "is an image in %s format: only TGA, PNG and JPEG are read; convert it to one of these",
+        reportError(path, "it is an image in %s format: only TGA, PNG and JPEG are read; convert it to one of these.\n",
                     header.format);
         return nullptr;
     case ImageKind::unknown:
-        reportError(path, "is not a TGA, PNG or JPEG image (no signature of theirs, no TGA header): only these are "
-                          "read");
+        reportError(path, "it is not a TGA, PNG or JPEG image (no signature of theirs, no TGA header): only these "
+                          "are read; convert it to one of these.\n");
         return nullptr;
     case ImageKind::broken:
-        reportError(path, "is not a %s image that can be read: %s", header.format, header.problem.c_str());
+        reportError(path, "it is not a %s image that can be read: %s; write the file again.\n", header.format,
+                    header.problem.c_str());
         return nullptr;
     default:
         break;
     }
     if (header.width == 0 || header.height == 0) {
-        reportWarning(path, "is %lldx%lld pixels, an empty %s image: nothing is drawn from it",
-                      static_cast<long long>(header.width), static_cast<long long>(header.height), header.format);
+        reportWarning(path, "the image is %lldx%lld pixels: there is nothing to draw, so it is left out; write it "
+                            "again with its pixels.\n",
+                      static_cast<long long>(header.width), static_cast<long long>(header.height));
         return nullptr;
     }
     const std::string refusal = imageSizeRefusal(header.width, header.height, limits);
     if (!refusal.empty()) {
-        reportError(path, "%s", refusal.c_str());
+        reportError(path, "it is %s: scale it down.\n", refusal.c_str());
         return nullptr;
     }
 
@@ -160,21 +162,21 @@ SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, cons
                                                            : true;
     if (!image) {
         std::printf("'%s' .\n", SDL_GetError());
-        reportError(path, "its %s data could not be decoded%s", header.format,
-                    complete ? "" : ": the file is cut short");
+        reportError(path, "its %s data could not be decoded%s; write the file again whole.\n", header.format,
+                    complete ? "" : ", the file is cut short");
         return nullptr;
     }
     if (image->w != header.width || image->h != header.height) {
-        reportError(path, "decoded as %dx%d pixels, though its header says %lldx%lld", image->w, image->h,
+        reportError(path, "it decoded as %dx%d pixels, though its header says %lldx%lld; write the file again.\n",
+                    image->w, image->h,
                     static_cast<long long>(header.width), static_cast<long long>(header.height));
         SDL_FreeSurface(image);
         return nullptr;
     }
     // The decoders fill what is missing (TGA with black, JPEG with grey) and report nothing.
-    if (header.kind == ImageKind::tga && !complete)
-        std::printf("warning: %s is truncated, part of the image is missing\n", path.c_str());
-    if (header.kind == ImageKind::jpeg && !complete)
-        reportWarning(path, "is truncated: the JPEG data ends before its end marker, part of the image is missing");
+    if (!complete)
+        reportWarning(path, "the image is truncated: its missing part is drawn %s; write the file again whole.\n",
+                      header.kind == ImageKind::jpeg ? "grey" : "black");
     return image;
 }
 
@@ -285,7 +287,7 @@ SDL_Surface* readImage(const char* path)
         return nullptr;
     if (read == FileRead::notOpened) {
         if (isFolder(path)) {
-            reportError(path, "is a folder, not an image file");
+            reportError(path, "it is a folder, not an image file: name the image file instead.\n");
             return nullptr;
         }
         // The image library's own words for a file it cannot open.
@@ -321,7 +323,7 @@ uint32_t TextureRegistry::loadTexture(const char* path)
             SDL_FreeSurface(image);
             image = converted;
             format = pixelFormatFor(image->format->BytesPerPixel, image->format->Rmask);
-            reportWarning(path, "%s, converted to %s on loading: it draws right", was,
+            reportWarning(path, "the image is %s, converted to %s on loading: it draws right.\n", was,
                           image->format->BytesPerPixel == 4 ? "RGBA" : "RGB");
         }
     }

@@ -2,12 +2,14 @@
 
 #include "core/Engine.h"
 #include "gl/Extensions.h"
+#include "gl/MaterialTextures.h"
 #include "gl/MeshArrays.h"
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
 #include "model/Md5Scan.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
@@ -58,12 +60,12 @@ void Creature::loadGuarded(Load load)
         load();
     } catch (const std::bad_alloc&) {
         makeEmpty();
-        std::printf("Error: not enough memory to load '%s', the creature is left empty!\n",
-                    modelPath(Engine::engine->modelFolder, modelFile).c_str());
+        reportError(modelPath(Engine::engine->modelFolder, modelFile), "there is not enough memory to load it: the "
+                                                                       "creature is left empty.\n");
     }
 }
 
-void loadCreatures(const std::vector<Creature*>& creatures)
+void loadCreatures(const std::string& modelFolder, const std::vector<Creature*>& creatures)
 {
     struct ModelRead {
         const Creature* reader;
@@ -71,7 +73,7 @@ void loadCreatures(const std::vector<Creature*>& creatures)
     };
     std::map<std::string, ModelRead> reads;
     for (Creature* creature : creatures) {
-        const std::string path = modelPath(Engine::engine->modelFolder, creature->modelFile);
+        const std::string path = modelPath(modelFolder, creature->modelFile);
         auto read = reads.find(path);
         // A creature refused before its read (readOk 0) goes through load, which leaves it empty.
         if (read != reads.end() && creature->readOk) {
@@ -92,17 +94,29 @@ void Creature::makeEmpty()
     animation = nullptr;
     release(joints);
     jointCount = 0;
-    release(meshes);
-    meshCount = 0;
-    release(meshTangents);
-    release(meshIndices);
-    release(meshPositions);
-    release(meshNormals);
-    release(meshTexCoords);
-    release(positionBuffers);
-    release(normalBuffers);
-    release(texCoordBuffers);
-    release(indexBuffers);
+    sizeMeshArrays(0);
+}
+
+void Creature::sizeMeshArrays(int32_t count)
+{
+    auto size = [count](auto& array) {
+        if (count == 0)
+            release(array);
+        else
+            array.resize(static_cast<size_t>(count));
+    };
+    meshCount = count;
+    size(meshes);
+    size(meshTangents);
+    size(meshIndices);
+    size(meshPositions);
+    size(meshNormals);
+    size(meshTexCoords);
+    size(positionBuffers);
+    size(normalBuffers);
+    size(texCoordBuffers);
+    size(indexBuffers);
+    size(skinLayouts);
 }
 
 void Creature::readModelAndAnimation(std::string* modelSaid)
@@ -142,8 +156,10 @@ void Creature::copyModelOf(const Creature& reader)
     std::memcpy(lineBuffer, reader.lineBuffer, sizeof lineBuffer);
     joints = reader.joints;
     jointCount = reader.jointCount;
+    // Buffers are the creature's own, made after the copy: sized afresh, all 0.
+    sizeMeshArrays(0);
+    sizeMeshArrays(reader.meshCount);
     meshes = reader.meshes;
-    meshCount = reader.meshCount;
     meshTangents = reader.meshTangents;
     meshIndices = reader.meshIndices;
     meshPositions = reader.meshPositions;
@@ -151,11 +167,6 @@ void Creature::copyModelOf(const Creature& reader)
     meshTexCoords = reader.meshTexCoords;
     skinLayouts = reader.skinLayouts;
     skinJointRows = reader.skinJointRows;
-    // Buffers are the creature's own, made after the copy.
-    positionBuffers.assign(meshCount, 0);
-    normalBuffers.assign(meshCount, 0);
-    texCoordBuffers.assign(meshCount, 0);
-    indexBuffers.assign(meshCount, 0);
 }
 
 void Creature::readAnimation()

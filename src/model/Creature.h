@@ -24,6 +24,11 @@ public:
     void readModelAndAnimation(std::string* modelSaid = nullptr);
     // No joints, no meshes, no animation: nothing to skin or draw.
     void makeEmpty();
+    // Every per-mesh array (meshes, drawing arrays, buffer names, skin layouts)
+    // at count entries and meshCount = count: the first entries kept, new ones
+    // empty with buffer names 0. Every reader, copier and builder sizes them
+    // here, so no array can be left at another length; 0 releases their memory.
+    void sizeMeshArrays(int32_t count);
     // Advances the animation by elapsedMs (the frame time) and skins every mesh.
     void update(int32_t elapsedMs);
     // Draws one mesh with its material textures; leaves texture unit 0 active.
@@ -42,7 +47,8 @@ public:
     void createBuffers();
     // skinVertices, then positions and normals uploaded to the mesh buffers.
     void skinMesh(int meshIndex);
-    // The CPU part of skinMesh: positions, normals and tangents from the current joints.
+    // The CPU part of skinMesh: the current joints as rows, then runSkinning
+    // (model/Skinning.h) writes the mesh's positions, normals and tangents.
     void skinVertices(int meshIndex);
 
     Float3 position;
@@ -71,7 +77,7 @@ public:
     std::string modelFile;
     std::string animationFile;
 
-    // Skinning's own data, made by prepareMeshes: one weight layout per mesh,
+    // Skinning's own data: one weight layout per mesh, made by prepareMeshes,
     // and the joints as rows of eight floats (position, 0, orientation) per update.
     std::vector<SkinLayout> skinLayouts;
     std::vector<float> skinJointRows;
@@ -82,7 +88,7 @@ private:
     void loadGuarded(Load load);
 };
 
-// Loads every creature in list order. Creatures naming the same model file
-// read it once: the later ones copy the first one's model, before any of them
-// is animated, and print what its read printed.
-void loadCreatures(const std::vector<Creature*>& creatures);
+// Loads every creature in list order. Creatures naming the same model file of
+// modelFolder read it once: the later ones copy the first one's model, before
+// any of them is animated, and print what its read printed.
+void loadCreatures(const std::string& modelFolder, const std::vector<Creature*>& creatures);

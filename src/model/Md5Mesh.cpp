@@ -48,16 +48,10 @@ bool readHeader(Md5Scanner& scan, Creature& c)
     }
     if (!scan.countFits("numMeshes", c.meshCount, kMinMeshBytes))
         return false;
-    c.meshes.assign(c.meshCount, Md5Mesh());
-    c.meshTangents.assign(c.meshCount, {});
-    c.meshIndices.assign(c.meshCount, {});
-    c.meshPositions.assign(c.meshCount, {});
-    c.meshNormals.assign(c.meshCount, {});
-    c.meshTexCoords.assign(c.meshCount, {});
-    c.positionBuffers.assign(c.meshCount, 0);
-    c.normalBuffers.assign(c.meshCount, 0);
-    c.texCoordBuffers.assign(c.meshCount, 0);
-    c.indexBuffers.assign(c.meshCount, 0);
+    // Nothing kept from an earlier read.
+    const int32_t meshCount = c.meshCount;
+    c.sizeMeshArrays(0);
+    c.sizeMeshArrays(meshCount);
     return true;
 }
 
@@ -78,22 +72,6 @@ bool readJoints(Md5Scanner& scan, Creature& c)
             computeW(joint.orientation);
         },
         "the end of its joints block");
-}
-
-// The per-mesh fields cut to the meshes the file really holds.
-void keepMeshes(Creature& c, int count)
-{
-    c.meshCount = count;
-    c.meshes.resize(count);
-    c.meshTangents.resize(count);
-    c.meshIndices.resize(count);
-    c.meshPositions.resize(count);
-    c.meshNormals.resize(count);
-    c.meshTexCoords.resize(count);
-    c.positionBuffers.resize(count);
-    c.normalBuffers.resize(count);
-    c.texCoordBuffers.resize(count);
-    c.indexBuffers.resize(count);
 }
 
 bool readMesh(Md5Scanner& scan, Creature& c, int index)
@@ -199,6 +177,16 @@ bool validateModel(Md5Scanner& scan, const Creature& c)
     return true;
 }
 
+// A model that cannot be used is no model at all: nothing to skin or draw.
+void clearModel(Creature& c)
+{
+    c.joints.clear();
+    c.jointCount = 0;
+    c.sizeMeshArrays(0);
+}
+
+} // namespace
+
 void makeDrawingArrays(Creature& c)
 {
     for (int m = 0; m < c.meshCount; ++m) {
@@ -222,26 +210,6 @@ void makeDrawingArrays(Creature& c)
     }
 }
 
-// A model that cannot be used is no model at all: nothing to skin or draw.
-void clearModel(Creature& c)
-{
-    c.joints.clear();
-    c.jointCount = 0;
-    c.meshes.clear();
-    c.meshCount = 0;
-    c.meshTangents.clear();
-    c.meshIndices.clear();
-    c.meshPositions.clear();
-    c.meshNormals.clear();
-    c.meshTexCoords.clear();
-    c.positionBuffers.clear();
-    c.normalBuffers.clear();
-    c.texCoordBuffers.clear();
-    c.indexBuffers.clear();
-}
-
-} // namespace
-
 bool readMd5Mesh(const std::string& text, const std::string& path, Creature& creature, std::string* said)
 {
     Md5Scanner scan(text, creature.lineBuffer, path);
@@ -257,7 +225,7 @@ bool readMd5Mesh(const std::string& text, const std::string& path, Creature& cre
                 break;
             }
             scan.warning("numMeshes is %d, but the file holds %d meshes; those are kept.\n", creature.meshCount, m);
-            keepMeshes(creature, m);
+            creature.sizeMeshArrays(m);
             break;
         }
         ok = readMesh(scan, creature, m);

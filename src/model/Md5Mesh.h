@@ -12,3 +12,8 @@ class Creature;
 // it, so that a copy of the model can say them again.
 bool readMd5Mesh(const std::string& text, const std::string& path, Creature& creature,
                  std::string* said = nullptr);
+
+// The drawing arrays of every mesh as a read leaves them: positions, normals
+// and tangents zero, three floats a vertex; texture coordinates and indices
+// from the mesh's vertices and triangles.
+void makeDrawingArrays(Creature& creature);

@@ -1,5 +1,6 @@
 #include "model/Md5Scan.h"
 
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -113,11 +114,10 @@ void Md5Scanner::warning(const char* format, ...)
 
 void Md5Scanner::say(const char* kind, const char* format, va_list arguments)
 {
-    char what[1024];
-    std::vsnprintf(what, sizeof what, format, arguments);
-    std::printf("%s: '%s': %s", kind, path_.c_str(), what);
+    const std::string line = formatReport(kind, path_, format, arguments);
+    std::fputs(line.c_str(), stdout);
     if (said_)
-        *said_ += std::string(kind) + ": '" + path_ + "': " + what;
+        *said_ += line;
 }
 
 bool Md5Scanner::ended(const std::string& missing)

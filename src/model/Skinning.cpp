@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using float3::add;
 using float3::scale;
@@ -93,9 +96,9 @@ void Creature::prepareMeshes()
             float3::normalize(weight.tangent);
         }
     }
-    skinLayouts.clear();
-    for (const Md5Mesh& mesh : meshes)
-        skinLayouts.push_back(makeSkinLayout(mesh));
+    // The reader has checked every index the layout checks again.
+    for (int i = 0; i < meshCount; ++i)
+        makeSkinLayout(meshes[i], static_cast<int32_t>(joints.size()), skinLayouts[i]);
 }
 
 void Creature::createBuffers()
@@ -122,15 +125,25 @@ void Creature::createBuffers()
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
-SkinLayout makeSkinLayout(const Md5Mesh& mesh)
+bool makeSkinLayout(const Md5Mesh& mesh, int32_t jointCount, SkinLayout& layout)
 {
-    SkinLayout layout;
+    layout = SkinLayout();
     int maxCount = 0;
-    for (const Md5Vertex& vertex : mesh.vertices)
+    for (const Md5Vertex& vertex : mesh.vertices) {
+        int64_t end = static_cast<int64_t>(vertex.firstWeight) + vertex.weightCount;
+        if (vertex.firstWeight < 0 || vertex.weightCount < 0 || end > static_cast<int64_t>(mesh.weights.size()))
+            return false;
+        for (int k = vertex.firstWeight; k < end; ++k) {
+            int32_t joint = mesh.weights[k].jointIndex;
+            if (joint < 0 || joint >= jointCount)
+                return false;
+        }
         maxCount = std::max(maxCount, vertex.weightCount);
+    }
     // Vertices of one weight count share blocks, so lanes rarely idle.
     std::vector<std::vector<int32_t>> byCount(static_cast<size_t>(maxCount) + 1);
-    for (int v = 0; v < mesh.vertexCount; ++v)
+    const int32_t vertexCount = static_cast<int32_t>(mesh.vertices.size());
+    for (int v = 0; v < vertexCount; ++v)
         byCount[mesh.vertices[v].weightCount].push_back(v);
     for (const std::vector<int32_t>& group : byCount) {
         for (size_t start = 0; start < group.size(); start += 4) {
@@ -161,9 +174,95 @@ SkinLayout makeSkinLayout(const Md5Mesh& mesh)
             layout.blocks.push_back(block);
         }
     }
-    return layout;
+    layout.vertexCount = vertexCount;
+    layout.jointCount = jointCount;
+    return true;
 }
 
+void makeSkinJointRows(const std::vector<Md5Joint>& joints, std::vector<float>& rows)
+{
+    rows.resize(joints.size() * kSkinJointRowFloats);
+    for (size_t j = 0; j < joints.size(); ++j) {
+        const Md5Joint& joint = joints[j];
+        float* row = &rows[j * kSkinJointRowFloats];
+        row[0] = joint.position.x;
+        row[1] = joint.position.y;
+        row[2] = joint.position.z;
+        row[3] = 0.0f;
+        row[4] = joint.orientation.x;
+        row[5] = joint.orientation.y;
+        row[6] = joint.orientation.z;
+        row[7] = joint.orientation.w;
+    }
+}
+
+namespace {
+
+bool fits(const SkinTarget& target, size_t floats)
+{
+    return target.floats >= floats && (floats == 0 || target.data != nullptr);
+}
+
+// rotate() of Quaternion.cpp written out here so the scalar path inlines it:
+// the same products and sums in the same order, the zero terms included.
+inline Float3 rotateInline(const Quaternion& q, const Float3& v)
+{
+    float rw = q.w * 0.0f - q.x * v.x - q.y * v.y - q.z * v.z;
+    float rx = q.w * v.x + q.x * 0.0f + q.y * v.z - q.z * v.y;
+    float ry = q.w * v.y - q.x * v.z + q.y * 0.0f + q.z * v.x;
+    float rz = q.w * v.z + q.x * v.y - q.y * v.x + q.z * 0.0f;
+    float cx = -q.x, cy = -q.y, cz = -q.z, cw = q.w;
+    return Float3{rw * cx + rx * cw + ry * cz - rz * cy, rw * cy - rx * cz + ry * cw + rz * cx,
+                  rw * cz + rx * cy - ry * cx + rz * cw};
+}
+
+// The formula of runSkinning, one lane after another: the same products and
+// sums in the same order as the four-lane path, and float3::normalize.
+void skinScalar(const SkinLayout& layout, const float* rows, const SkinOutputs& outputs)
+{
+    for (const SkinBlock& block : layout.blocks) {
+        for (int lane = 0; lane < 4; ++lane) {
+            if (block.vertex[lane] < 0)
+                continue;
+            Float3 position, normal, tangent;
+            for (int k = 0; k < block.slotCount; ++k) {
+                const SkinSlot& slot = layout.slots[block.firstSlot + k];
+                const float* row = rows + static_cast<size_t>(slot.joint[lane]) * kSkinJointRowFloats;
+                const Quaternion orientation{row[4], row[5], row[6], row[7]};
+                const float bias = slot.bias[lane];
+                Float3 r = rotateInline(
+                    orientation, Float3{slot.position[0][lane], slot.position[1][lane], slot.position[2][lane]});
+                position.x = position.x + (row[0] + r.x) * bias;
+                position.y = position.y + (row[1] + r.y) * bias;
+                position.z = position.z + (row[2] + r.z) * bias;
+                r = rotateInline(orientation,
+                                 Float3{slot.normal[0][lane], slot.normal[1][lane], slot.normal[2][lane]});
+                normal.x = normal.x + r.x * bias;
+                normal.y = normal.y + r.y * bias;
+                normal.z = normal.z + r.z * bias;
+                r = rotateInline(orientation,
+                                 Float3{slot.tangent[0][lane], slot.tangent[1][lane], slot.tangent[2][lane]});
+                tangent.x = tangent.x + r.x * bias;
+                tangent.y = tangent.y + r.y * bias;
+                tangent.z = tangent.z + r.z * bias;
+            }
+            float3::normalize(normal);
+            float3::normalize(tangent);
+            const size_t at = static_cast<size_t>(block.vertex[lane]) * 3;
+            const Float3* results[3] = {&position, &normal, &tangent};
+            float* arrays[3] = {outputs.positions.data, outputs.normals.data, outputs.tangents.data};
+            for (int i = 0; i < 3; ++i) {
+                arrays[i][at] = results[i]->x;
+                arrays[i][at + 1] = results[i]->y;
+                arrays[i][at + 2] = results[i]->z;
+            }
+        }
+    }
+}
+
+} // namespace
+
+#if defined(__SSE2__)
 namespace {
 
 struct Lanes3 {
@@ -232,37 +331,14 @@ inline void storeLanes(const Lanes3& v, const int32_t* vertex, float* array)
     }
 }
 
-} // namespace
-
-void Creature::skinVertices(int meshIndex)
+void skinSse2(const SkinLayout& layout, const float* rows, const SkinOutputs& outputs)
 {
-    if (skinLayouts.size() != meshes.size()) {
-        skinLayouts.clear();
-        for (const Md5Mesh& mesh : meshes)
-            skinLayouts.push_back(makeSkinLayout(mesh));
-    }
-    skinJointRows.resize(joints.size() * 8);
-    for (size_t j = 0; j < joints.size(); ++j) {
-        const Md5Joint& joint = joints[j];
-        float* row = &skinJointRows[j * 8];
-        row[0] = joint.position.x;
-        row[1] = joint.position.y;
-        row[2] = joint.position.z;
-        row[3] = 0.0f;
-        row[4] = joint.orientation.x;
-        row[5] = joint.orientation.y;
-        row[6] = joint.orientation.z;
-        row[7] = joint.orientation.w;
-    }
-
-    const SkinLayout& layout = skinLayouts[meshIndex];
-    const float* rows = skinJointRows.data();
-    float* positions = meshPositions[meshIndex].data();
-    float* normals = meshNormals[meshIndex].data();
-    float* tangents = meshTangents[meshIndex].data();
+    float* positions = outputs.positions.data;
+    float* normals = outputs.normals.data;
+    float* tangents = outputs.tangents.data;
     for (const SkinBlock& block : layout.blocks) {
-        Lanes3 position{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-        Lanes3 normal = position, tangent = position;
+        Lanes3 skinnedPosition{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        Lanes3 normal = skinnedPosition, tangent = skinnedPosition;
         for (int k = 0; k < block.slotCount; ++k) {
             const SkinSlot& slot = layout.slots[block.firstSlot + k];
             __m128 px = loadLanes(rows + slot.joint[0] * 8), py = loadLanes(rows + slot.joint[1] * 8);
@@ -275,9 +351,9 @@ void Creature::skinVertices(int meshIndex)
 
             Lanes3 r = rotateLanes(qx, qy, qz, qw, loadLanes(slot.position[0]), loadLanes(slot.position[1]),
                                    loadLanes(slot.position[2]));
-            position.x = _mm_add_ps(position.x, _mm_mul_ps(_mm_add_ps(px, r.x), bias));
-            position.y = _mm_add_ps(position.y, _mm_mul_ps(_mm_add_ps(py, r.y), bias));
-            position.z = _mm_add_ps(position.z, _mm_mul_ps(_mm_add_ps(pz, r.z), bias));
+            skinnedPosition.x = _mm_add_ps(skinnedPosition.x, _mm_mul_ps(_mm_add_ps(px, r.x), bias));
+            skinnedPosition.y = _mm_add_ps(skinnedPosition.y, _mm_mul_ps(_mm_add_ps(py, r.y), bias));
+            skinnedPosition.z = _mm_add_ps(skinnedPosition.z, _mm_mul_ps(_mm_add_ps(pz, r.z), bias));
             r = rotateLanes(qx, qy, qz, qw, loadLanes(slot.normal[0]), loadLanes(slot.normal[1]), loadLanes(slot.normal[2]));
             normal.x = _mm_add_ps(normal.x, _mm_mul_ps(r.x, bias));
             normal.y = _mm_add_ps(normal.y, _mm_mul_ps(r.y, bias));
@@ -289,10 +365,56 @@ void Creature::skinVertices(int meshIndex)
         }
         normalizeLanes(normal);
         normalizeLanes(tangent);
-        storeLanes(position, block.vertex, positions);
+        storeLanes(skinnedPosition, block.vertex, positions);
         storeLanes(normal, block.vertex, normals);
         storeLanes(tangent, block.vertex, tangents);
     }
+}
+
+} // namespace
+#endif
+
+bool skinPathAvailable(SkinPath path)
+{
+#if defined(__SSE2__)
+    (void)path;
+    return true;
+#else
+    return path != SkinPath::sse2;
+#endif
+}
+
+bool validateSkinning(const SkinLayout& layout, const std::vector<float>& jointRows, const SkinOutputs& outputs)
+{
+    if (layout.vertexCount < 0 || layout.jointCount < 0)
+        return false;
+    const size_t floats = static_cast<size_t>(layout.vertexCount) * 3;
+    return jointRows.size() >= static_cast<size_t>(layout.jointCount) * kSkinJointRowFloats &&
+           fits(outputs.positions, floats) && fits(outputs.normals, floats) && fits(outputs.tangents, floats);
+}
+
+bool runSkinning(const SkinLayout& layout, const std::vector<float>& jointRows, const SkinOutputs& outputs,
+                 SkinPath path)
+{
+    if (!skinPathAvailable(path) || !validateSkinning(layout, jointRows, outputs))
+        return false;
+#if defined(__SSE2__)
+    if (path != SkinPath::scalar) {
+        skinSse2(layout, jointRows.data(), outputs);
+        return true;
+    }
+#endif
+    skinScalar(layout, jointRows.data(), outputs);
+    return true;
+}
+
+void Creature::skinVertices(int meshIndex)
+{
+    makeSkinJointRows(joints, skinJointRows);
+    SkinOutputs outputs{skinTarget(meshPositions[meshIndex]), skinTarget(meshNormals[meshIndex]),
+                        skinTarget(meshTangents[meshIndex])};
+    // Fails only on arrays that do not fit the layout, which a read never leaves: then nothing is written.
+    runSkinning(skinLayouts[meshIndex], skinJointRows, outputs);
 }
 
 void Creature::skinMesh(int meshIndex)

@@ -6,7 +6,10 @@ std::string formatReport(const char* kind, const std::string& file, const char* 
 {
     char what[1024];
     std::vsnprintf(what, sizeof what, format, arguments);
-    std::string line = std::string(kind) + ": '" + file + "': " + what;
+    std::string line = std::string(kind) + ": ";
+    if (!file.empty())
+        line += "'" + file + "': ";
+    line += what;
     if (line.empty() || line.back() != '\n')
         line += '\n';
     return line;

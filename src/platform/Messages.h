@@ -8,7 +8,8 @@
 //   Error: '<file>': <what>
 //   Warning: '<file>': <what>
 // <what> is printf-formatted; a line feed is added when it has none. The line
-// goes to standard output (a line-buffered console log).
+// goes to standard output (a line-buffered console log). A cause that belongs
+// to no file (the GL driver) passes an empty file: "Error: <what>".
 
 void reportError(const std::string& file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void reportWarning(const std::string& file, const char* format, ...) __attribute__((format(printf, 2, 3)));

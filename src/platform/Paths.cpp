@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/Messages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -28,16 +30,16 @@ namespace {
 
 FileRead refuse(const std::string& path, const char* why, std::string& text)
 {
-    std::printf("Error: could not read file '%s': %s!\n", path.c_str(), why);
+    reportError(path, "%s\n", why);
     text.clear();
     return FileRead::refused;
 }
 
 std::string tooLarge(int64_t maxBytes)
 {
-    if (maxBytes % (int64_t(1) << 20) != 0)
-        return "it is larger than " + std::to_string(maxBytes) + " bytes";
-    return "it is larger than " + std::to_string(maxBytes >> 20) + " MB";
+    const std::string size = maxBytes % (int64_t(1) << 20) != 0 ? std::to_string(maxBytes) + " bytes"
+                                                                 : std::to_string(maxBytes >> 20) + " MB";
+    return "it is larger than " + size + ", so it is not read: make it smaller.";
 }
 
 // Reads to the end, or until one byte more than the cap has arrived.
@@ -95,7 +97,7 @@ FileRead readWholeFile(const std::string& path, std::string& text, int64_t maxBy
     }
     if (!S_ISREG(status.st_mode)) {
         close(fd);
-        return refuse(path, "it is not a regular file", text);
+        return refuse(path, "it is not a regular file, so it is not read: name a regular file instead.", text);
     }
     if (status.st_size > maxBytes) {
         close(fd);
@@ -109,7 +111,7 @@ FileRead readWholeFile(const std::string& path, std::string& text, int64_t maxBy
     } catch (const std::bad_alloc&) {
         close(fd);
         std::string().swap(text);
-        return refuse(path, "out of memory", text);
+        return refuse(path, "there is not enough memory to read it.", text);
     }
     close(fd);
     if (!readable) {

@@ -1,6 +1,7 @@
 #include "scene/ConfigReader.h"
 
 #include "core/Engine.h"
+#include "platform/Messages.h"
 
 #include <climits>
 #include <cstdio>
@@ -9,7 +10,7 @@
 // A line feed ends a word here too, so lines with bare line feeds read like CRLF ones.
 ConfigReader::ConfigReader(const std::string& path) : reader(" \t", " \t\r\n")
 {
-    registerKeys();
+    registerKeys(path);
     if (reader.readFile(path) == FileRead::notOpened)
         std::printf("Error: could not open config file '%s'!\n", path.c_str());
 }
@@ -44,19 +45,19 @@ ConfigReader& ConfigReader::instance()
     return *the;
 }
 
-void ConfigReader::registerKeys()
+void ConfigReader::registerKeys(const std::string& path)
 {
     KeywordLineReader& r = reader;
     // A size of 0 is refused with its message, and so is one no window can
     // have; the setting keeps its value.
-    auto size = [&r](int32_t Engine::*setting, const char* key, const char* rejected) {
-        return [&r, setting, key, rejected]() {
+    auto size = [&r, path](int32_t Engine::*setting, const char* key, const char* rejected) {
+        return [&r, path, setting, key, rejected]() {
             const std::string text = r.nextNumberText();
             const long long value = windowSideValue(text);
             if (value == 0)
                 std::printf("%s", rejected);
             else if (value < 1 || value > kMaxWindowSide)
-                std::printf("Error in config, %s %s is out of range, it must be from 1 to %d.\n", key, text.c_str(),
+                reportError(path, "%s %s is out of range: give it a value from 1 to %d.\n", key, text.c_str(),
                             kMaxWindowSide);
             else
                 Engine::engine->*setting = static_cast<int32_t>(value);

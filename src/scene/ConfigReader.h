@@ -22,5 +22,6 @@ public:
     KeywordLineReader reader;
 
 private:
-    void registerKeys();
+    // path names the file in the lines that refuse a value.
+    void registerKeys(const std::string& path);
 };

@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "gl/Extensions.h"
+#include "gl/MaterialTextures.h"
 #include "gl/MeshArrays.h"
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"

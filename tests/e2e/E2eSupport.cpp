@@ -153,6 +153,17 @@ bool OrvaneProcess::reap(bool block)
 
 bool OrvaneProcess::waitForWindow(int timeoutSeconds, WindowGeometry* geometry)
 {
+    return waitForMappedWindow(timeoutSeconds, geometry, nullptr);
+}
+
+bool OrvaneProcess::waitForWindowSize(int width, int height, int timeoutSeconds)
+{
+    const WindowGeometry wanted{width, height};
+    return waitForMappedWindow(timeoutSeconds, nullptr, &wanted);
+}
+
+bool OrvaneProcess::waitForMappedWindow(int timeoutSeconds, WindowGeometry* geometry, const WindowGeometry* wanted)
+{
     auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
     while (Clock::now() < deadline) {
         if (reap(false))
@@ -160,16 +171,29 @@ bool OrvaneProcess::waitForWindow(int timeoutSeconds, WindowGeometry* geometry)
         std::string info;
         if (runBounded("xwininfo -name Orvane", 10, &info) == 0 &&
             info.find("Map State: IsViewable") != std::string::npos) {
-            if (geometry) {
-                auto field = [&info](const char* name) {
-                    size_t at = info.find(name);
-                    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + std::string(name).size());
-                };
-                geometry->width = field("Width:");
-                geometry->height = field("Height:");
-            }
-            return true;
+            auto field = [&info](const char* name) {
+                size_t at = info.find(name);
+                return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + std::string(name).size());
+            };
+            const WindowGeometry seen{field("Width:"), field("Height:")};
+            if (geometry)
+                *geometry = seen;
+            if (!wanted || (seen.width == wanted->width && seen.height == wanted->height))
+                return true;
         }
+        sleepMs(100);
+    }
+    return false;
+}
+
+bool OrvaneProcess::waitForConsole(const std::string& text, int timeoutSeconds)
+{
+    auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (Clock::now() < deadline) {
+        if (consoleOutput().find(text) != std::string::npos)
+            return true;
+        if (reap(false))
+            return consoleOutput().find(text) != std::string::npos;
         sleepMs(100);
     }
     return false;

@@ -47,6 +47,12 @@ public:
 
     // Polls xwininfo for the window titled "Orvane" until it is mapped or the time is up.
     bool waitForWindow(int timeoutSeconds, WindowGeometry* geometry);
+    // The same until the window also has the size asked for: SDL maps it at
+    // 32 by 32 first and sizes it a moment later.
+    bool waitForWindowSize(int width, int height, int timeoutSeconds);
+    // Polls the console until it holds text; false when the process ends first
+    // or the time is up.
+    bool waitForConsole(const std::string& text, int timeoutSeconds);
 
     // The program polls key state once a frame, so a press and a release in one
     // event pump would go unseen: hold the key a moment, and repeat until the
@@ -69,6 +75,8 @@ public:
 
 private:
     bool reap(bool block);
+    // wanted null: any size.
+    bool waitForMappedWindow(int timeoutSeconds, WindowGeometry* geometry, const WindowGeometry* wanted);
 
     std::string workDir_;
     pid_t pid_ = -1;
@@ -86,7 +94,8 @@ struct Transcript {
         "Video card supports GL_ARB_shading_language.",
         "Video card supports GL_EXT_framebuffer_object.",
         // The fixture scenes have no light, and the working directory no shaders.
-        "The scene has no light: drawing without shadows and without a light marker.",
+        "Warning: '.\\cfg\\scene.txt': the scene has no light: drawing without shadows and without a light marker; add a "
+        "\"light\" line to light it.",
         "Could not load Shader file:'.\\shaders\\creature_vertexShader_shadow.glsl'",
         "Could not load Shader file:'.\\shaders\\creature_fragmentShader_shadow.glsl'",
         "Could not load Shader file:'.\\shaders\\env_vertexShader_shadow.glsl'",

@@ -19,9 +19,11 @@ namespace {
 
 constexpr int kWindowSeconds = 60;
 constexpr int kQuitSeconds = 30;
-// Held for many frames, yet shorter than the X server's key-repeat delay (660
-// ms), whose synthetic releases would make one hold look like several.
-constexpr int kHoldMs = 400;
+// Held for many frames: the test's X server repeats no key, so a hold is one
+// press however long it lasts.
+constexpr int kHoldMs = 1000;
+// Between two holds, so that the release is seen by a frame of its own.
+constexpr int kGapMs = 500;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -67,6 +69,8 @@ protected:
 
     void writeConfig(bool scattering, const std::string& extra = "")
     {
+        windowWidth = 320;
+        windowHeight = 240;
         dir.write("cfg/config.txt", "renderWidth 320\nrenderHeight 240\nlightScatteringActivated " +
                                         std::string(scattering ? "1" : "0") + "\n" + extra);
     }
@@ -80,22 +84,32 @@ protected:
             size_t at = root.find(name);
             return at == std::string::npos ? 0 : std::atoi(root.c_str() + at + std::string(name).size());
         };
-        screenWidth = field("Width:");
-        screenHeight = field("Height:");
+        screenWidth = windowWidth = field("Width:");
+        screenHeight = windowHeight = field("Height:");
         dir.write("cfg/config.txt", "renderWidth " + std::to_string(screenWidth) + "\nrenderHeight " +
                                         std::to_string(screenHeight) + "\nlightScatteringActivated 0\n" + extra);
     }
 
-    // Runs the binary, lets act drive it once its window shows, quits with q.
-    void run(const std::function<void()>& act)
+    // Runs the binary, lets act drive it once its frame loop runs, quits.
+    // Keys sent during start-up (the models' load) would go unseen, so act
+    // waits for the window at its size and for the last line of start-up;
+    // with moving, also for the picture to change.
+    void run(const std::function<void()>& act, bool moving = false)
     {
         // The pointer at the screen's centre: with a window of the screen's size
         // that is the window's centre, where the camera takes no turn.
         runBounded("xdotool mousemove " + std::to_string(screenWidth / 2) + " " + std::to_string(screenHeight / 2), 10);
         OrvaneProcess orvane(dir.path());
         ASSERT_TRUE(orvane.started());
-        bool shown = orvane.waitForWindow(kWindowSeconds, nullptr);
-        ASSERT_TRUE(shown) << orvane.consoleOutput() << orvane.errorOutput();
+        bool shown = orvane.waitForWindowSize(windowWidth, windowHeight, kWindowSeconds);
+        ASSERT_TRUE(shown) << "no window of " << windowWidth << " by " << windowHeight << "\n"
+                           << orvane.consoleOutput() << orvane.errorOutput();
+        // Start-up ends with the surfaces; the loop begins right after them.
+        ASSERT_TRUE(orvane.waitForConsole(" surfaces.\n", kWindowSeconds)) << orvane.consoleOutput()
+                                                                           << orvane.errorOutput();
+        if (moving) {
+            ASSERT_TRUE(pictureChanges(kWindowSeconds)) << "the creatures never moved\n" << orvane.consoleOutput();
+        }
         sleepMs(500);  // past the first, long frame
         act();
         EXPECT_TRUE(orvane.quitWithSignal(kQuitSeconds));
@@ -112,11 +126,28 @@ protected:
         return found;
     }
 
+    // Two screens taken a moment apart differ, within the time.
+    static bool pictureChanges(int timeoutSeconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+        std::string before = screenPixels();
+        while (std::chrono::steady_clock::now() < deadline) {
+            sleepMs(300);
+            std::string after = screenPixels();
+            if (!after.empty() && after != before)
+                return true;
+            before = std::move(after);
+        }
+        return false;
+    }
+
     DisplayLock displayLock;
     TempWorkDir dir;
     std::string console;
     int screenWidth = 1280;
     int screenHeight = 1024;
+    int windowWidth = 1024;  // as the configuration asks
+    int windowHeight = 768;
 };
 
 TEST_F(KeyboardE2e, HoldingEPrintsADecayThatRisesLineByLine)
@@ -150,7 +181,7 @@ TEST_F(KeyboardE2e, HeldF1ActsOncePerPressAndSaysWhyWithoutALight)
     dir.write("cfg/scene.txt", "");
     run([] {
         holdKey("F1", kHoldMs);
-        sleepMs(300);
+        sleepMs(kGapMs);
         holdKey("F1", kHoldMs);
     });
     EXPECT_EQ((std::vector<std::string>{"Light scattering cannot be switched on: the scene has no light.",
@@ -167,18 +198,20 @@ TEST_F(KeyboardE2e, SpacePausesTheCreaturesAndSpaceAgainLetsThemMove)
     ASSERT_EQ("", error);
 
     std::string pausedA, pausedB, movingA, movingB;
-    run([&] {
-        holdKey("space", kHoldMs);
-        sleepMs(300);
-        pausedA = screenPixels();
-        sleepMs(800);
-        pausedB = screenPixels();
-        holdKey("space", kHoldMs);
-        sleepMs(300);
-        movingA = screenPixels();
-        sleepMs(800);
-        movingB = screenPixels();
-    });
+    run(
+        [&] {
+            holdKey("space", kHoldMs);
+            sleepMs(kGapMs);
+            pausedA = screenPixels();
+            sleepMs(800);
+            pausedB = screenPixels();
+            holdKey("space", kHoldMs);
+            sleepMs(kGapMs);
+            movingA = screenPixels();
+            sleepMs(800);
+            movingB = screenPixels();
+        },
+        true);
     ASSERT_FALSE(pausedA.empty());
     EXPECT_TRUE(pausedA == pausedB) << "paused, the skinned poses stay as they are";
     EXPECT_FALSE(movingA == movingB) << "unpaused, the creatures move again";

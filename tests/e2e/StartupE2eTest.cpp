@@ -105,8 +105,9 @@ TEST_F(StartupE2e, RejectedSizeKeepsDefaultAndEscapeQuits)
 
     Transcript transcript;
     transcript.config = {"Error in config, could not read renderWidth.",
-                         "Error in config, renderWidth 100000 is out of range, it must be from 1 to 16383.",
-                         "Error in config, renderHeight 4294967776 is out of range, it must be from 1 to 16383."};
+                         "Error: '.\\cfg\\config.txt': renderWidth 100000 is out of range: give it a value from 1 to 16383.",
+                         "Error: '.\\cfg\\config.txt': renderHeight 4294967776 is out of range: give it a value from 1 "
+                         "to 16383."};
     expectTranscript(transcript);
 }
 
@@ -233,8 +234,8 @@ TEST_F(StartupE2e, FifoConfigurationAndDeviceSceneAreRefusedAndStartUpGoesOn)
     EXPECT_EQ(window.height, 768);
 
     Transcript transcript;
-    transcript.config = {"Error: could not read file '.\\cfg\\config.txt': it is not a regular file!"};
-    transcript.scene = {"Error: could not read file '.\\cfg\\scene.txt': it is not a regular file!"};
+    transcript.config = {"Error: '.\\cfg\\config.txt': it is not a regular file, so it is not read: name a regular file instead."};
+    transcript.scene = {"Error: '.\\cfg\\scene.txt': it is not a regular file, so it is not read: name a regular file instead."};
     expectTranscript(transcript);
 }
 
@@ -270,7 +271,7 @@ TEST_F(StartupE2e, ModelTooLargeForMemoryLeavesThatCreatureEmpty)
     transcript.initialise.resize(transcript.initialise.size() - 2);
     transcript.initialise.insert(transcript.initialise.end(), {
         "Loading 2 creatures.",
-        "Error: not enough memory to load '.\\models\\huge.md5mesh', the creature is left empty!",
+        "Error: '.\\models\\huge.md5mesh': there is not enough memory to load it: the creature is left empty.",
         "Shader 'models/test/skin'was NOT found in the library:",
         "Shader 'models/test/eyes'was NOT found in the library:",
         "Loading 0 surfaces.",

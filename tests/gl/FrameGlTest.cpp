@@ -4,6 +4,7 @@
 #include "core/Engine.h"
 #include "core/Light.h"
 #include "core/Render.h"
+#include "core/ShadowMatrix.h"
 #include "gl/Extensions.h"
 #include "model/Creature.h"
 
@@ -15,8 +16,6 @@
 #include <cstring>
 
 namespace {
-
-const char* kDumpFolder = "/tmp";
 
 // A box on a pale floor, lit from the upper right (+x) so that its shadow
 // falls towards -x, over x from about -37 to -8 along z = 0.
@@ -59,7 +58,6 @@ TEST(Frame, TheFloorIsDarkerInTheBoxShadowAndTheShadowTouchesTheBox)
     BoxOnFloor box(scene);
     scene.initialise();
     scene.render();
-    scene.save(std::string(kDumpFolder) + "/orvane-frame-shadow.ppm");
 
     const int inShadow = floorAt(scene, {-22, 0, 0}).luminance();
     const int atTheFoot = floorAt(scene, {-10, 0, 0}).luminance();
@@ -68,6 +66,7 @@ TEST(Frame, TheFloorIsDarkerInTheBoxShadowAndTheShadowTouchesTheBox)
     EXPECT_LT(atTheFoot + 40, beside);
     // Past the tip of the shadow, the floor is lit again.
     EXPECT_NEAR(floorAt(scene, {-60, 0, 0}).luminance(), tipUnshadowed, 2);
+    scene.saveIfFailed("shadow");
 }
 
 // Lit faces must not compare against their own depth: the lit face of a
@@ -79,7 +78,6 @@ TEST(Frame, TheLitFaceOfAConvexBoxShowsNoSpeckle)
     scene.setCamera({70, 40, 50}, {0, 15, 0});
     scene.initialise();
     scene.render();
-    scene.save(std::string(kDumpFolder) + "/orvane-frame-acne.ppm");
     const std::vector<uint8_t> shadowed = scene.pixels;
     Light& light = *Engine::engine->lights.front();
     light.shadowMapComplete[0] = light.shadowMapComplete[1] = false;
@@ -98,6 +96,8 @@ TEST(Frame, TheLitFaceOfAConvexBoxShowsNoSpeckle)
         }
     EXPECT_GT(darkest, 60);
     EXPECT_LE(worst, 3);
+    FrameScene::savePixelsIfFailed(shadowed, "acne");
+    scene.saveIfFailed("acne-without-shadow-maps");
 }
 
 TEST(Frame, TheMarkerIsWhiteWhateverTheLightColours)
@@ -236,6 +236,14 @@ TEST(Frame, TheMainPassStartsWithTheFirstLightsShadowMatrices)
         const std::string what = std::to_string(lights) + " light(s), unit ";
         expectMatrixNear(front, GL_TEXTURE0_ARB, (what + "0").c_str());
         expectMatrixNear(back, GL_TEXTURE1_ARB, (what + "1").c_str());
+        // The pure product agrees with GL's, for the matrices last kept in the record.
+        GLdouble pure[16], loaded[16];
+        shadowTextureMatrix(Engine::engine->lightProjection, Engine::engine->lightModelview, pure);
+        ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+        glGetDoublev(GL_TEXTURE_MATRIX, loaded);
+        ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(pure[i], loaded[i], 1e-5 + 1e-5 * std::fabs(pure[i])) << what << "pure, element " << i;
         renderComposite();
 
         // And the picture agrees: the first light's shadow, not the second's.
@@ -297,7 +305,7 @@ TEST_P(LightViews, GiveAFiniteViewMatrixLookingAwayFromTheEye)
 }
 
 INSTANTIATE_TEST_SUITE_P(Degenerate, LightViews, testing::ValuesIn(kDegenerateViews),
-                         [](const testing::TestParamInfo<DegenerateView>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DegenerateView>& instance) { return instance.param.name; });
 
 }  // namespace
 
@@ -359,6 +367,6 @@ TEST_P(FrameWithout, DrawsTheLitSceneWithoutCallingAMissingEntryPoint)
 
 INSTANTIATE_TEST_SUITE_P(Groups, FrameWithout,
                          testing::Values(MissingGroup{"ShaderObjects", true}, MissingGroup{"FramebufferObjects", false}),
-                         [](const testing::TestParamInfo<MissingGroup>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<MissingGroup>& instance) { return instance.param.name; });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/Engine.h"
 #include "core/KeyboardHandlers.h"
 #include "core/Light.h"
+#include "core/LightShafts.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "model/Creature.h"

@@ -21,8 +21,6 @@
 
 namespace {
 
-const char* kDumpFolder = "/tmp";
-
 Float3 operator+(Float3 a, Float3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Float3 operator-(Float3 a, Float3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Float3 operator*(Float3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -171,12 +169,11 @@ TEST_P(SurfaceNormalMaps, TiltTowardsUAndVBrightensTheSideTheLightComesFrom)
                               std::string(o.name) + " tilted towards +u");
     expectTiltFollowsTheLight(scene, *material, kTiltedTowardsV, centre, o.normal, axes.v,
                               std::string(o.name) + " tilted towards +v");
-    if (HasFailure())
-        scene.save(std::string(kDumpFolder) + "/orvane-lighting-" + o.name + ".ppm");
+    scene.saveIfFailed(o.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(SixOrientations, SurfaceNormalMaps, testing::ValuesIn(kOrientations),
-                         [](const testing::TestParamInfo<Orientation>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Orientation>& instance) { return instance.param.name; });
 
 // A quad facing +z made of two texture islands, the right one the left one
 // mirrored in u about their shared edge, as mirrored models are unwrapped.
@@ -209,8 +206,7 @@ TEST(MirroredIslands, LightTheSameBumpAsRaised)
         expectTiltFollowsTheLight(scene, *material, kTiltedTowardsV, island.centre, {0, 0, 1}, axes.v,
                                   std::string(island.name) + " tilted towards +v");
     }
-    if (HasFailure())
-        scene.save(std::string(kDumpFolder) + "/orvane-lighting-islands.ppm");
+    scene.saveIfFailed("islands");
 }
 
 struct AreaLess {
@@ -262,12 +258,11 @@ TEST_P(TrianglesWithoutTextureArea, AreLitAsWithAFlatNormal)
         EXPECT_GT(darkest, 60) << "map " << map[0] << " " << map[1] << " " << map[2];
         EXPECT_LE(worst, 4) << "map " << map[0] << " " << map[1] << " " << map[2];
     }
-    if (HasFailure())
-        scene.save(std::string(kDumpFolder) + "/orvane-lighting-" + c.name + ".ppm");
+    scene.saveIfFailed(c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Degenerate, TrianglesWithoutTextureArea, testing::ValuesIn(kAreaLess),
-                         [](const testing::TestParamInfo<AreaLess>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<AreaLess>& instance) { return instance.param.name; });
 
 // A floor seen opposite the light, so that the point between them reflects
 // the light into the camera; a point aside is far from that direction.
@@ -277,6 +272,7 @@ TEST(Specular, TheSpecularMapScalesAHighlightInTheMirrorDirection)
     const Float3 aside{0, 0, 30};
     int atMirror[3] = {}, besideIt[3] = {};
     const int levels[3] = {0, 128, 255};
+    std::vector<uint8_t> whiteMapFrame;
     for (int i = 0; i < 3; ++i) {
         FrameScene scene;
         Light& light = scene.addLight({-40, 40, 0}, mirror);
@@ -292,7 +288,7 @@ TEST(Specular, TheSpecularMapScalesAHighlightInTheMirrorDirection)
         atMirror[i] = luminanceAt(scene, mirror);
         besideIt[i] = luminanceAt(scene, aside);
         if (i == 2)
-            scene.save(std::string(kDumpFolder) + "/orvane-lighting-specular.ppm");
+            whiteMapFrame = scene.pixels;
     }
     const int white = atMirror[2] - atMirror[0];
     const int grey = atMirror[1] - atMirror[0];
@@ -300,6 +296,7 @@ TEST(Specular, TheSpecularMapScalesAHighlightInTheMirrorDirection)
     EXPECT_GT(white, 60) << "a white map shows a highlight that a black one does not";
     EXPECT_NEAR(grey, white * 128 / 255, 8) << "the map scales the highlight";
     EXPECT_LT(besideIt[2] - besideIt[0], white / 4) << "the highlight lies in the mirror direction";
+    FrameScene::savePixelsIfFailed(whiteMapFrame, "specular");
 }
 
 // The generator's normal map of one round bump, stored as the sample files
@@ -352,8 +349,7 @@ TEST(GeneratedNormalMaps, ABumpIsLitOnTheSideFacingTheLight)
             const int away = luminanceAt(scene, sign > 0 ? slope.onTheOther : slope.onItsSide);
             EXPECT_GT(facing, away + 60) << "lit from " << (sign > 0 ? "+" : "-") << slope.name;
         }
-    if (HasFailure())
-        scene.save(std::string(kDumpFolder) + "/orvane-lighting-bump.ppm");
+    scene.saveIfFailed("bump");
 }
 
 }  // namespace

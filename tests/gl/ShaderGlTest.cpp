@@ -118,7 +118,7 @@ TEST_P(ShaderBuild, PrintsWhatFailedAndStillMakesAProgram)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShaderBuild, testing::ValuesIn(kBuildCases),
-                         [](const testing::TestParamInfo<BuildCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<BuildCase>& instance) { return instance.param.name; });
 
 std::string shippedFolder() { return std::string(ORVANE_SOURCE_DIR) + "/shaders/"; }
 

@@ -5,6 +5,7 @@
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "GlProbes.h"
+#include "SyntheticCreature.h"
 #include "TestSupport.h"
 
 #include <SDL.h>
@@ -50,61 +51,16 @@ GLint bufferUsage(uint32_t buffer)
 // lower left of the unit square around the origin, and a quad of two triangles.
 Creature makeCreature()
 {
-    Creature creature;
-    Md5Joint root;
-    root.parent = -1;
-    root.orientation = Quaternion{0, 0, 0, -1};
-    Md5Joint arm = root;
-    arm.parent = 0;
-    arm.position = Float3{0.5f, 0, 0};
-    arm.orientation = Quaternion{0, 0, kHalfRoot, kHalfRoot};
-    creature.joints = {root, arm};
-    creature.jointCount = 2;
-
-    auto weight = [](int joint, float bias, Float3 position) {
-        Md5Weight w;
-        w.jointIndex = joint;
-        w.bias = bias;
-        w.position = position;
-        return w;
-    };
-    Md5Mesh triangle;
-    triangle.vertices = {{0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 2, 1}};
-    triangle.triangles = {{{0, 1, 2}}};
-    triangle.weights = {weight(0, 1, {-1, -1, 0}), weight(0, 1, {1, -1, 0}),
-                        weight(0, 1, {-1, 1, 0})};
-    Md5Mesh quad;
-    quad.vertices = {{0, 0, 0, 1}, {1, 0, 1, 2}, {1, 1, 3, 1}, {0, 1, 4, 1}};
-    quad.triangles = {{{0, 1, 2}}, {{0, 2, 3}}};
-    quad.weights = {weight(0, 1, {0, 0, 1}), weight(0, 0.5f, {1, 0, 1}),
-                    weight(1, 0.5f, {0, -0.5f, 1}), weight(1, 1, {1, -0.5f, 1}),
-                    weight(0, 1, {0, 1, 1})};
-    for (Md5Mesh* mesh : {&triangle, &quad}) {
-        mesh->vertexCount = static_cast<int32_t>(mesh->vertices.size());
-        mesh->triangleCount = static_cast<int32_t>(mesh->triangles.size());
-        mesh->weightCount = static_cast<int32_t>(mesh->weights.size());
-        creature.meshes.push_back(*mesh);
-        size_t floats = mesh->vertices.size() * 3;
-        creature.meshPositions.emplace_back(floats, 0.0f);
-        creature.meshNormals.emplace_back(floats, 0.0f);
-        creature.meshTangents.emplace_back(floats, 0.0f);
-        std::vector<float> texCoords;
-        for (const Md5Vertex& v : mesh->vertices) {
-            texCoords.push_back(v.s);
-            texCoords.push_back(v.t);
-        }
-        creature.meshTexCoords.push_back(texCoords);
-        std::vector<uint32_t> indices;
-        for (const Md5Triangle& t : mesh->triangles)
-            for (int i : t.index)
-                indices.push_back(static_cast<uint32_t>(i));
-        creature.meshIndices.push_back(indices);
-    }
-    creature.meshCount = 2;
-    for (auto* names : {&creature.positionBuffers, &creature.normalBuffers,
-                        &creature.texCoordBuffers, &creature.indexBuffers})
-        names->assign(2, 0);
-    return creature;
+    const Md5Joint root = makeJoint({0, 0, 0}, {0, 0, 0, -1});
+    const Md5Joint arm = makeJoint({0.5f, 0, 0}, {0, 0, kHalfRoot, kHalfRoot}, 0);
+    MeshData triangle{{{0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 2, 1}},
+                      {{{0, 1, 2}}},
+                      {makeWeight(0, 1, {-1, -1, 0}), makeWeight(0, 1, {1, -1, 0}), makeWeight(0, 1, {-1, 1, 0})}};
+    MeshData quad{{{0, 0, 0, 1}, {1, 0, 1, 2}, {1, 1, 3, 1}, {0, 1, 4, 1}},
+                  {{{0, 1, 2}}, {{0, 2, 3}}},
+                  {makeWeight(0, 1, {0, 0, 1}), makeWeight(0, 0.5f, {1, 0, 1}), makeWeight(1, 0.5f, {0, -0.5f, 1}),
+                   makeWeight(1, 1, {1, -0.5f, 1}), makeWeight(0, 1, {0, 1, 1})}};
+    return buildCreature({root, arm}, {triangle, quad});
 }
 
 // Two frames that move the root along x by 2 and turn it 90° about z.
@@ -657,7 +613,7 @@ TEST_F(CreatureLoad, CreaturesNamingOneModelShareItsReadAndSayTheSame)
     std::vector<Creature*> list;
     for (Creature& c : together)
         list.push_back(&c);
-    std::string togetherOutput = captureStdout([&] { loadCreatures(list); });
+    std::string togetherOutput = captureStdout([&] { loadCreatures(Engine::engine->modelFolder, list); });
 
     // The warning and the missing material line once per creature naming body.
     const std::string bodyLines =

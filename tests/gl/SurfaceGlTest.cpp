@@ -330,6 +330,6 @@ TEST_P(SurfaceFacing, VisibleOnlyFromTheSideItsNormalPointsTo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SurfaceFacing, testing::ValuesIn(kFacings),
-                         [](const testing::TestParamInfo<Facing>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Facing>& instance) { return instance.param.name; });
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "material/Material.h"
 #include "material/TextureRegistry.h"
 #include "TestSupport.h"
+#include "TgaImages.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -19,75 +20,12 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Rgba {
-    uint8_t r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c)
-{
-    return out << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
-}
-
 std::string asString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-void put16(Bytes& out, int value)
-{
-    out.push_back(uint8_t(value & 0xff));
-    out.push_back(uint8_t((value >> 8) & 0xff));
-}
 
 void put32be(Bytes& out, uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(uint8_t(value >> shift));
-}
-
-// The 18-byte TGA header: image type, colour map (first index 0), size, pixel
-// depth and descriptor (0x20: rows top first, plus the alpha bits).
-Bytes tgaHeader(uint8_t imageType, int mapLength, int mapDepth, int width, int height, int depth,
-                uint8_t descriptor)
-{
-    Bytes out = {0, uint8_t(mapLength ? 1 : 0), imageType};
-    put16(out, 0);
-    put16(out, mapLength);
-    out.push_back(uint8_t(mapDepth));
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, width);
-    put16(out, height);
-    out.push_back(uint8_t(depth));
-    out.push_back(descriptor);
-    return out;
-}
-
-// Uncompressed true-colour TGA, rows top first (origin bit set), pixels
-// stored blue, green, red (, alpha) as the format has them.
-Bytes tgaTrueColor(int width, int height, const std::vector<Rgba>& pixels, bool alpha)
-{
-    Bytes out = tgaHeader(2, 0, 0, width, height, alpha ? 32 : 24, uint8_t(0x20 | (alpha ? 8 : 0)));
-    for (const Rgba& p : pixels) {
-        out.insert(out.end(), {p.b, p.g, p.r});
-        if (alpha)
-            out.push_back(p.a);
-    }
-    return out;
-}
-
-// Colour-mapped TGA with 8-bit indices, top row first.
-Bytes tgaColorMapped(int width, int height, const std::vector<Rgba>& palette, bool paletteAlpha,
-                     const Bytes& indices)
-{
-    Bytes out = tgaHeader(1, int(palette.size()), paletteAlpha ? 32 : 24, width, height, 8, 0x20);
-    for (const Rgba& p : palette) {
-        out.insert(out.end(), {p.b, p.g, p.r});
-        if (paletteAlpha)
-            out.push_back(p.a);
-    }
-    out.insert(out.end(), indices.begin(), indices.end());
-    return out;
 }
 
 // Grey-scale TGA (one byte per pixel), top row first.
@@ -202,17 +140,6 @@ Bytes jpeg(int width, int height, Rgba colour, bool noise = false)
     return bytes;
 }
 
-// A different colour for every pixel, so a swapped channel or a shifted row shows.
-std::vector<Rgba> gradient(int width, int height, bool alpha)
-{
-    std::vector<Rgba> pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back({uint8_t(10 + x * 20), uint8_t(5 + y * 40), uint8_t(200 - x * 3 - y),
-                              uint8_t(alpha ? 100 + x * 10 + y : 255)});
-    return pixels;
-}
-
 GLint levelParameter(GLenum name)
 {
     GLint value = -1;
@@ -238,54 +165,6 @@ bool isLoaderLine(const std::string& line, const std::string& path)
            line.find(path) != std::string::npos;
 }
 
-TEST(PixelFormat, ChosenFromBytesPerPixelAndRedMask)
-{
-    struct Case {
-        int bytesPerPixel;
-        uint32_t redMask;
-        uint32_t format;
-    };
-    const Case cases[] = {
-        {4, 0x000000ff, GL_RGBA}, {4, 0x00ff0000, GL_BGRA}, {4, 0xff000000, GL_BGRA},
-        {3, 0x000000ff, GL_RGB},  {3, 0x00ff0000, GL_BGR},  {3, 0x0000ff00, GL_BGR},
-        {1, 0x00000000, 0},       {2, 0x00007c00, 0},       {2, 0x000000ff, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(pixelFormatFor(c.bytesPerPixel, c.redMask), c.format)
-            << c.bytesPerPixel << " bytes, red mask " << std::hex << c.redMask;
-}
-
-TEST(RowAlignment, PaddedRowsPassThroughAndPackedRowsAreRepacked)
-{
-    // 5 pixels of 3 bytes: GL expects 16-byte rows.
-    Bytes padded(16 * 2, 0);
-    std::vector<unsigned char> repacked;
-    EXPECT_EQ(rowsAlignedForGl(padded.data(), 5, 2, 16, 3, repacked), padded.data());
-    EXPECT_TRUE(repacked.empty());
-
-    // 100 pixels of 3 bytes are 300, already a multiple of 4.
-    Bytes wide(300 * 2, 0);
-    EXPECT_EQ(rowsAlignedForGl(wide.data(), 100, 2, 300, 3, repacked), wide.data());
-
-    Bytes packed;
-    for (int i = 0; i < 15 * 2; ++i)
-        packed.push_back(uint8_t(i + 1));
-    const auto* rows = static_cast<const uint8_t*>(rowsAlignedForGl(packed.data(), 5, 2, 15, 3, repacked));
-    ASSERT_EQ(repacked.size(), 32u);
-    ASSERT_EQ(rows, repacked.data());
-    for (int i = 0; i < 15; ++i) {
-        EXPECT_EQ(rows[i], i + 1);
-        EXPECT_EQ(rows[16 + i], 16 + i);
-    }
-
-    // Rows wider than needed (a decoder's own padding) are cut down too.
-    Bytes loose(24 * 2, 7);
-    loose[24] = 42;
-    rows = static_cast<const uint8_t*>(rowsAlignedForGl(loose.data(), 5, 2, 24, 3, repacked));
-    ASSERT_EQ(repacked.size(), 32u);
-    EXPECT_EQ(rows[16], 42);
-}
-
 struct UploadCase {
     const char* label;
     const char* file;
@@ -303,7 +182,7 @@ const char* const widthWarning = "warning: %s's width is not a power of 2";
 const char* const heightWarning = "warning: %s's height is not a power of 2";
 const char* const notTrueColor = "warning: the image is not truecolor..  this will probably break";
 const char* const mappedConverted =
-    "Warning: '%s': an 8-bit colour-mapped (or grey) image, converted to RGB on loading: it draws right";
+    "Warning: '%s': the image is 8-bit colour-mapped (or grey), converted to RGB on loading: it draws right.";
 
 std::vector<UploadCase> uploadCases()
 {
@@ -330,12 +209,12 @@ std::vector<UploadCase> uploadCases()
          {notTrueColor, mappedConverted}},
         {"16-bit: converted to RGB", "high.tga", tga16(2, 2, {0x7c00, 0x03e0, 0x001f, 0x7fff}), 2, 2,
          {{248, 0, 0, 255}, {0, 248, 0, 255}, {0, 0, 248, 255}, {248, 248, 248, 255}}, 0,
-         {notTrueColor, "Warning: '%s': a 16-bit image, converted to RGB on loading: it draws right"}},
+         {notTrueColor, "Warning: '%s': the image is 16-bit, converted to RGB on loading: it draws right."}},
         {"palette with a transparent entry: converted to RGBA", "keyed.tga",
          tgaColorMapped(2, 2, {clear, green}, true, {0, 1, 1, 0}), 2, 2,
          {{0, 0, 0, 0}, green, green, {0, 0, 0, 0}}, 8,
          {notTrueColor,
-          "Warning: '%s': an 8-bit colour-mapped (or grey) image, converted to RGBA on loading: it draws right"}},
+          "Warning: '%s': the image is 8-bit colour-mapped (or grey), converted to RGBA on loading: it draws right."}},
     };
     return cases;
 }
@@ -449,77 +328,6 @@ TEST(TextureRegistryGl, BackslashPathsOpenTheSameFile)
     EXPECT_NE(TextureRegistry::instance()->loadTexture(path.c_str()), 0u);
 }
 
-// Run-length TGA (type 10), rows top first: a run of `run` copies of the first
-// pixel, then the rest as raw packets of at most 128 pixels.
-Bytes tgaRle(int width, int height, const std::vector<Rgba>& pixels, int run)
-{
-    Bytes out = tgaHeader(10, 0, 0, width, height, 24, 0x20);
-    out.push_back(uint8_t(0x80 | (run - 1)));
-    out.insert(out.end(), {pixels[0].b, pixels[0].g, pixels[0].r});
-    for (size_t at = size_t(run); at < pixels.size();) {
-        const size_t count = std::min<size_t>(128, pixels.size() - at);
-        out.push_back(uint8_t(count - 1));
-        for (size_t i = at; i < at + count; ++i)
-            out.insert(out.end(), {pixels[i].b, pixels[i].g, pixels[i].r});
-        at += count;
-    }
-    return out;
-}
-
-// An image ID of idLength bytes after the header, as the format allows.
-Bytes withImageId(Bytes tga, int idLength, int idBytesWritten)
-{
-    tga[0] = uint8_t(idLength);
-    tga.insert(tga.begin() + 18, size_t(idBytesWritten), uint8_t('i'));
-    return tga;
-}
-
-Bytes cut(Bytes bytes, size_t dropped)
-{
-    bytes.resize(bytes.size() - dropped);
-    return bytes;
-}
-
-std::vector<Rgba> runThenGradient(int width, int height, int run)
-{
-    std::vector<Rgba> pixels = gradient(width, height, false);
-    for (int i = 1; i < run; ++i)
-        pixels[size_t(i)] = pixels[0];
-    return pixels;
-}
-
-struct TruncationCase {
-    const char* label;
-    Bytes bytes;
-    bool truncated;
-    std::string alsoPrinted = {};
-};
-
-std::ostream& operator<<(std::ostream& out, const TruncationCase& c) { return out << c.label; }
-
-std::vector<TruncationCase> truncationCases()
-{
-    const Bytes plain = tgaTrueColor(4, 4, gradient(4, 4, false), false);
-    const Bytes rle = tgaRle(4, 4, runThenGradient(4, 4, 3), 3);
-    const Rgba red{200, 10, 20, 255}, green{15, 180, 25, 255};
-    const Bytes mapped = tgaColorMapped(2, 2, {red, green}, false, {0, 1, 1, 0});
-    return {
-        {"complete uncompressed", plain, false},
-        {"complete run-length", rle, false},
-        {"complete with an image ID", withImageId(plain, 5, 5), false},
-        {"complete with trailing bytes (a footer)", [&] { Bytes b = plain; b.insert(b.end(), 26, 0); return b; }(),
-         false},
-        {"uncompressed short by one byte", cut(plain, 1), true},
-        {"uncompressed short by a row", cut(plain, 12), true},
-        {"run-length stream cut inside its last packet", cut(rle, 2), true},
-        {"run-length stream cut before its last packet", cut(rle, 3 * 13 + 1), true},
-        {"image-ID length past the end", withImageId(cut(plain, 48), 200, 10), true},
-        {"colour-mapped, indices cut short", cut(mapped, 2), true,
-         std::string(notTrueColor) + "\n" + "Warning: '%s': an 8-bit colour-mapped (or grey) image, converted to RGB "
-                                           "on loading: it draws right\n"},
-    };
-}
-
 class TruncatedImage : public testing::TestWithParam<TruncationCase> {
 protected:
     TempWorkDir dir_;
@@ -533,31 +341,17 @@ TEST_P(TruncatedImage, WarnsWithTheFileNameAndStillLoads)
     uint32_t texture = 0;
     const std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
     EXPECT_NE(texture, 0u) << printed;
-    std::string alsoPrinted = c.alsoPrinted;
-    if (alsoPrinted.find("%s") != std::string::npos)
-        alsoPrinted.replace(alsoPrinted.find("%s"), 2, path);
-    EXPECT_EQ(printed, (c.truncated ? "warning: " + path + " is truncated, part of the image is missing\n" : "") +
-                           alsoPrinted);
-    EXPECT_EQ(tgaDataComplete(c.bytes.data(), c.bytes.size()), !c.truncated);
+    EXPECT_EQ(printed, (c.truncated ? "Warning: '" + path +
+                                          "': the image is truncated: its missing part is drawn black; write the "
+                                          "file again whole.\n"
+                                    : "") +
+                           (c.colourMapped ? std::string(notTrueColor) + "\nWarning: '" + path +
+                                                 "': the image is 8-bit colour-mapped (or grey), converted to RGB "
+                                                 "on loading: it draws right.\n"
+                                           : ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, TruncatedImage, testing::ValuesIn(truncationCases()));
-
-// Every proper prefix of a valid file misses something; the whole misses nothing.
-TEST(TgaDataComplete, EveryPrefixIsIncomplete)
-{
-    const Rgba red{200, 10, 20, 255}, green{15, 180, 25, 255};
-    const Bytes files[] = {
-        withImageId(tgaRle(8, 3, runThenGradient(8, 3, 5), 5), 3, 3),
-        withImageId(tgaColorMapped(2, 2, {red, green}, true, {0, 1, 1, 0}), 2, 2),
-        tgaTrueColor(3, 2, gradient(3, 2, true), true),
-    };
-    for (const Bytes& file : files) {
-        for (size_t length = 0; length < file.size(); ++length)
-            ASSERT_FALSE(tgaDataComplete(file.data(), length)) << length << " of " << file.size() << " bytes";
-        EXPECT_TRUE(tgaDataComplete(file.data(), file.size()));
-    }
-}
 
 TEST(TextureRegistryGl, ImageBeyondTheTextureSizeLimitIsRefused)
 {
@@ -579,8 +373,9 @@ TEST(TextureRegistryGl, ImageBeyondTheTextureSizeLimitIsRefused)
         uint32_t texture = 1;
         const std::string printed = captureStdout([&] { texture = registry->loadTexture(path.c_str()); });
         EXPECT_EQ(texture, 0u);
-        EXPECT_EQ(printed, "Error: '" + path + "': is too tall: " + std::to_string(c.height) +
-                               " pixels, the limit is " + std::to_string(limit) + " (the GL's largest texture)\n");
+        EXPECT_EQ(printed, "Error: '" + path + "': it is too tall: " + std::to_string(c.height) +
+                               " pixels, the limit is " + std::to_string(limit) +
+                               " (the GL's largest texture): scale it down.\n");
         EXPECT_EQ(registry->textures.at(path), 0u);
         GLint bound = -1;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -606,7 +401,8 @@ TEST(TextureRegistryGl, DeviceNamedAsImageIsRefusedWithoutATexture)
         uint32_t texture = 1;
         const std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
         EXPECT_EQ(texture, 0u);
-        EXPECT_EQ(printed, "Error: could not read file '" + path + "': it is not a regular file!\n");
+        EXPECT_EQ(printed, "Error: '" + path + "': it is not a regular file, so it is not read: name a regular file "
+                           "instead.\n");
     }
 }
 
@@ -869,8 +665,8 @@ std::vector<HostileCase> hostileCases(int limit)
     const std::string widthLimit = limit > 16383 ? "16383 (the image library's largest image)"
                                                  : std::to_string(limit) + " (the GL's largest texture)";
     const Bytes photo = jpeg(128, 64, Rgba{}, true);
-    const std::string otherFormat = "Error: '%s': is an image in %s format: only TGA, PNG and JPEG are read; "
-                                    "convert it to one of these\n";
+    const std::string otherFormat = "Error: '%s': it is an image in %s format: only TGA, PNG and JPEG are read; "
+                                    "convert it to one of these.\n";
     auto other = [&](const char* format) {
         std::string line = otherFormat;
         line.replace(line.find("%s", 10), 2, format);
@@ -884,26 +680,31 @@ std::vector<HostileCase> hostileCases(int limit)
         {"PCX with a bad Xmin", "old.tga", badPcx(), other("PCX")},
         {"BMP", "win.png", Bytes{'B', 'M', 0x3a, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0}, other("BMP")},
         {"small PNG declaring 16383x16383", "huge.png", pngDeclaring(16383, 16383),
-         "Error: '%s': is too large: 16383x16383 is 268402689 pixels, the limit is 67108864 (8192x8192)\n"},
+         "Error: '%s': it is too large: 16383x16383 is 268402689 pixels, the limit is 67108864 (8192x8192): scale "
+         "it down.\n"},
         {"small PNG declaring 16384 wide", "wide.png", pngDeclaring(16384, 1),
-         "Error: '%s': is too wide: 16384 pixels, the limit is " + widthLimit + "\n"},
+         "Error: '%s': it is too wide: 16384 pixels, the limit is " + widthLimit + ": scale it down.\n"},
         {"0x0 TGA", "empty.tga", tgaHeader(2, 0, 0, 0, 0, 24, 0x20),
-         "Warning: '%s': is 0x0 pixels, an empty TGA image: nothing is drawn from it\n"},
+         "Warning: '%s': the image is 0x0 pixels: there is nothing to draw, so it is left out; write it again with "
+         "its pixels.\n"},
         {"JPEG cut at a third", "cut.jpg", Bytes(photo.begin(), photo.begin() + ptrdiff_t(photo.size() / 3)),
-         "Warning: '%s': is truncated: the JPEG data ends before its end marker, part of the image is missing\n",
+         "Warning: '%s': the image is truncated: its missing part is drawn grey; write the file again whole.\n",
          true},
         {"JPEG cut inside its tables", "tables.jpg", Bytes(photo.begin(), photo.begin() + 300),
-         "'JPEG loading error' .\nError: '%s': its JPEG data could not be decoded: the file is cut short\n"},
+         "'JPEG loading error' .\nError: '%s': its JPEG data could not be decoded, the file is cut short; write the "
+         "file again whole.\n"},
         {"JPEG cut inside its header", "head.jpg", Bytes(photo.begin(), photo.begin() + 12),
-         "Error: '%s': is not a JPEG image that can be read: the file ends before its frame header (SOF)\n"},
+         "Error: '%s': it is not a JPEG image that can be read: the file ends before its frame header (SOF); write "
+         "the file again.\n"},
         {"text named .tga", "notes.tga", Bytes{'h', 'e', 'l', 'l', 'o', ',', ' ', 'n', 'o', 't', ' ', 'a', 'n', ' ',
                                                'i', 'm', 'a', 'g', 'e', '\n'},
-         "Error: '%s': is not a TGA image that can be read: colour-map type 101 is not 0 or 1\n"},
+         "Error: '%s': it is not a TGA image that can be read: colour-map type 101 is not 0 or 1; write the file "
+         "again.\n"},
         {"text named .png", "notes.png", Bytes{'h', 'e', 'l', 'l', 'o'},
-         "Error: '%s': is not a TGA, PNG or JPEG image (no signature of theirs, no TGA header): only these are "
-         "read\n"},
-        {"folder named as an image", "folder.tga", {}, "Error: '%s': is a folder, not an image file\n", false,
-         true},
+         "Error: '%s': it is not a TGA, PNG or JPEG image (no signature of theirs, no TGA header): only these are "
+         "read; convert it to one of these.\n"},
+        {"folder named as an image", "folder.tga", {}, "Error: '%s': it is a folder, not an image file: name the image "
+         "file instead.\n", false, true},
     };
 }
 
@@ -951,7 +752,7 @@ TEST(HostileImages, CorruptPngDataGivesTheLibrarysLineAndOneNamingTheFile)
     const std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
     EXPECT_EQ(texture, 0u);
     EXPECT_EQ(printed, "'" + std::string(SDL_GetError()) + "' .\nError: '" + path +
-                           "': its PNG data could not be decoded\n");
+                           "': its PNG data could not be decoded; write the file again whole.\n");
 }
 
 TEST(TextureRegistryGl, JpegLoadsAsRgbOfItsColour)

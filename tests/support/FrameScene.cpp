@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <sstream>
@@ -232,15 +233,19 @@ void FrameScene::render()
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
 }
 
-void FrameScene::save(const std::string& path) const
+void FrameScene::savePixelsIfFailed(const std::vector<uint8_t>& frame, const std::string& name)
 {
+    if (!testing::Test::HasFailure() || frame.size() < size_t(kSize) * kSize * 4)
+        return;
     std::string ppm = "P6\n" + std::to_string(kSize) + " " + std::to_string(kSize) + "\n255\n";
     for (int y = kSize - 1; y >= 0; --y)
         for (int x = 0; x < kSize; ++x) {
-            const uint8_t* p = &pixels[(static_cast<size_t>(y) * kSize + x) * 4];
+            const uint8_t* p = &frame[(static_cast<size_t>(y) * kSize + x) * 4];
             ppm.append(reinterpret_cast<const char*>(p), 3);
         }
+    const std::string path = failedTestFolder() + "/" + name + ".ppm";
     writeFile(path, ppm);
+    std::printf("The failing frame is in %s\n", path.c_str());
 }
 
 Rgb FrameScene::pixel(int x, int y) const

@@ -55,8 +55,11 @@ public:
     void render();
 
     Rgb pixel(int x, int y) const;
-    // The frame as a PPM file, to look at when a test fails.
-    void save(const std::string& path) const;
+    // Only when the running test has failed: the frame as <name>.ppm in that
+    // test's own folder (see failedTestFolder), to look at.
+    void saveIfFailed(const std::string& name) const { savePixelsIfFailed(pixels, name); }
+    // The same for a frame kept aside (RGBA rows, bottom row first, kSize square).
+    static void savePixelsIfFailed(const std::vector<uint8_t>& frame, const std::string& name);
     // The mean of a square of (2 * radius + 1) pixels.
     Rgb average(int x, int y, int radius) const;
     // Window coordinates of a scene point under the camera.

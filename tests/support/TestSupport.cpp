@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,22 @@ TempWorkDir::~TempWorkDir()
     std::error_code ignored;
     fs::current_path(previous_, ignored);
     fs::remove_all(path_, ignored);
+}
+
+std::string failedTestFolder()
+{
+    static std::string test, folder;
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "outside-a-test";
+    std::replace(name.begin(), name.end(), '/', '_');
+    if (name != test || folder.empty()) {
+        std::string pattern = (fs::temp_directory_path() / ("orvane-" + name + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        test = name;
+        folder = pattern;
+    }
+    return folder;
 }
 
 void TempWorkDir::write(const std::string& relative, const std::string& content) const

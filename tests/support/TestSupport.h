@@ -24,6 +24,10 @@ private:
 // Standard output printed while fn runs (printf included).
 std::string captureStdout(const std::function<void()>& fn);
 
+// A folder of the running test's own, made on the first call in that test and
+// kept after it, for what a failure leaves to look at (pictures).
+std::string failedTestFolder();
+
 // Splits text at line feeds; a last line without one is kept.
 std::vector<std::string> splitLines(const std::string& text);
 

@@ -1,6 +1,7 @@
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "Float3Expect.h"
+#include "SyntheticCreature.h"
 
 #include <gtest/gtest.h>
 
@@ -376,27 +377,11 @@ TEST_F(AnimationTest, UpdateWithoutAPlayableAnimationStillSkinsEveryMesh)
     const Case cases[] = {{"no animation", nullptr}, {"animation not loaded", &unloaded}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Creature creature;
+        // Two meshes of one vertex, one weight at (1, 0, 0) on a joint at (1, 2, 3).
+        MeshData mesh{{{0, 0, 0, 1}}, {}, {makeWeight(0, 1.0f, {1, 0, 0})}};
+        Creature creature = buildCreature({makeJoint({1, 2, 3}, {0, 0, 0, -1})}, {mesh, mesh}, kNaN);
+        creature.prepareMeshes();
         creature.animation = c.animation;
-        Md5Joint joint;
-        joint.position = Float3{1, 2, 3};
-        joint.orientation = Quaternion{0, 0, 0, -1};
-        creature.joints = {joint};
-        creature.jointCount = 1;
-        Md5Mesh mesh;
-        mesh.vertices = {{0, 0, 0, 1}};
-        mesh.vertexCount = 1;
-        Md5Weight weight;
-        weight.bias = 1.0f;
-        weight.position = Float3{1, 0, 0};
-        mesh.weights = {weight};
-        mesh.weightCount = 1;
-        creature.meshes = {mesh, mesh};
-        creature.meshCount = 2;
-        for (auto* arrays : {&creature.meshPositions, &creature.meshNormals, &creature.meshTangents})
-            arrays->assign(2, std::vector<float>(3, kNaN));
-        creature.positionBuffers.assign(2, 0);
-        creature.normalBuffers.assign(2, 0);
         creature.update(100);
         EXPECT_EQ(0.0f, creature.animationTime);
         for (int i = 0; i < 2; ++i) {

@@ -39,7 +39,7 @@ const std::string kShadowRatioError = "Error in config, could not read FBO shado
 
 std::string outOfRange(const std::string& key, const std::string& value)
 {
-    return "Error in config, " + key + " " + value + " is out of range, it must be from 1 to 16383.";
+    return "Error: '.\\cfg\\config.txt': " + key + " " + value + " is out of range: give it a value from 1 to 16383.";
 }
 
 // 1023 characters fill one line buffer; the rest of the line is read as a line of its own.
@@ -153,6 +153,6 @@ TEST_P(ConfigReaderCase, StoresSettingsAndPrintsLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConfigReaderCase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ConfigCase>& instance) { return std::string(instance.param.name); });
 
 }  // namespace

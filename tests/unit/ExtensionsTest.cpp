@@ -38,21 +38,6 @@ TEST(SplitExtensions, SplitsAtBlanksWithoutEmptyEntriesAndSortsBytewise)
     }
 }
 
-TEST(GLInfo, NewRecordIsEmpty)
-{
-    GLInfo info;
-    EXPECT_EQ(info.vendor, "");
-    EXPECT_EQ(info.renderer, "");
-    EXPECT_EQ(info.version, "");
-    EXPECT_TRUE(info.extensions.empty());
-    const int32_t limits[] = {info.redBits, info.greenBits, info.blueBits, info.alphaBits, info.depthBits,
-                              info.stencilBits, info.maxTextureSize, info.maxLights, info.maxAttribStackDepth,
-                              info.maxModelviewStackDepth, info.maxProjectionStackDepth, info.maxClipPlanes,
-                              info.maxTextureStackDepth};
-    for (int32_t limit : limits)
-        EXPECT_EQ(limit, 0);
-}
-
 struct VboListCase {
     const char* text;
     bool listed;
@@ -345,7 +330,7 @@ TEST_P(LoaderCaseTest, FetchesItsGroupPrintsItsVerdictAndSetsItsFlag)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoaderCaseTest, testing::ValuesIn(kLoaderCases),
-                         [](const testing::TestParamInfo<LoaderCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LoaderCase>& instance) { return std::string(instance.param.name); });
 
 TEST(Loaders, InStartUpOrderPrintThreeVerdictLines)
 {

@@ -40,7 +40,7 @@ std::string printedWithoutBlocking(const std::string& fifo, const std::function<
 
 std::string notRegular(const std::string& path)
 {
-    return "Error: could not read file '" + path + "': it is not a regular file!\n";
+    return "Error: '" + path + "': it is not a regular file, so it is not read: name a regular file instead.\n";
 }
 
 class FileReadTest : public testing::Test {
@@ -105,7 +105,7 @@ TEST_F(FileReadTest, FileAboveTheCapIsRefusedBeforeItIsRead)
     std::string text;
     FileRead result = FileRead::ok;
     EXPECT_EQ(captureStdout([&] { result = readWholeFile(path, text); }),
-              "Error: could not read file '" + path + "': it is larger than 256 MB!\n");
+              "Error: '" + path + "': it is larger than 256 MB, so it is not read: make it smaller.\n");
     EXPECT_EQ(result, FileRead::refused);
     EXPECT_LT(text.capacity(), 1024u * 1024u) << "nothing is allocated for a refused file";
 }

@@ -213,16 +213,16 @@ TEST(ImageLimits, RefusalsSayWhichSideAndTheLimit)
         {1, 16384, ""},
         {16383, 4096, ""},
         {0, 0, ""},
-        {16384, 1, "is too wide: 16384 pixels, the limit is 16383 (the image library's largest image)"},
-        {1, 16385, "is too tall: 16385 pixels, the limit is 16384 (the GL's largest texture)"},
-        {4294967295, 4294967295, "is too wide: 4294967295 pixels, the limit is 16383 (the image library's largest image)"},
-        {8193, 8192, "is too large: 8193x8192 is 67117056 pixels, the limit is 67108864 (8192x8192)"},
-        {16383, 16383, "is too large: 16383x16383 is 268402689 pixels, the limit is 67108864 (8192x8192)"},
+        {16384, 1, "too wide: 16384 pixels, the limit is 16383 (the image library's largest image)"},
+        {1, 16385, "too tall: 16385 pixels, the limit is 16384 (the GL's largest texture)"},
+        {4294967295, 4294967295, "too wide: 4294967295 pixels, the limit is 16383 (the image library's largest image)"},
+        {8193, 8192, "too large: 8193x8192 is 67117056 pixels, the limit is 67108864 (8192x8192)"},
+        {16383, 16383, "too large: 16383x16383 is 268402689 pixels, the limit is 67108864 (8192x8192)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(imageSizeRefusal(c.width, c.height, limits), c.refusal) << c.width << "x" << c.height;
     EXPECT_EQ(imageSizeRefusal(1, 8193, imageLimitsFor(8192)),
-              "is too tall: 8193 pixels, the limit is 8192 (the GL's largest texture)");
+              "too tall: 8193 pixels, the limit is 8192 (the GL's largest texture)");
 }
 
 TEST(ImageFileByteCap, FollowsTheLargestTextureBetweenTheTextCapAndOneGiB)
@@ -246,7 +246,7 @@ TEST(ImageFileByteCap, ReadWholeFileRefusesPastTheCapItIsGiven)
     FileRead result = FileRead::ok;
     const std::string printed = captureStdout([&] { result = readWholeFile("img.tga", bytes, 99); });
     EXPECT_EQ(result, FileRead::refused);
-    EXPECT_EQ(printed, "Error: could not read file 'img.tga': it is larger than 99 bytes!\n");
+    EXPECT_EQ(printed, "Error: 'img.tga': it is larger than 99 bytes, so it is not read: make it smaller.\n");
 }
 
 TEST(ImageCandidates, ExtensionSearchAndTheTgaRetry)

@@ -3,6 +3,7 @@
 #include "core/Engine.h"
 #include "core/KeyboardHandlers.h"
 #include "core/Light.h"
+#include "core/LightShafts.h"
 #include "gl/LightScattering.h"
 #include "TestSupport.h"
 

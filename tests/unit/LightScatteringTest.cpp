@@ -1,11 +1,15 @@
 // The arithmetic of light scattering: buffer sizes, the screen position, the
 // side of the camera, the fade and why the effect cannot run.
+#include "core/Engine.h"
+#include "core/Light.h"
+#include "core/LightShafts.h"
 #include "gl/LightScattering.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -97,21 +101,47 @@ TEST(LightScatteringFade, LeavingTheViewNeverPops)
     EXPECT_EQ(0.0f, previous);
 }
 
-TEST(LightScatteringUnavailable, FirstMissingPieceIsNamed)
+// Each case takes one piece away from an engine where the shafts can run (or
+// all of them); the first missing piece in the order light, GLSL, shader,
+// framebuffer objects, complete target is the one named.
+TEST(LightScatteringUnavailable, FirstMissingPieceOfTheEngineIsNamed)
 {
-    EXPECT_EQ(nullptr, lightScatteringUnavailableReason(true, true, true, true, true));
-    EXPECT_STREQ("Light scattering cannot be switched on: the scene has no light.\n",
-                 lightScatteringUnavailableReason(false, true, true, true, true));
-    EXPECT_STREQ("Light scattering cannot be switched on: the scene has no light.\n",
-                 lightScatteringUnavailableReason(false, false, false, false, false));
-    EXPECT_STREQ("Light scattering cannot be switched on: the driver has no GLSL shaders.\n",
-                 lightScatteringUnavailableReason(true, false, false, true, true));
-    EXPECT_STREQ("Light scattering cannot be switched on: its shader did not build.\n",
-                 lightScatteringUnavailableReason(true, true, false, true, true));
-    EXPECT_STREQ("Light scattering cannot be switched on: the driver has no framebuffer objects.\n",
-                 lightScatteringUnavailableReason(true, true, true, false, false));
-    EXPECT_STREQ("Light scattering cannot be switched on: its framebuffer is not complete.\n",
-                 lightScatteringUnavailableReason(true, true, true, true, false));
+    struct Case {
+        bool light, glsl, shader, linked, fbo, complete, fboName;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {true, true, true, true, true, true, true, nullptr},
+        {false, true, true, true, true, true, true, "the scene has no light"},
+        {false, false, false, false, false, false, false, "the scene has no light"},
+        {true, false, false, false, true, true, true, "the driver has no GLSL shaders"},
+        {true, true, false, false, true, true, true, "its shader did not build"},
+        {true, true, true, false, true, true, true, "its shader did not build"},
+        {true, true, true, true, false, false, false, "the driver has no framebuffer objects"},
+        {true, true, true, true, true, false, true, "its framebuffer is not complete"},
+        {true, true, true, true, true, true, false, "its framebuffer is not complete"},
+    };
+    Light light({0, 0, 0}, {0, -1, 0}, 64, 64, 1.0f, 100.0f);
+    LightScatteringShader shader{LightScatteringShader::Unbuilt{}};
+    for (const Case& c : cases) {
+        Engine engine;
+        if (c.light)
+            engine.lights.push_back(&light);
+        engine.glslSupported = c.glsl;
+        shader.linked = c.linked;
+        engine.lightScatteringShader = c.shader ? &shader : nullptr;
+        engine.fboSupported = c.fbo;
+        engine.lightScatteringFboComplete = c.complete;
+        engine.lightScatteringFbo = c.fboName ? 3 : 0;
+        const std::string expected =
+            c.reason ? std::string("Light scattering cannot be switched on: ") + c.reason + ".\n" : "";
+        const char* reason = lightScatteringUnavailable(engine);
+        EXPECT_EQ(expected, reason ? reason : "") << expected;
+        for (bool activated : {false, true}) {
+            engine.lightScatteringActivated = activated;
+            EXPECT_EQ(activated && !c.reason, lightScatteringRuns(engine)) << expected;
+        }
+    }
 }
 
 TEST(LightScatteringShaderRecord, DefaultsAreTheSinglePrecisionConstants)

@@ -30,16 +30,14 @@ TEST(ShadowMapSize, IsTheRenderSizeOverTheRatioTruncated)
     }
 }
 
-TEST(Light, ConstructionMakesATypeOneLightWithNothingElseSet)
+// The aspect is the one piece of arithmetic in the constructor, and a fresh
+// light must not be sampled before its maps are made.
+TEST(Light, AspectIsTheRenderWidthOverHeightAndNoMapIsUsableBeforeItIsMade)
 {
     Light light({1, 2, 3}, {4, 5, 6}, 1024, 768, 1.0f, 1000.0f);
-    EXPECT_EQ(1, light.type);
-    EXPECT_FLOAT_EQ(150.0f, light.fovy);
     EXPECT_FLOAT_EQ(1024.0f / 768.0f, light.aspect);
-    EXPECT_EQ(0u, light.markerList);
     EXPECT_FALSE(light.shadowMapUsable(0));
     EXPECT_FALSE(light.shadowMapUsable(1));
-    EXPECT_EQ(0.0f, light.constantAttenuation);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ std::ostream& operator<<(std::ostream& out, const ReaderCase& c) { return out <<
 
 const std::string longIndent(1020, ' ');
 
-const char* const kUnclosed = "warning: Material file:'%s' ends inside a block, a '}' is missing\n";
+const char* const kUnclosed = "Warning: '%s': the file ends inside a block: a '}' is missing; close the block.\n";
 
 const ReaderCase readerCases[] = {
     {"name line then brace",
@@ -323,7 +323,7 @@ TEST_F(MaterialFileTest, FileEndingInsideABlockIsNamedAsPassed)
     dir_.write("models/materials/open.mtr", "open\r\n{\r\n\t{\r\n\t\tmap o.tga\r\n\t}\r\n");
     MaterialLibrary library;
     const std::string printed = captureStdout([&] { library.readFile(modelFolder_, "materials\\open.mtr"); });
-    EXPECT_EQ(printed, "warning: Material file:'materials\\open.mtr' ends inside a block, a '}' is missing\n");
+    EXPECT_EQ(printed, "Warning: 'materials\\open.mtr': the file ends inside a block: a '}' is missing; close the block.\n");
     EXPECT_EQ(library.depth, 0);
     ASSERT_NE(library.find("open"), nullptr);
     EXPECT_EQ(library.find("open")->mapFilename, "o.tga");

@@ -288,7 +288,7 @@ TEST_P(SceneText, ReadsEntries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SceneText, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<SceneCase>& instance) { return instance.param.name; });
 
 TEST(SceneReader, CurrentObjectsFollowTheLatestEntries)
 {

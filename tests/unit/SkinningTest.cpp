@@ -1,14 +1,20 @@
 #include "core/Float3.h"
 #include "model/Creature.h"
+#include "model/Md5Animation.h"
+#include "model/Md5Mesh.h"
 #include "model/Quaternion.h"
 #include "model/Skinning.h"
+#include "platform/Paths.h"
 #include "Float3Expect.h"
+#include "SyntheticCreature.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,70 +28,10 @@ const Quaternion kIdentity{0, 0, 0, -1};                       // what computeW 
 const Quaternion kQuarterTurnZ{0, 0, kHalfRoot, kHalfRoot};    // 90° about z
 const Quaternion kQuarterTurnX{kHalfRoot, 0, 0, kHalfRoot};    // 90° about x
 
-struct MeshData {
-    std::vector<Md5Vertex> vertices;
-    std::vector<Md5Triangle> triangles;
-    std::vector<Md5Weight> weights;
-};
-
-Md5Joint joint(Float3 position, Quaternion orientation)
-{
-    Md5Joint j;
-    j.parent = -1;
-    j.position = position;
-    j.orientation = orientation;
-    return j;
-}
-
-Md5Weight weight(int jointIndex, float bias, Float3 position)
-{
-    Md5Weight w;
-    w.jointIndex = jointIndex;
-    w.bias = bias;
-    w.position = position;
-    return w;
-}
-
 // A creature as the mesh reader leaves it, with every computed value poisoned.
 Creature makeCreature(const std::vector<Md5Joint>& joints, const std::vector<MeshData>& meshes)
 {
-    Creature creature;
-    creature.joints = joints;
-    creature.jointCount = static_cast<int32_t>(joints.size());
-    creature.meshCount = static_cast<int32_t>(meshes.size());
-    for (const MeshData& data : meshes) {
-        Md5Mesh mesh;
-        mesh.vertices = data.vertices;
-        mesh.vertexCount = static_cast<int32_t>(data.vertices.size());
-        mesh.triangles = data.triangles;
-        mesh.triangleCount = static_cast<int32_t>(data.triangles.size());
-        mesh.weights = data.weights;
-        mesh.weightCount = static_cast<int32_t>(data.weights.size());
-        for (Md5Weight& w : mesh.weights)
-            w.normal = w.tangent = Float3{kNaN, kNaN, kNaN};
-        creature.meshes.push_back(mesh);
-
-        size_t floats = data.vertices.size() * 3;
-        creature.meshPositions.emplace_back(floats, kNaN);
-        creature.meshNormals.emplace_back(floats, kNaN);
-        creature.meshTangents.emplace_back(floats, kNaN);
-        std::vector<float> texCoords;
-        for (const Md5Vertex& v : data.vertices) {
-            texCoords.push_back(v.s);
-            texCoords.push_back(v.t);
-        }
-        creature.meshTexCoords.push_back(texCoords);
-        std::vector<uint32_t> indices;
-        for (const Md5Triangle& t : data.triangles)
-            for (int i : t.index)
-                indices.push_back(static_cast<uint32_t>(i));
-        creature.meshIndices.push_back(indices);
-    }
-    creature.positionBuffers.assign(meshes.size(), 0);
-    creature.normalBuffers.assign(meshes.size(), 0);
-    creature.texCoordBuffers.assign(meshes.size(), 0);
-    creature.indexBuffers.assign(meshes.size(), 0);
-    return creature;
+    return buildCreature(joints, meshes, kNaN);
 }
 
 void poisonSkinnedArrays(Creature& creature)
@@ -142,18 +88,18 @@ TEST(Skinning, SingleTriangleHasFaceNormalMinusZAndTangentPlusX)
         Float3 jointNormal, jointTangent;
     };
     const Case cases[] = {
-        {"identity joint", joint({0, 0, 0}, kIdentity),
+        {"identity joint", makeJoint({0, 0, 0}, kIdentity),
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 0, -1}, {1, 0, 0}},
-        {"turned joint", joint({5, -2, 1}, kQuarterTurnZ),
+        {"turned joint", makeJoint({5, -2, 1}, kQuarterTurnZ),
          {{2, 5, -1}, {2, 4, -1}, {3, 5, -1}}, {0, 0, -1}, {0, -1, 0}},
-        {"joint turned about x", joint({0, 0, 0}, kQuarterTurnX),
+        {"joint turned about x", makeJoint({0, 0, 0}, kQuarterTurnX),
          {{0, 0, 0}, {1, 0, 0}, {0, 0, -1}}, {0, -1, 0}, {1, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MeshData mesh{triangleVertices(), {{{0, 1, 2}}}, {}};
         for (const Float3& p : c.weightPositions)
-            mesh.weights.push_back(weight(0, 1.0f, p));
+            mesh.weights.push_back(makeWeight(0, 1.0f, p));
         Creature creature = makeCreature({c.bound}, {mesh});
 
         creature.prepareMeshes();
@@ -181,18 +127,21 @@ TEST(Skinning, AnimatedPoseMovesPositionsAndTurnsNormalsAndTangents)
         Float3 normal, tangent;
     };
     const Case cases[] = {
-        {"moved", joint({10, 20, 30}, kIdentity),
+        {"moved", makeJoint({10, 20, 30}, kIdentity),
          {{10, 20, 30}, {11, 20, 30}, {10, 21, 30}}, {0, 0, -1}, {1, 0, 0}},
-        {"turned about z and moved", joint({10, 0, 0}, kQuarterTurnZ),
+        {"turned about z and moved", makeJoint({10, 0, 0}, kQuarterTurnZ),
          {{10, 0, 0}, {10, 1, 0}, {9, 0, 0}}, {0, 0, -1}, {0, 1, 0}},
-        {"turned about x", joint({0, 0, 0}, kQuarterTurnX),
+        {"turned about x", makeJoint({0, 0, 0}, kQuarterTurnX),
          {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 0}, {1, 0, 0}},
     };
+    const MeshData soundMesh{triangleVertices(), {{{0, 1, 2}}},
+                             {makeWeight(0, 1, {0, 0, 0}), makeWeight(0, 1, {1, 0, 0}), makeWeight(0, 1, {0, 1, 0})}};
+    const std::vector<Md5Joint> joints = {makeJoint({0, 0, 0}, kIdentity), makeJoint({1, 0, 0}, kIdentity)};
+    const Creature sound = makeCreature(joints, {soundMesh});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MeshData mesh{triangleVertices(), {{{0, 1, 2}}},
-                      {weight(0, 1, {0, 0, 0}), weight(0, 1, {1, 0, 0}), weight(0, 1, {0, 1, 0})}};
-        Creature creature = makeCreature({joint({0, 0, 0}, kIdentity)}, {mesh});
+        MeshData mesh = soundMesh;
+        Creature creature = makeCreature({makeJoint({0, 0, 0}, kIdentity)}, {mesh});
         creature.prepareMeshes();
         creature.joints[0] = c.pose;
         creature.skinVertices(0);
@@ -213,10 +162,10 @@ TEST(Skinning, VerticesWithoutWeightsOrTrianglesAndPartialBiases)
     mesh.vertices = {{0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 2, 1},
                      {0, 0, 3, 0}, {0, 0, 3, 1}, {0, 0, 4, 2}};
     mesh.triangles = {{{0, 1, 2}}, {{3, 1, 2}}};
-    mesh.weights = {weight(0, 1, {0, 0, 0}), weight(0, 1, {1, 0, 0}), weight(0, 1, {0, 1, 0}),
-                    weight(1, 0.5f, {2, 0, 0}),
-                    weight(0, 0.25f, {4, 0, 0}), weight(1, 0.75f, {0, 0, 4})};
-    Creature creature = makeCreature({joint({0, 0, 0}, kIdentity), joint({2, 4, 6}, kIdentity)},
+    mesh.weights = {makeWeight(0, 1, {0, 0, 0}), makeWeight(0, 1, {1, 0, 0}), makeWeight(0, 1, {0, 1, 0}),
+                    makeWeight(1, 0.5f, {2, 0, 0}),
+                    makeWeight(0, 0.25f, {4, 0, 0}), makeWeight(1, 0.75f, {0, 0, 4})};
+    Creature creature = makeCreature({makeJoint({0, 0, 0}, kIdentity), makeJoint({2, 4, 6}, kIdentity)},
                                      {mesh});
     creature.prepareMeshes();
     const std::vector<Md5Weight>& weights = creature.meshes[0].weights;
@@ -246,9 +195,9 @@ TEST(Skinning, VerticesWithoutWeightsOrTrianglesAndPartialBiases)
 TEST(Skinning, BiasesAreNotRenormalisedButNormalsAre)
 {
     MeshData mesh{triangleVertices(), {{{0, 1, 2}}},
-                  {weight(0, 0.5f, {0, 0, 0}), weight(0, 0.5f, {1, 0, 0}),
-                   weight(0, 0.5f, {0, 1, 0})}};
-    Creature creature = makeCreature({joint({4, 4, 4}, kIdentity)}, {mesh});
+                  {makeWeight(0, 0.5f, {0, 0, 0}), makeWeight(0, 0.5f, {1, 0, 0}),
+                   makeWeight(0, 0.5f, {0, 1, 0})}};
+    Creature creature = makeCreature({makeJoint({4, 4, 4}, kIdentity)}, {mesh});
     creature.prepareMeshes();
     creature.skinVertices(0);
     const Float3 halfway[3] = {{2, 2, 2}, {2.5f, 2, 2}, {2, 2.5f, 2}};
@@ -267,13 +216,13 @@ TEST(Skinning, NormalsAndTangentsBlendTheirJointsByBias)
     // (1, 0, 0) to (0, 0, −1).
     MeshData mesh{{{0, 0, 0, 2}, {1, 0, 2, 2}, {0, 1, 4, 2}}, {{{0, 1, 2}}}, {}};
     for (const Float3& p : kTrianglePositions) {
-        mesh.weights.push_back(weight(0, 0.75f, p));
-        mesh.weights.push_back(weight(1, 0.25f, p));
+        mesh.weights.push_back(makeWeight(0, 0.75f, p));
+        mesh.weights.push_back(makeWeight(1, 0.25f, p));
     }
-    Creature creature = makeCreature({joint({0, 0, 0}, kIdentity), joint({0, 0, 0}, kIdentity)},
+    Creature creature = makeCreature({makeJoint({0, 0, 0}, kIdentity), makeJoint({0, 0, 0}, kIdentity)},
                                      {mesh});
     creature.prepareMeshes();
-    creature.joints[1] = joint({0, 0, 0}, {0, kHalfRoot, 0, kHalfRoot});
+    creature.joints[1] = makeJoint({0, 0, 0}, {0, kHalfRoot, 0, kHalfRoot});
     creature.skinVertices(0);
 
     const float root10 = std::sqrt(10.0f);
@@ -296,9 +245,9 @@ TEST(Skinning, TriangleWithoutTextureAreaAddsNoTangent)
     mesh.vertices = triangleVertices();
     mesh.vertices.push_back({1, 0, 3, 1});
     mesh.triangles = {{{0, 1, 2}}, {{1, 3, 2}}};
-    mesh.weights = {weight(0, 1, {0, 0, 0}), weight(0, 1, {1, 0, 0}), weight(0, 1, {0, 1, 0}),
-                    weight(0, 1, {1, 1, 0})};
-    Creature creature = makeCreature({joint({0, 0, 0}, kIdentity)}, {mesh});
+    mesh.weights = {makeWeight(0, 1, {0, 0, 0}), makeWeight(0, 1, {1, 0, 0}), makeWeight(0, 1, {0, 1, 0}),
+                    makeWeight(0, 1, {1, 1, 0})};
+    Creature creature = makeCreature({makeJoint({0, 0, 0}, kIdentity)}, {mesh});
     creature.prepareMeshes();
     creature.skinVertices(0);
     const Float3 tangents[4] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}};
@@ -317,9 +266,9 @@ TEST(Skinning, LargerTrianglesWeighMoreInTheVertexNormal)
     MeshData mesh;
     mesh.vertices = {{0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 2, 1}, {0, 0, 3, 1}};
     mesh.triangles = {{{0, 1, 2}}, {{0, 3, 1}}};
-    mesh.weights = {weight(0, 1, {0, 0, 0}), weight(0, 1, {1, 0, 0}), weight(0, 1, {0, 1, 0}),
-                    weight(0, 1, {0, 0, 4})};
-    Creature creature = makeCreature({joint({0, 0, 0}, kIdentity)}, {mesh});
+    mesh.weights = {makeWeight(0, 1, {0, 0, 0}), makeWeight(0, 1, {1, 0, 0}), makeWeight(0, 1, {0, 1, 0}),
+                    makeWeight(0, 1, {0, 0, 4})};
+    Creature creature = makeCreature({makeJoint({0, 0, 0}, kIdentity)}, {mesh});
     creature.prepareMeshes();
     creature.skinVertices(0);
     const float root17 = std::sqrt(17.0f);
@@ -331,11 +280,11 @@ TEST(Skinning, LargerTrianglesWeighMoreInTheVertexNormal)
 TEST(Skinning, UpdateWithoutAnimationKeepsTheBindPoseOfEveryMesh)
 {
     MeshData first{triangleVertices(), {{{0, 1, 2}}},
-                   {weight(0, 1, {2, 5, -1}), weight(0, 1, {2, 4, -1}), weight(0, 1, {3, 5, -1})}};
+                   {makeWeight(0, 1, {2, 5, -1}), makeWeight(0, 1, {2, 4, -1}), makeWeight(0, 1, {3, 5, -1})}};
     MeshData second{{{0, 0, 0, 2}}, {},
-                    {weight(0, 0.5f, {2, 5, -1}), weight(1, 0.5f, {0, 0, 2})}};
+                    {makeWeight(0, 0.5f, {2, 5, -1}), makeWeight(1, 0.5f, {0, 0, 2})}};
     Creature creature = makeCreature(
-        {joint({5, -2, 1}, kQuarterTurnZ), joint({0, 0, -2}, kQuarterTurnX)}, {first, second});
+        {makeJoint({5, -2, 1}, kQuarterTurnZ), makeJoint({0, 0, -2}, kQuarterTurnX)}, {first, second});
     creature.prepareMeshes();
     for (int update = 0; update < 3; ++update) {
         SCOPED_TRACE(update);
@@ -387,15 +336,77 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
+std::vector<SkinPath> availablePaths()
+{
+    std::vector<SkinPath> paths;
+    for (SkinPath path : {SkinPath::scalar, SkinPath::sse2})
+        if (skinPathAvailable(path))
+            paths.push_back(path);
+    return paths;
+}
+
+const char* pathName(SkinPath path)
+{
+    return path == SkinPath::sse2 ? "sse2" : path == SkinPath::scalar ? "scalar" : "fastest";
+}
+
+// What a value never written holds.
+const unsigned char kPoisonByte = 0xde;
+
+std::vector<float> poisoned(size_t floats)
+{
+    std::vector<float> array(floats);
+    if (floats > 0)
+        std::memset(array.data(), kPoisonByte, floats * sizeof(float));
+    return array;
+}
+
+bool holdsPoison(const std::vector<float>& array)
+{
+    const std::vector<float> poison = poisoned(1);
+    for (const float& value : array)
+        if (std::memcmp(&value, poison.data(), sizeof value) == 0)
+            return true;
+    return false;
+}
+
+bool onlyPoison(const std::vector<float>& array)
+{
+    const std::vector<float> poison = poisoned(array.size());
+    return array.empty() || std::memcmp(array.data(), poison.data(), array.size() * sizeof(float)) == 0;
+}
+
+// Every mesh skinned by the kernel on one path, into outputs poisoned first.
+struct Skinned {
+    std::vector<std::vector<float>> positions, normals, tangents;
+    bool ran = true;
+};
+
+Skinned skinWith(const Creature& creature, SkinPath path)
+{
+    std::vector<float> rows;
+    makeSkinJointRows(creature.joints, rows);
+    Skinned skinned;
+    for (int m = 0; m < creature.meshCount; ++m) {
+        const size_t floats = static_cast<size_t>(creature.meshes[m].vertexCount) * 3;
+        for (auto* arrays : {&skinned.positions, &skinned.normals, &skinned.tangents})
+            arrays->push_back(poisoned(floats));
+        SkinOutputs outputs{skinTarget(skinned.positions[m]), skinTarget(skinned.normals[m]),
+                            skinTarget(skinned.tangents[m])};
+        skinned.ran = runSkinning(creature.skinLayouts[m], rows, outputs, path) && skinned.ran;
+    }
+    return skinned;
+}
+
 }  // namespace
 
 TEST(Skinning, FastPathIsBitForBitTheScalarFormula)
 {
     // Unnormalised, odd turns and far-off joints, so rounding differs wherever the order would.
-    std::vector<Md5Joint> joints = {joint({0, 0, 0}, {0.1f, -0.7f, 0.3f, 0.6f}),
-                                    joint({12.5f, -3.25f, 40.0f}, {0.9f, 0.2f, -0.35f, -0.1f}),
-                                    joint({-1e4f, 3e-3f, 7.0f}, {-0.3f, 0.3f, 0.8f, 0.41f}),
-                                    joint({0.1f, 0.2f, 0.3f}, kQuarterTurnX)};
+    std::vector<Md5Joint> joints = {makeJoint({0, 0, 0}, {0.1f, -0.7f, 0.3f, 0.6f}),
+                                    makeJoint({12.5f, -3.25f, 40.0f}, {0.9f, 0.2f, -0.35f, -0.1f}),
+                                    makeJoint({-1e4f, 3e-3f, 7.0f}, {-0.3f, 0.3f, 0.8f, 0.41f}),
+                                    makeJoint({0.1f, 0.2f, 0.3f}, kQuarterTurnX)};
     struct Row {
         const char* name;
         std::vector<std::pair<int, float>> weights; // joint, bias
@@ -423,7 +434,7 @@ TEST(Skinning, FastPathIsBitForBitTheScalarFormula)
         data.vertices.push_back(vertex);
         for (const auto& [j, bias] : rows[r].weights) {
             along += 0.37f;
-            data.weights.push_back(weight(j, bias, {along - 3.0f, 1.5f * along, -0.75f * along + 0.1f}));
+            data.weights.push_back(makeWeight(j, bias, {along - 3.0f, 1.5f * along, -0.75f * along + 0.1f}));
         }
     }
     for (size_t v = 0; v + 2 < data.vertices.size(); ++v)
@@ -441,12 +452,194 @@ TEST(Skinning, FastPathIsBitForBitTheScalarFormula)
     EXPECT_TRUE(sameBits(creature.meshPositions[0], positions));
     EXPECT_TRUE(sameBits(creature.meshNormals[0], normals));
     EXPECT_TRUE(sameBits(creature.meshTangents[0], tangents));
+    // Each path the kernel has here, called directly on outputs poisoned first.
+    for (SkinPath path : availablePaths()) {
+        SCOPED_TRACE(pathName(path));
+        Skinned skinned = skinWith(creature, path);
+        ASSERT_TRUE(skinned.ran);
+        EXPECT_TRUE(sameBits(skinned.positions[0], positions));
+        EXPECT_TRUE(sameBits(skinned.normals[0], normals));
+        EXPECT_TRUE(sameBits(skinned.tangents[0], tangents));
+    }
     for (size_t v = 0; v < order.size(); ++v) {
         SCOPED_TRACE(rows[order[v]].name);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(std::memcmp(&creature.meshPositions[0][v * 3 + i], &positions[v * 3 + i], 4), 0) << v;
             EXPECT_EQ(std::memcmp(&creature.meshNormals[0][v * 3 + i], &normals[v * 3 + i], 4), 0) << v;
             EXPECT_EQ(std::memcmp(&creature.meshTangents[0][v * 3 + i], &tangents[v * 3 + i], 4), 0) << v;
+        }
+    }
+}
+
+namespace {
+
+// The sample creature, read and prepared (made by the build).
+Creature sampleCreature(Md5Animation& walk)
+{
+    const std::string folder = std::string(ORVANE_SOURCE_DIR) + "/models/sample/";
+    Creature creature;
+    std::string text;
+    if (readWholeFile(folder + "creature.md5mesh", text) != FileRead::ok ||
+        !readMd5Mesh(text, "creature.md5mesh", creature))
+        return Creature();
+    creature.prepareMeshes();
+    if (readWholeFile(folder + "creature_walk.md5anim", text) == FileRead::ok) {
+        walk.readText(text, "creature_walk.md5anim");
+        for (int f = 0; walk.loaded && f < walk.frameCount; ++f)
+            walk.buildFrameSkeleton(f);
+    }
+    return creature;
+}
+
+}  // namespace
+
+TEST(SkinningKernel, ScalarPathGivesTheBitsOfTheSse2Path)
+{
+    if (!skinPathAvailable(SkinPath::sse2))
+        GTEST_SKIP() << "no SSE2 path here; FastPathIsBitForBitTheScalarFormula checks the scalar path";
+    Md5Animation walk;
+    Creature sample = sampleCreature(walk);
+    ASSERT_GT(sample.meshCount, 0) << "is the sample content built?";
+    ASSERT_TRUE(walk.loaded);
+    ASSERT_GT(walk.frameCount, 5);
+    ASSERT_EQ(walk.jointCount, sample.jointCount);
+    const Md5Animation gridWalk = buildGridAnimation();
+    // One to four weights a vertex (1 + (x + y) % 4), 33 × 33 so blocks leave tails.
+    Creature grid = buildGridCreature(33);
+
+    struct Case {
+        const char* what;
+        Creature* creature;
+        const Md5Animation* animation; // null: the bind pose
+        int frame;
+        float fraction;
+    };
+    const Case cases[] = {
+        {"sample creature, bind pose", &sample, nullptr, 0, 0.0f},
+        {"sample creature, between walk frames 4 and 5", &sample, &walk, 4, 0.5f},
+        {"sample creature, walk frame 2", &sample, &walk, 2, 0.0f},
+        {"grid of 1 to 4 weights, bind pose", &grid, nullptr, 0, 0.0f},
+        {"grid of 1 to 4 weights, animated", &grid, &gridWalk, 3, 0.37f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Creature creature = *c.creature;
+        if (c.animation)
+            c.animation->interpolateSkeleton(c.frame, c.fraction, creature.joints);
+        Skinned sse2 = skinWith(creature, SkinPath::sse2);
+        Skinned scalar = skinWith(creature, SkinPath::scalar);
+        ASSERT_TRUE(sse2.ran);
+        ASSERT_TRUE(scalar.ran);
+        for (int m = 0; m < creature.meshCount; ++m) {
+            SCOPED_TRACE(m);
+            for (auto arrays : {&Skinned::positions, &Skinned::normals, &Skinned::tangents}) {
+                EXPECT_FALSE(holdsPoison((sse2.*arrays)[m]));
+                EXPECT_FALSE(holdsPoison((scalar.*arrays)[m]));
+                EXPECT_TRUE(sameBits((sse2.*arrays)[m], (scalar.*arrays)[m]));
+            }
+        }
+        if (c.animation) {
+            // The pose is not the bind pose: the skinned positions moved.
+            Skinned bind = skinWith(*c.creature, SkinPath::scalar);
+            EXPECT_FALSE(sameBits(bind.positions[0], scalar.positions[0]));
+        }
+    }
+}
+
+TEST(SkinningKernel, RunRefusesArraysShorterThanStrideTimesCountAndWritesNothing)
+{
+    Creature creature = buildGridCreature(3); // 9 vertices on kGridJoints joints
+    const SkinLayout& layout = creature.skinLayouts[0];
+    ASSERT_EQ(9, layout.vertexCount);
+    ASSERT_EQ(kGridJoints, layout.jointCount);
+    const size_t rowFloats = kGridJoints * kSkinJointRowFloats;
+    struct Case {
+        const char* what;
+        size_t rows, positions, normals, tangents;
+        bool normalsMissing;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"exactly stride times count", rowFloats, 27, 27, 27, false, true},
+        {"longer arrays", rowFloats + 8, 30, 31, 32, false, true},
+        {"joint rows one float short", rowFloats - 1, 27, 27, 27, false, false},
+        {"no joint rows", 0, 27, 27, 27, false, false},
+        {"positions one float short", rowFloats, 26, 27, 27, false, false},
+        {"normals one float short", rowFloats, 27, 26, 27, false, false},
+        {"tangents one float short", rowFloats, 27, 27, 26, false, false},
+        {"normals without memory", rowFloats, 27, 27, 27, true, false},
+    };
+    std::vector<float> poseRows;
+    makeSkinJointRows(creature.joints, poseRows);
+    for (SkinPath path : availablePaths()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(pathName(path)) + ": " + c.what);
+            std::vector<float> rows(poseRows.begin(), poseRows.begin() + std::min(c.rows, poseRows.size()));
+            rows.resize(c.rows, 0.0f);
+            std::vector<float> positions = poisoned(c.positions);
+            std::vector<float> normals = poisoned(c.normals);
+            std::vector<float> tangents = poisoned(c.tangents);
+            SkinOutputs outputs{skinTarget(positions), skinTarget(normals), skinTarget(tangents)};
+            if (c.normalsMissing)
+                outputs.normals.data = nullptr;
+            EXPECT_EQ(c.runs, validateSkinning(layout, rows, outputs));
+            EXPECT_EQ(c.runs, runSkinning(layout, rows, outputs, path));
+            for (const std::vector<float>* array : {&positions, &normals, &tangents}) {
+                std::vector<float> used(array->begin(), array->begin() + std::min<size_t>(27, array->size()));
+                if (c.runs)
+                    EXPECT_FALSE(holdsPoison(used));
+                else
+                    EXPECT_TRUE(onlyPoison(*array));
+            }
+        }
+    }
+}
+
+TEST(SkinningKernel, LayoutRefusesIndicesOutsideTheMeshOrThePose)
+{
+    struct Case {
+        const char* what;
+        int vertex, firstWeight, weightCount; // the vertex changed, or -1
+        int weight, joint;                    // the weight changed, or -1
+        bool built;
+    };
+    const Case cases[] = {
+        {"sound", -1, 0, 0, -1, 0, true},
+        {"a weight on the last joint", -1, 0, 0, 2, 1, true},
+        {"a weight on joint jointCount", -1, 0, 0, 1, 2, false},
+        {"a weight on joint -1", -1, 0, 0, 0, -1, false},
+        {"a negative firstWeight", 2, -1, 1, -1, 0, false},
+        {"a negative weightCount", 1, 1, -1, -1, 0, false},
+        {"weights past the mesh's last", 2, 2, 2, -1, 0, false},
+        {"no weights at the end", 2, 3, 0, -1, 0, true},
+    };
+    const MeshData soundMesh{triangleVertices(), {{{0, 1, 2}}},
+                             {makeWeight(0, 1, {0, 0, 0}), makeWeight(0, 1, {1, 0, 0}), makeWeight(0, 1, {0, 1, 0})}};
+    const std::vector<Md5Joint> joints = {makeJoint({0, 0, 0}, kIdentity), makeJoint({1, 0, 0}, kIdentity)};
+    const Creature sound = makeCreature(joints, {soundMesh});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshData mesh = soundMesh;
+        if (c.vertex >= 0) {
+            mesh.vertices[c.vertex].firstWeight = c.firstWeight;
+            mesh.vertices[c.vertex].weightCount = c.weightCount;
+        }
+        if (c.weight >= 0)
+            mesh.weights[c.weight].jointIndex = c.joint;
+        Creature creature = makeCreature(joints, {mesh});
+        // A layout left from before, so that a refusal must empty it.
+        SkinLayout layout;
+        ASSERT_TRUE(makeSkinLayout(sound.meshes[0], 2, layout));
+        EXPECT_EQ(c.built, makeSkinLayout(creature.meshes[0], 2, layout));
+        if (c.built) {
+            EXPECT_EQ(3, layout.vertexCount);
+            EXPECT_EQ(2, layout.jointCount);
+            EXPECT_FALSE(layout.blocks.empty());
+        } else {
+            EXPECT_EQ(0, layout.vertexCount);
+            EXPECT_EQ(0, layout.jointCount);
+            EXPECT_TRUE(layout.blocks.empty());
+            EXPECT_TRUE(layout.slots.empty());
         }
     }
 }

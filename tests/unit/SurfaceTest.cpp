@@ -108,7 +108,7 @@ TEST_P(SurfaceGeometry, CornersTexCoordsIndicesAndTangents)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SurfaceGeometry, testing::ValuesIn(kGeometry),
-                         [](const testing::TestParamInfo<GeometryCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<GeometryCase>& instance) { return instance.param.name; });
 
 // The exact rounding of the quarter turn: cos(pi/2) in double is about 6.1e-17.
 TEST(SurfaceGeometry, TangentKeepsTheDoubleRounding)

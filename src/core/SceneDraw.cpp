@@ -1,0 +1,73 @@
+#include "core/SceneDraw.h"
+
+#include "core/Camera.h"
+#include "core/Engine.h"
+#include "gl/Extensions.h"
+#include "model/Creature.h"
+#include "scene/Surface.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+
+void setCameraView(const Camera& camera)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(camera.fovy, camera.aspect, camera.zNear, camera.zFar);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(camera.position.x, camera.position.y, camera.position.z, camera.lookAt.x, camera.lookAt.y,
+              camera.lookAt.z, camera.up.x, camera.up.y, camera.up.z);
+}
+
+namespace {
+
+// Stands the z-up model upright in the y-up scene, turned and placed.
+void applyModelTransform(const Creature& creature)
+{
+    glTranslated(creature.position.x, creature.position.y, creature.position.z);
+    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+    glRotatef(creature.rotation, 0.0f, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+void drawCreature(Creature& creature)
+{
+    glPushMatrix();
+    applyModelTransform(creature);
+    glMatrixMode(GL_TEXTURE);
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glPushMatrix();
+    applyModelTransform(creature);
+    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+    glPushMatrix();
+    applyModelTransform(creature);
+
+    // A model that failed to load has no buffers for the meshes it read.
+    const int drawable = std::min<int>(creature.meshCount, static_cast<int>(creature.positionBuffers.size()));
+    for (int i = 0; i < drawable; ++i) {
+        if (i != creature.hiddenMesh)
+            creature.drawMesh(i);
+    }
+
+    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+    glPopMatrix();
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void drawCreatures()
+{
+    for (Creature* creature : Engine::engine->creatures)
+        drawCreature(*creature);
+}
+
+void drawSurfaces()
+{
+    for (Surface* surface : Engine::engine->surfaces)
+        surface->draw();
+}
