@@ -247,8 +247,20 @@ void Engine::update()
     dispatchKeyboardHandlers(keys);
     if (camera)
         camera->onKeyboard(keys, frameTime);
-    if (paused == 0) {
+    if (paused == 0)
+        updateCreatures(frameTime);
+}
+
+void Engine::updateCreatures(int32_t elapsedMs)
+{
+    for (Creature* creature : creatures)
+        creature->advanceAnimation(elapsedMs);
+    // With culling the frame skins what its passes draw (core/Culling.h).
+    // Without, all of them here, together, so that a crowd can be skinned
+    // across threads.
+    if (!cullingEnabled) {
+        skinCreatures(creatures);
         for (Creature* creature : creatures)
-            creature->update(frameTime);
+            creature->skinPending = false;
     }
 }

@@ -60,9 +60,9 @@ void drawCreature(Creature& creature)
     glPopMatrix();
 }
 
-void drawCreatures()
+void drawCreatures(const std::vector<Creature*>& creatures)
 {
-    for (Creature* creature : Engine::engine->creatures)
+    for (Creature* creature : creatures)
         drawCreature(*creature);
 }
 

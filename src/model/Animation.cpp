@@ -58,6 +58,12 @@ void Md5Animation::interpolateSkeleton(int frame, float fraction,
 
 void Creature::update(int32_t elapsedMs)
 {
+    advanceAnimation(elapsedMs);
+    skinMeshes();
+}
+
+void Creature::advanceAnimation(int32_t elapsedMs)
+{
     if (animation && animation->loaded) {
         animationTime = static_cast<float>(
             animationTime + animation->frameRate * (elapsedMs / 1000.0));
@@ -69,8 +75,16 @@ void Creature::update(int32_t elapsedMs)
             int frame = static_cast<int>(animationTime);
             float fraction = animationTime - static_cast<float>(frame);
             animation->interpolateSkeleton(frame, fraction, joints);
+            poseFrames[0] = frame;
+            poseFrames[1] = (frame + 1) % animation->frameCount;
+            skinPending = true;
         }
     }
+}
+
+void Creature::skinMeshes()
+{
     for (int i = 0; i < meshCount; ++i)
         skinMesh(i);
+    skinPending = false;
 }

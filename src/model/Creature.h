@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "model/Bounds.h"
 #include "model/Md5Types.h"
 #include "model/Skinning.h"
 
@@ -31,6 +32,12 @@ public:
     void sizeMeshArrays(int32_t count);
     // Advances the animation by elapsedMs (the frame time) and skins every mesh.
     void update(int32_t elapsedMs);
+    // The first half of update: the animation time and the pose, no
+    // skinning. A frame that culls creatures advances every creature and
+    // skins only those some pass draws (core/Culling.h).
+    void advanceAnimation(int32_t elapsedMs);
+    // The second half: skinMesh of every mesh, the skin no longer pending.
+    void skinMeshes();
     // Draws one mesh with its material textures; leaves texture unit 0 active.
     void drawMesh(int meshIndex);
 
@@ -81,6 +88,15 @@ public:
     // and the joints as rows of eight floats (position, 0, orientation) per update.
     std::vector<SkinLayout> skinLayouts;
     std::vector<float> skinJointRows;
+
+    // What culling knows of the pose (model/Bounds.h): the animation frames
+    // last blended into the joints (-1: the joints hold the bind pose),
+    // whether the skinned arrays lag behind the joints, and the bind pose's
+    // box, made the first time it is needed.
+    int32_t poseFrames[2] = {-1, -1};
+    bool skinPending = true;
+    bool bindPoseBoundsMade = false;
+    PoseBounds bindPoseBounds;
 
 private:
     static int32_t shaderTangentLocation();

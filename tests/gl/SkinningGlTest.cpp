@@ -4,6 +4,7 @@
 #include "material/Material.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
+#include "model/SkinThreadPool.h"
 #include "GlProbes.h"
 #include "SyntheticCreature.h"
 #include "TestSupport.h"
@@ -171,6 +172,49 @@ TEST_F(SkinningGl, UpdateUploadsTheSkinnedPositionsAndNormals)
     // (−1, −1) turned by 45° is (0, −√2); moved by 1 along x.
     EXPECT_NEAR(1.0f, creature.meshPositions[0][0], 1e-5f);
     EXPECT_NEAR(-std::sqrt(2.0f), creature.meshPositions[0][1], 1e-5f);
+}
+
+TEST_F(SkinningGl, ACrowdSkinnedAcrossThreadsIsUploadedAsEachCreatureSkinsItself)
+{
+    // Enough weights for the engine's pool to take more than one thread, each creature in its own pose.
+    const Md5Animation walk = buildGridAnimation();
+    const Creature grid = buildGridCreature(100);
+    const int count = int(4 * kSkinWeightsPerThread / grid.meshes[0].weightCount) + 1;
+    std::vector<Creature> crowd(count, grid);
+    std::vector<Creature*> pointers;
+    for (int i = 0; i < count; ++i) {
+        walk.interpolateSkeleton(i % (walk.frameCount - 1), 0.25f, crowd[i].joints);
+        crowd[i].createBuffers();
+        pointers.push_back(&crowd[i]);
+    }
+    // The plain creature (triangle and quad) among them, moved: its second mesh is last.
+    Creature small = makeCreature();
+    small.prepareMeshes();
+    small.createBuffers();
+    small.joints[0].position = Float3{0.25f, 0, 0};
+    pointers.push_back(&small);
+
+    skinCreatures(pointers);
+    if (defaultSkinThreads() > 1)
+        EXPECT_GT(skinThreadPool().startedWorkers(), 0);
+    EXPECT_EQ(static_cast<GLint>(small.normalBuffers[1]), glInteger(GL_ARRAY_BUFFER_BINDING_ARB));
+    for (Creature* creature : pointers) {
+        expectBuffersHoldTheArrays(*creature);
+        Creature alone = *creature;
+        for (int m = 0; m < alone.meshCount; ++m)
+            alone.skinVertices(m);
+        EXPECT_EQ(alone.meshPositions, creature->meshPositions);
+        EXPECT_EQ(alone.meshNormals, creature->meshNormals);
+        EXPECT_EQ(alone.meshTangents, creature->meshTangents);
+    }
+    EXPECT_NE(crowd[0].meshPositions, crowd[1].meshPositions);
+    for (Creature* creature : pointers)
+        for (int m = 0; m < creature->meshCount; ++m) {
+            ext::glDeleteBuffersARB(1, &creature->positionBuffers[m]);
+            ext::glDeleteBuffersARB(1, &creature->normalBuffers[m]);
+            ext::glDeleteBuffersARB(1, &creature->texCoordBuffers[m]);
+            ext::glDeleteBuffersARB(1, &creature->indexBuffers[m]);
+        }
 }
 
 TEST_F(SkinningGl, DrawMeshBindsMaterialTexturesOnUnitsOneToThreeAndLeavesUnitZeroActive)
