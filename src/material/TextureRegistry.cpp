@@ -119,6 +119,58 @@ const char* kindName(const SDL_Surface* image)
     return image->format->BytesPerPixel == 2 ? "16-bit" : "neither 24- nor 32-bit";
 }
 
+// Reads from memory as SDL_RWFromConstMem does, but what a read past the end
+// cannot read is filled with `fill`. SDL_image's PNG reader ignores short
+// reads, and libpng then walks a stale buffer for ever (a chunk cut short
+// hangs it); with 0xff the next chunk length is out of range and the decode
+// ends with an error. TGA rows past the end stay black, as before, with 0.
+template <unsigned char fill>
+int readFilling(SDL_RWops* source, void* to, int size, int count)
+{
+    if (size <= 0 || count <= 0)
+        return 0;
+    const size_t wanted = static_cast<size_t>(size) * static_cast<size_t>(count);
+    const size_t left = static_cast<size_t>(source->hidden.mem.stop - source->hidden.mem.here);
+    const size_t copied = std::min(wanted, left);
+    std::memcpy(to, source->hidden.mem.here, copied);
+    std::memset(static_cast<unsigned char*>(to) + copied, fill, wanted - copied);
+    source->hidden.mem.here += copied;
+    return static_cast<int>(copied / static_cast<size_t>(size));
+}
+
+int seekMemory(SDL_RWops* source, int offset, int whence)
+{
+    const long size = static_cast<long>(source->hidden.mem.stop - source->hidden.mem.base);
+    const long here = static_cast<long>(source->hidden.mem.here - source->hidden.mem.base);
+    long at = whence == RW_SEEK_SET ? offset : whence == RW_SEEK_CUR ? here + offset : size + offset;
+    at = std::max(0L, std::min(at, size));
+    source->hidden.mem.here = source->hidden.mem.base + at;
+    return static_cast<int>(at);
+}
+
+int writeNothing(SDL_RWops*, const void*, int, int) { return -1; }
+
+int closeMemory(SDL_RWops* source)
+{
+    SDL_FreeRW(source);
+    return 0;
+}
+
+SDL_RWops* memorySource(const std::string& bytes, bool fillWithOnes)
+{
+    SDL_RWops* source = SDL_AllocRW();
+    if (!source)
+        return nullptr;
+    source->read = fillWithOnes ? readFilling<0xff> : readFilling<0>;
+    source->seek = seekMemory;
+    source->write = writeNothing;
+    source->close = closeMemory;
+    auto* base = reinterpret_cast<Uint8*>(const_cast<char*>(bytes.data()));
+    source->hidden.mem.base = source->hidden.mem.here = base;
+    source->hidden.mem.stop = base + bytes.size();
+    return source;
+}
+
 }  // namespace
 
 SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, const ImageLimits& limits)
@@ -153,7 +205,7 @@ SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, cons
         return nullptr;
     }
 
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_RWops* source = memorySource(bytes, header.kind == ImageKind::png);
     SDL_Surface* image = source ? decodeWith(header.kind, source) : nullptr;
     if (source)
         SDL_FreeRW(source);

@@ -744,15 +744,25 @@ TEST(HostileImages, EachIsRefusedOrWarnedWithItsLine)
 TEST(HostileImages, CorruptPngDataGivesTheLibrarysLineAndOneNamingTheFile)
 {
     TempWorkDir dir;
-    Bytes file = png(4, 4, gradient(4, 4, false), false);
-    file[45] ^= 0xff;  // inside the IDAT data: its checksum no longer matches
-    const std::string path = dir.path() + "/corrupt.png";
-    writeFile(path, asString(file));
-    uint32_t texture = 1;
-    const std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
-    EXPECT_EQ(texture, 0u);
-    EXPECT_EQ(printed, "'" + std::string(SDL_GetError()) + "' .\nError: '" + path +
-                           "': its PNG data could not be decoded; write the file again whole.\n");
+    Bytes badCrc = png(4, 4, gradient(4, 4, false), false);
+    badCrc[45] ^= 0xff;  // inside the IDAT data: its checksum no longer matches
+    // A 3x1 grey PNG whose tRNS chunk claims 12 bytes and ends the file inside
+    // them: the image library's reader once walked past the end for ever.
+    const Bytes cutChunk = {0x89, 'P',  'N',  'G',  0x0d, 0x0a, 0x1a, 0x0a, 0,    0,    0,    0x0d, 'I',  'H',
+                            'D',  'R',  0,    0,    0,    3,    0,    0,    0,    1,    8,    0,    0,    0,
+                            0,    0x3e, 0x8b, 0x4b, 0x68, 0,    0,    0,    0x0c, 't',  'R',  'N',  'S',  'I',
+                            'D',  'A',  'T',  0x78, 0x9c, 0x63, 0x10, 0x68, 0xf8, 0,    0,    2,    0x24, 1,
+                            0x81, 0x6f, 0x91, 0xe4, 0x64};
+    for (const Bytes& file : {badCrc, cutChunk}) {
+        const std::string path = dir.path() + "/corrupt.png";
+        writeFile(path, asString(file));
+        uint32_t texture = 1;
+        const std::string printed =
+            captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
+        EXPECT_EQ(texture, 0u);
+        EXPECT_EQ(printed, "'" + std::string(SDL_GetError()) + "' .\nError: '" + path +
+                               "': its PNG data could not be decoded; write the file again whole.\n");
+    }
 }
 
 TEST(TextureRegistryGl, JpegLoadsAsRgbOfItsColour)
