@@ -185,6 +185,21 @@ ImageHeader readImageHeader(const unsigned char* data, size_t size, const std::s
     return header;
 }
 
+bool pngChunksComplete(const unsigned char* data, size_t size)
+{
+    if (size < 8 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0)
+        return false;
+    for (size_t at = 8; size - at >= 12;) {
+        const uint64_t length = bigEndian32(data + at);
+        if (length > size - at - 12)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + static_cast<size_t>(length);
+    }
+    return false;
+}
+
 bool jpegDataComplete(const unsigned char* data, size_t size)
 {
     if (size < 2 || data[0] != 0xff || data[1] != 0xd8)

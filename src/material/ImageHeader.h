@@ -28,6 +28,10 @@ struct ImageHeader {
 // (a ".tga" name), so that its problem is named instead of "unknown".
 ImageHeader readImageHeader(const unsigned char* data, size_t size, const std::string& path);
 
+// Whether every chunk of a PNG file lies within it, up to and with IEND:
+// libpng trusts a chunk's length and reads that much, however little is there.
+bool pngChunksComplete(const unsigned char* data, size_t size);
+
 // Whether a JPEG stream reaches its end marker: the decoder fills a stream
 // cut short with grey and says nothing.
 bool jpegDataComplete(const unsigned char* data, size_t size);

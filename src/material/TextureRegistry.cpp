@@ -205,6 +205,11 @@ SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, cons
         return nullptr;
     }
 
+    if (header.kind == ImageKind::png && !pngChunksComplete(data, bytes.size())) {
+        reportError(path, "it is not a PNG image that can be read: a chunk runs past the end of the file, or IEND is "
+                          "missing (the file is cut short); write the file again whole.\n");
+        return nullptr;
+    }
     SDL_RWops* source = memorySource(bytes, header.kind == ImageKind::png);
     SDL_Surface* image = source ? decodeWith(header.kind, source) : nullptr;
     if (source)

@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SDL_FreeSurface(image);
     }
     jpegDataComplete(data, size);
+    pngChunksComplete(data, size);
     tgaDataComplete(data, size);
     return 0;
 }

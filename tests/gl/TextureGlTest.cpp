@@ -753,16 +753,20 @@ TEST(HostileImages, CorruptPngDataGivesTheLibrarysLineAndOneNamingTheFile)
                             0,    0x3e, 0x8b, 0x4b, 0x68, 0,    0,    0,    0x0c, 't',  'R',  'N',  'S',  'I',
                             'D',  'A',  'T',  0x78, 0x9c, 0x63, 0x10, 0x68, 0xf8, 0,    0,    2,    0x24, 1,
                             0x81, 0x6f, 0x91, 0xe4, 0x64};
-    for (const Bytes& file : {badCrc, cutChunk}) {
-        const std::string path = dir.path() + "/corrupt.png";
-        writeFile(path, asString(file));
-        uint32_t texture = 1;
-        const std::string printed =
-            captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
-        EXPECT_EQ(texture, 0u);
-        EXPECT_EQ(printed, "'" + std::string(SDL_GetError()) + "' .\nError: '" + path +
-                               "': its PNG data could not be decoded; write the file again whole.\n");
-    }
+    const std::string path = dir.path() + "/corrupt.png";
+    writeFile(path, asString(badCrc));
+    uint32_t texture = 1;
+    std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
+    EXPECT_EQ(texture, 0u);
+    EXPECT_EQ(printed, "'" + std::string(SDL_GetError()) + "' .\nError: '" + path +
+                           "': its PNG data could not be decoded; write the file again whole.\n");
+
+    // Refused before the decoder sees it.
+    writeFile(path, asString(cutChunk));
+    printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
+    EXPECT_EQ(texture, 0u);
+    EXPECT_EQ(printed, "Error: '" + path + "': it is not a PNG image that can be read: a chunk runs past the end of "
+                       "the file, or IEND is missing (the file is cut short); write the file again whole.\n");
 }
 
 TEST(TextureRegistryGl, JpegLoadsAsRgbOfItsColour)

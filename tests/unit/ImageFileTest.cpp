@@ -187,6 +187,23 @@ TEST(JpegDataComplete, OnlyTheWholeStreamReachesItsEndMarker)
     EXPECT_FALSE(jpegDataComplete(twoScans.data(), 37));
 }
 
+TEST(PngChunksComplete, EveryChunkWithinTheFileUpToIend)
+{
+    // IHDR with its CRC bytes (not checked here), an IDAT of 2 bytes, IEND.
+    const Bytes file = pngStart(1, 1) + be32(0) + be32(2) + bytesOf("IDAT") + Bytes{0x78, 0x01} + be32(0) +
+                       be32(0) + bytesOf("IEND") + be32(0);
+    EXPECT_TRUE(pngChunksComplete(file.data(), file.size()));
+    for (size_t length = 0; length < file.size(); ++length)
+        EXPECT_FALSE(pngChunksComplete(file.data(), length)) << length << " of " << file.size();
+    // A length that claims more than the file holds: the fuzz target's hang.
+    Bytes overrun = file;
+    overrun[33] = 0x49;  // IDAT's length 0x49000002
+    EXPECT_FALSE(pngChunksComplete(overrun.data(), overrun.size()));
+    Bytes huge = file;
+    huge[33] = huge[34] = huge[35] = huge[36] = 0xff;
+    EXPECT_FALSE(pngChunksComplete(huge.data(), huge.size()));
+}
+
 TEST(ImageLimits, TheGlOrTheImageLibraryBindsEachSide)
 {
     struct Case {
