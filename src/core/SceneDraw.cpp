@@ -48,7 +48,7 @@ void drawCreature(Creature& creature)
     // A model that failed to load has no buffers for the meshes it read.
     const int drawable = std::min<int>(creature.meshCount, static_cast<int>(creature.positionBuffers.size()));
     for (int i = 0; i < drawable; ++i) {
-        if (i != creature.hiddenMesh)
+        if (!creature.hidesMesh(i))
             creature.drawMesh(i);
     }
 

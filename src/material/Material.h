@@ -26,6 +26,22 @@ public:
     uint32_t heightMapTexture = 0;
     std::string bumpFilename;
     uint32_t bumpMapTexture = 0;
+
+    // What the material asks of the draw besides its images (keywords in any
+    // letter case):
+    // "alphatest T": fragments whose diffuse alpha is below T are discarded,
+    // in the shadow passes too. 0, the default, discards nothing: off.
+    float alphaTest = 0.0f;
+    // "twosided": faces are drawn from both sides, lit on the side that faces
+    // the viewer.
+    bool twoSided = false;
+    // "normalgreenup": the normal map's green points up the image. Without it
+    // green points along increasing v, which runs down the image here (row 0
+    // of an image is at v = 0), the other convention.
+    bool normalGreenUp = false;
+
+    // The material file that defined it, as the scene named it.
+    std::string sourceFile;
 };
 
 // The words of one material line. The line ends at its NUL.
@@ -57,10 +73,16 @@ public:
     // path names the file in the warning for a block left open at its end.
     void readText(const std::string& text, const std::string& path = std::string());
     Material* find(const std::string& name) const;
+    // A material whose name is name followed by a blank and more: what a
+    // reader that ends names at the first blank would have cut to name.
+    Material* findCutAtBlank(const std::string& name) const;
     void parseLine(const std::string& line);
 
     bool verbose = false;
     int32_t depth = 0;
+    // The file and line being read, for warnings about a keyword's value.
+    std::string readingPath;
+    int32_t readingLine = 0;
     Material* current = nullptr;
     std::map<std::string, Material*> materials;
 

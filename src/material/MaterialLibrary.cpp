@@ -4,7 +4,10 @@
 #include "platform/Paths.h"
 #include "platform/TextLines.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 bool MaterialLexer::isSeparator() const
 {
@@ -93,12 +96,18 @@ bool beginsWith(const std::string& line, const char* prefix)
 void MaterialLibrary::readText(const std::string& text, const std::string& path)
 {
     depth = 0;
+    readingPath = path;
+    readingLine = 0;
     const std::string content = asTextMode(text);
     TextLines lines(content);
     char buffer[1024];
     std::string previous;
+    bool lineStarts = true;
     while (lines.next(buffer, sizeof buffer)) {
         std::string line(buffer);
+        if (lineStarts)
+            ++readingLine;
+        lineStarts = !line.empty() && line.back() == '\n';
         if (!line.empty() && line.back() == '\n')
             line.pop_back();
 
@@ -113,6 +122,7 @@ void MaterialLibrary::readText(const std::string& text, const std::string& path)
                 created.push_back(std::make_unique<Material>());
                 current = created.back().get();
                 current->name = previous;
+                current->sourceFile = path;
                 materials[previous] = current;
             }
             ++depth;
@@ -137,6 +147,51 @@ Material* MaterialLibrary::find(const std::string& name) const
     return found == materials.end() ? nullptr : found->second;
 }
 
+Material* MaterialLibrary::findCutAtBlank(const std::string& name) const
+{
+    if (name.empty())
+        return nullptr;
+    for (auto it = materials.lower_bound(name); it != materials.end(); ++it) {
+        const std::string& full = it->first;
+        if (full.compare(0, name.size(), name) != 0)
+            break;
+        if (full.size() > name.size() && (full[name.size()] == ' ' || full[name.size()] == '\t'))
+            return it->second;
+    }
+    return nullptr;
+}
+
+namespace {
+
+std::string lowered(const std::string& word)
+{
+    std::string out = word;
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool isImageKeyword(const std::string& lower)
+{
+    return lower == "map" || lower == "diffusemap" || lower == "specularmap" || lower == "bumpmap" ||
+           lower == "normalmap";
+}
+
+// A threshold from 0 to 1, written as a plain number.
+bool parseThreshold(const std::string& word, float& value)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    const float read = std::strtof(word.c_str(), &end);
+    if (end != word.c_str() + word.size() || !std::isfinite(read) || read < 0.0f || read > 1.0f)
+        return false;
+    value = read;
+    return true;
+}
+
+}  // namespace
+
 void MaterialLibrary::parseLine(const std::string& line)
 {
     if (!current)
@@ -149,20 +204,24 @@ void MaterialLibrary::parseLine(const std::string& line)
         const std::string word = lexer.nextWord();
         if (verbose)
             std::printf("token %s \n", word.c_str());
-        if (word == "map") {
+        // Real material files write keywords in every case: diffuseMap, NormalMap.
+        const std::string keyword = lowered(word);
+        if (keyword == "map") {
             current->mapFilename = lexer.nextWord();
             if (verbose)
                 std::printf("map = '%s' \n", current->mapFilename.c_str());
-        } else if (word == "specularmap") {
+        } else if (keyword == "specularmap") {
             current->specularMapFilename = lexer.nextWord();
             if (verbose)
                 std::printf("specularmap = '%s' \n", current->specularMapFilename.c_str());
-        } else if (word == "diffusemap") {
+        } else if (keyword == "diffusemap") {
             current->diffuseMapFilename = lexer.nextWord();
             if (verbose)
                 std::printf("diffuseMapFilename = '%s' \n", current->diffuseMapFilename.c_str());
-        } else if (word == "bumpmap") {
-            if (lexer.nextWord() == "addnormals") {
+        } else if (keyword == "bumpmap") {
+            const char* afterKeyword = lexer.cursor;
+            const std::string next = lowered(lexer.nextWord());
+            if (next == "addnormals") {
                 current->bumpFilename = lexer.nextWord();
                 if (verbose)
                     std::printf("bumpFilename = '%s' \n", current->bumpFilename.c_str());
@@ -170,7 +229,34 @@ void MaterialLibrary::parseLine(const std::string& line)
                 current->heightMapFilename = lexer.nextWord();
                 if (verbose)
                     std::printf("heightMapFilename = '%s' \n", current->heightMapFilename.c_str());
+            } else if (isImageKeyword(next)) {
+                lexer.cursor = afterKeyword;  // "blend bumpmap map x.tga": the map is the next keyword's
+            } else if (!next.empty() && next != "heightmap") {
+                // The plain form names the normal map itself; a bare "blend
+                // bumpmap" (its map on the next line) and a height map alone
+                // record nothing.
+                current->bumpFilename = lexer.token;
+                if (verbose)
+                    std::printf("bumpFilename = '%s' \n", current->bumpFilename.c_str());
             }
+        } else if (keyword == "normalmap") {
+            const std::string file = lexer.nextWord();
+            if (!file.empty())
+                current->bumpFilename = file;
+            if (verbose)
+                std::printf("bumpFilename = '%s' \n", current->bumpFilename.c_str());
+        } else if (keyword == "alphatest") {
+            const std::string value = lexer.nextWord();
+            if (!parseThreshold(value, current->alphaTest))
+                reportWarning(readingPath,
+                              "line %d: alphatest '%s' is not a number from 0 to 1: write one such as 0.5; material "
+                              "'%s' keeps alpha test %g (0 is off).",
+                              readingLine, value.c_str(), current->name.c_str(),
+                              static_cast<double>(current->alphaTest));
+        } else if (keyword == "twosided") {
+            current->twoSided = true;
+        } else if (keyword == "normalgreenup") {
+            current->normalGreenUp = true;
         }
         lexer.clearToken();
     }

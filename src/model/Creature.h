@@ -36,7 +36,7 @@ public:
     // skinning. A frame that culls creatures advances every creature and
     // skins only those some pass draws (core/Culling.h).
     void advanceAnimation(int32_t elapsedMs);
-    // The second half: skinMesh of every mesh, the skin no longer pending.
+    // The second half: skinMesh of every mesh not hidden, the skin no longer pending.
     void skinMeshes();
     // Draws one mesh with its material textures; leaves texture unit 0 active.
     void drawMesh(int meshIndex);
@@ -47,6 +47,13 @@ public:
     void lookUpMaterials();
     void copyModelOf(const Creature& reader);
     void readAnimation();
+    // One line once the creature has loaded: its model file, meshes, joints,
+    // vertices, height, and its animation's frames and rate. Nothing for a
+    // creature that has no model.
+    void reportLoaded() const;
+    // The bind pose's extent along the model's up axis (z), in scene units
+    // (uniformScale applied), over the meshes that are drawn.
+    float bindPoseHeight() const;
 
     // Bind-pose normals and tangents, stored per weight in joint space.
     void prepareMeshes();
@@ -63,8 +70,25 @@ public:
     int32_t tangentAttribute = -1;
     Md5Animation* animation = nullptr;
     float animationTime = 0.0f;
+    // False when the animation was made for another skeleton: it is then not
+    // played, and the creature stands in its bind pose.
+    bool animationFits = true;
     std::vector<std::vector<float>> meshTangents;
+    // The scene's -nodraw: hiddenMesh is what a single -nodraw gives (the
+    // first index of the last -nodraw, -1 for none); hiddenMeshes holds every
+    // index of every -nodraw, once each. Draw with hidesMesh.
     int32_t hiddenMesh = -1;
+    std::vector<int32_t> hiddenMeshes;
+    bool hidesMesh(int32_t mesh) const
+    {
+        for (int32_t hidden : hiddenMeshes)
+            if (hidden == mesh)
+                return true;
+        return mesh >= 0 && mesh == hiddenMesh;
+    }
+    // Cscale: a uniform scale about the creature's origin, greater than 0
+    // (not named scale: member code calls the free scale of Float3).
+    float uniformScale = 1.0f;
     std::vector<Md5Joint> joints;
     int32_t jointCount = 0;
     std::vector<Md5Mesh> meshes;
@@ -100,9 +124,21 @@ public:
 
 private:
     static int32_t shaderTangentLocation();
+    // "creature N" by its place in the engine's list, "a creature" when in none.
+    std::string sceneName() const;
+    // What follows the fixed line for a mesh whose shader names no material.
+    void reportMissingMaterial(int meshIndex) const;
     template <class Load>
     void loadGuarded(Load load);
 };
+
+// Whether an animation was made for a model's skeleton: the same number of
+// joints and, joint by joint, the same name and parent (joints are matched by
+// index only, so any other animation tears the model). "" when they match,
+// else the first difference, naming the files by the creature's modelFile and
+// animationFile ("the model", "the animation" where empty):
+// "'walk.md5anim' has 27 joints, 'flag.md5mesh' has 4".
+std::string skeletonMismatch(const Creature& mesh, const Md5Animation& anim);
 
 // Loads every creature in list order. Creatures naming the same model file of
 // modelFolder read it once: the later ones copy the first one's model, before

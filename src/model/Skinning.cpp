@@ -526,6 +526,9 @@ void skinCreaturesOnCpu(const std::vector<Creature*>& creatures, SkinThreadPool&
         // The rows once per creature, here, so that no two items write them.
         makeSkinJointRows(creature->joints, creature->skinJointRows);
         for (int m = 0; m < creature->meshCount; ++m) {
+            // A hidden mesh is never drawn, so its skin is never needed.
+            if (creature->hidesMesh(m))
+                continue;
             items.push_back({creature, m});
             weights += creature->meshes[m].weightCount;
         }
@@ -545,5 +548,6 @@ void skinCreatures(const std::vector<Creature*>& creatures)
     skinCreaturesOnCpu(creatures, skinThreadPool());
     for (Creature* creature : creatures)
         for (int m = 0; m < creature->meshCount; ++m)
-            uploadSkinnedMesh(*creature, m);
+            if (!creature->hidesMesh(m))
+                uploadSkinnedMesh(*creature, m);
 }

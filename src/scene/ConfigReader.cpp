@@ -1,7 +1,6 @@
 #include "scene/ConfigReader.h"
 
 #include "core/Engine.h"
-#include "platform/Messages.h"
 
 #include <climits>
 #include <cstdio>
@@ -10,7 +9,7 @@
 // A line feed ends a word here too, so lines with bare line feeds read like CRLF ones.
 ConfigReader::ConfigReader(const std::string& path) : reader(" \t", " \t\r\n")
 {
-    registerKeys(path);
+    registerKeys();
     if (reader.readFile(path) == FileRead::notOpened)
         std::printf("Error: could not open config file '%s'!\n", path.c_str());
 }
@@ -37,6 +36,18 @@ long long windowSideValue(const std::string& text)
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
+bool endsInSeparator(const std::string& folder)
+{
+    return !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+}
+
+std::string realText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
 }  // namespace
 
 ConfigReader& ConfigReader::instance()
@@ -45,28 +56,49 @@ ConfigReader& ConfigReader::instance()
     return *the;
 }
 
-void ConfigReader::registerKeys(const std::string& path)
+void ConfigReader::registerKeys()
 {
     KeywordLineReader& r = reader;
     // A size of 0 is refused with its message, and so is one no window can
-    // have; the setting keeps its value.
-    auto size = [&r, path](int32_t Engine::*setting, const char* key, const char* rejected) {
-        return [&r, path, setting, key, rejected]() {
-            const std::string text = r.nextNumberText();
-            const long long value = windowSideValue(text);
-            if (value == 0)
-                std::printf("%s", rejected);
-            else if (value < 1 || value > kMaxWindowSide)
-                reportError(path, "%s %s is out of range: give it a value from 1 to %d.\n", key, text.c_str(),
-                            kMaxWindowSide);
-            else
+    // have or one that is not a whole number; the setting keeps its value.
+    auto size = [&r](int32_t Engine::*setting, const char* key, const char* rejected) {
+        return [&r, setting, key, rejected]() {
+            const NumberWord word = r.nextWholeNumber();
+            const long long value = windowSideValue(word.scanned);
+            if (word.missing || (!word.wellFormed && !word.outOfRange)) {
+                if (value == 0)
+                    std::printf("%s", rejected);
+                if (word.missing)
+                    r.error("%s has no value: give it a value from 1 to %d.", key, kMaxWindowSide);
+                else
+                    r.warnNotANumber(word, true, key, std::to_string(Engine::engine->*setting));
+            } else if (value < 1 || value > kMaxWindowSide) {
+                if (value == 0)
+                    std::printf("%s", rejected);
+                r.error("%s %s is out of range: give it a value from 1 to %d.", key, word.text.c_str(), kMaxWindowSide);
+            } else {
                 Engine::engine->*setting = static_cast<int32_t>(value);
+            }
         };
     };
-    auto folder = [&r](std::string Engine::*setting, const char* stored) {
-        return [&r, setting, stored]() {
+    auto flag = [&r](bool Engine::*setting) {
+        return [&r, setting]() {
+            int32_t value = Engine::engine->*setting ? 1 : 0;
+            if (r.readInt(value))
+                Engine::engine->*setting = value != 0;
+        };
+    };
+    // File names are put straight after the folder, so one without its
+    // separator runs into them.
+    auto folder = [&r](std::string Engine::*setting, const char* key, const char* stored, const char* example) {
+        return [&r, setting, key, stored, example]() {
             Engine::engine->*setting = r.nextWord();
-            std::printf(stored, (Engine::engine->*setting).c_str());
+            const std::string& value = Engine::engine->*setting;
+            std::printf(stored, value.c_str());
+            if (!value.empty() && !endsInSeparator(value))
+                r.warn("%s '%s' does not end in a folder separator: file names are appended to it as written "
+                       "('%s' is opened as '%s%s'); end it with '\\' or '/'.",
+                       key, value.c_str(), example, value.c_str(), example);
         };
     };
 
@@ -75,28 +107,50 @@ void ConfigReader::registerKeys(const std::string& path)
     r.registerKeyword("renderHeight",
                       size(&Engine::renderHeight, "renderHeight", "Error in config, could not read renderHeight.\n"));
     r.registerKeyword("fboLightScatteringRatio", [&r]() {
-        int value = truncatedRatio(r.nextFloat());
-        if (value == 0)
-            std::printf("Error in config, could not read FBO light scattering ratio.\n");
-        else
+        const char* rejected = "Error in config, could not read FBO light scattering ratio.\n";
+        const NumberWord word = r.nextReal();
+        const int value = truncatedRatio(word.floatValue);
+        if (!word.missing && !word.wellFormed) {
+            if (value == 0)
+                std::printf("%s", rejected);
+            r.warnNotANumber(word, false, "fboLightScatteringRatio",
+                             std::to_string(Engine::engine->fboLightScatteringRatio));
+        } else if (value == 0) {
+            std::printf("%s", rejected);
+            r.error("fboLightScatteringRatio %s is out of range: give it a value whose whole part is from 1 to %d.",
+                    word.missing ? "(no value)" : word.text.c_str(), INT_MAX);
+        } else if (word.floatValue >= 2147483648.0f) {
+            r.error("fboLightScatteringRatio %s is out of range: give it a value whose whole part is from 1 to %d.",
+                    word.text.c_str(), INT_MAX);
+        } else {
             Engine::engine->fboLightScatteringRatio = value;
+        }
     });
     r.registerKeyword("fboShadowBuffersRatio", [&r]() {
-        float value = r.nextFloat();
-        if (value == 0.0f)
-            std::printf("Error in config, could not read FBO shadow buffer ratio.\n");
-        else
-            Engine::engine->fboShadowBuffersRatio = value;
+        const char* rejected = "Error in config, could not read FBO shadow buffer ratio.\n";
+        const NumberWord word = r.nextReal();
+        if (!word.missing && !word.wellFormed) {
+            if (word.floatValue == 0.0f)
+                std::printf("%s", rejected);
+            r.warnNotANumber(word, false, "fboShadowBuffersRatio", realText(Engine::engine->fboShadowBuffersRatio));
+        } else if (word.floatValue == 0.0f) {
+            std::printf("%s", rejected);
+            r.error("fboShadowBuffersRatio %s is out of range: give it a value greater than 0 (0.5 gives shadow "
+                    "maps twice the window size).",
+                    word.missing ? "(no value)" : word.text.c_str());
+        } else {
+            Engine::engine->fboShadowBuffersRatio = word.floatValue;
+        }
     });
-    r.registerKeyword("lightScatteringActivated", [&r]() {
-        Engine::engine->lightScatteringActivated = r.nextInt() != 0;
-    });
-    r.registerKeyword("renderFullScreen", [&r]() { Engine::engine->renderFullScreen = r.nextInt() != 0; });
-    r.registerKeyword("textureMipmaps", [&r]() { Engine::engine->textureMipmaps = r.nextInt() != 0; });
-    r.registerKeyword("shaderFolder", folder(&Engine::shaderFolder, "folder path = '%s'\n"));
-    r.registerKeyword("modelFolder", folder(&Engine::modelFolder, "model path = '%s'\n"));
+    r.registerKeyword("lightScatteringActivated", flag(&Engine::lightScatteringActivated));
+    r.registerKeyword("renderFullScreen", flag(&Engine::renderFullScreen));
+    r.registerKeyword("textureMipmaps", flag(&Engine::textureMipmaps));
+    r.registerKeyword("shaderFolder", folder(&Engine::shaderFolder, "shaderFolder", "folder path = '%s'\n",
+                                                   "creature_vertexShader_shadow.glsl"));
+    r.registerKeyword("modelFolder", folder(&Engine::modelFolder, "modelFolder", "model path = '%s'\n", "creature.md5mesh"));
     r.registerKeyword("antiAliasing", [&r]() {
-        antiAliasing = r.nextInt();
+        if (!r.readInt(antiAliasing))
+            return;
         std::printf("AA = %dx\n", antiAliasing);
     });
 }

@@ -22,6 +22,6 @@ public:
     KeywordLineReader reader;
 
 private:
-    // path names the file in the lines that refuse a value.
-    void registerKeys(const std::string& path);
+    // The lines that refuse a value name reader.fileName and the line.
+    void registerKeys();
 };

@@ -3,10 +3,13 @@
 #include "scene/KeywordLineReader.h"
 #include "scene/Surface.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 class Light;
 class Creature;
+class Material;
 
 // Reads ".\cfg\scene.txt": lights, material files, creatures and the surfaces
 // of the room, appended to the Engine's lists in file order. Makes no GL call.
@@ -17,13 +20,14 @@ public:
     // The one reader; created (and the scene file read) on the first request.
     static SceneReader& instance();
 
-    // Registers the seventeen keywords; reads nothing yet.
+    // Registers the keywords; reads nothing yet.
     SceneReader();
 
     // Reads the file at path; a missing file prints the open message.
     void readFile(const std::string& path = kPath);
-    // Reads scene text already in memory, as readFile does after opening.
-    void readText(const std::string& text);
+    // Reads scene text already in memory, as readFile does after opening;
+    // path names the file in warnings.
+    void readText(const std::string& text, const std::string& path = kPath);
 
     Light* currentLight = nullptr;
     Creature* currentCreature = nullptr;
@@ -32,9 +36,22 @@ public:
     KeywordLineReader reader;
 
 private:
+    // A surface line whose material no file read so far defined.
+    struct MissedMaterial {
+        int32_t line;
+        std::string name;
+    };
+
     void registerKeywords();
+    // What only the whole scene can tell: materials defined after the
+    // surfaces that name them, and the cost of lights past the first.
+    void finishScene();
+    void hintCutMaterialName(int32_t line, const std::string& name, const Material& cut);
+
+    std::vector<MissedMaterial> missedMaterials;
+    // The scene line of the first material entry naming each file.
+    std::map<std::string, int32_t> materialLines;
     void readLight();
-    void readColour(float* rgba);
     void readCreature();
     void readSurface(SurfaceKind kind);
 };

@@ -23,18 +23,21 @@ void Surface::readOptions(KeywordLineReader& r)
         r.readWord();
         const std::string option = r.token;
         r.clearToken();
+        // A value that is not a number is reported and the option keeps its value.
+        const std::string what = r.keyword + " " + option;
         if (option == "-min") {
-            min = r.nextFloat3();
+            r.readFloat3(min, what.c_str());
         } else if (option == "-max") {
-            max = r.nextFloat3();
+            r.readFloat3(max, what.c_str());
         } else if (option == "-normal") {
-            normal = r.nextFloat3();
+            r.readFloat3(normal, what.c_str());
         } else if (option == "-densityX") {
-            densityX = r.nextInt();
+            r.readInt(densityX, what.c_str());
         } else if (option == "-densityY") {
-            densityY = r.nextInt();
+            r.readInt(densityY, what.c_str());
         } else if (option == "-material") {
             const std::string name = r.nextWord();
+            materialName = name;
             material = MaterialLibrary::instance()->find(name);
             if (!material)
                 std::printf("Error could not load material '%s'.\n", name.c_str());

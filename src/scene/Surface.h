@@ -3,6 +3,7 @@
 #include "core/Types.h"
 
 #include <cstdint>
+#include <string>
 
 class KeywordLineReader;
 class Material;
@@ -28,6 +29,8 @@ public:
     Float3 max;
     Float3 normal;  // used as given, not normalised
     Material* material = nullptr;
+    // The name the line gave after -material, found or not.
+    std::string materialName;
     // A line without the option repeats the texture once along that edge.
     int32_t densityX = 1;
     int32_t densityY = 1;

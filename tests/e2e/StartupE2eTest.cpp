@@ -104,10 +104,13 @@ TEST_F(StartupE2e, RejectedSizeKeepsDefaultAndEscapeQuits)
     EXPECT_EQ(window.height, 600);
 
     Transcript transcript;
-    transcript.config = {"Error in config, could not read renderWidth.",
-                         "Error: '.\\cfg\\config.txt': renderWidth 100000 is out of range: give it a value from 1 to 16383.",
-                         "Error: '.\\cfg\\config.txt': renderHeight 4294967776 is out of range: give it a value from 1 "
-                         "to 16383."};
+    transcript.config = {
+        "Error in config, could not read renderWidth.",
+        "Warning: '.\\cfg\\config.txt': line 1: renderWidth '+800' is not a whole number: write digits, with '-' "
+        "before a negative one; it stays 1024.",
+        "Error: '.\\cfg\\config.txt': line 2: renderWidth 100000 is out of range: give it a value from 1 to 16383.",
+        "Error: '.\\cfg\\config.txt': line 4: renderHeight 4294967776 is out of range: give it a value from 1 to "
+        "16383."};
     expectTranscript(transcript);
 }
 
@@ -272,8 +275,19 @@ TEST_F(StartupE2e, ModelTooLargeForMemoryLeavesThatCreatureEmpty)
     transcript.initialise.insert(transcript.initialise.end(), {
         "Loading 2 creatures.",
         "Error: '.\\models\\huge.md5mesh': there is not enough memory to load it: the creature is left empty.",
+        "Warning: '.\\models\\twomeshes.md5mesh': line 11: joint 2 is cut short: it gives 1 of its 8 values, the rest "
+        "are read as 0; write the whole line.",
         "Shader 'models/test/skin'was NOT found in the library:",
+        "Warning: '.\\models\\twomeshes.md5mesh': creature 1, mesh 0 looks for the material 'models/test/skin', which "
+        "no material file defines (the scene's material files define none); the mesh is drawn without its material. "
+        "Name a material exactly as the shader line does (letter case and folders included), in a material file the "
+        "scene lists.",
         "Shader 'models/test/eyes'was NOT found in the library:",
+        "Warning: '.\\models\\twomeshes.md5mesh': creature 1, mesh 1 looks for the material 'models/test/eyes', which "
+        "no material file defines (the scene's material files define none); the mesh is drawn without its material. "
+        "Name a material exactly as the shader line does (letter case and folders included), in a material file the "
+        "scene lists.",
+        "Creature 1 '.\\models\\twomeshes.md5mesh': 2 meshes, 4 joints, 7 vertices, 5.0 units high; no animation.",
         "Loading 0 surfaces.",
     });
     expectTranscript(transcript);

@@ -6,6 +6,7 @@
 #include "scene/SceneReader.h"
 #include "scene/Surface.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SceneReader reader;
     reader.readText(std::string(reinterpret_cast<const char*>(data), size));
 
+    // What the readers let through is what the frame may trust.
+    for (const Light* light : engine->lights)
+        if (light->type != 0 && light->type != 1)
+            __builtin_trap();
+    for (const Creature* creature : engine->creatures) {
+        if (!(creature->uniformScale > 0.0f) || !std::isfinite(creature->uniformScale))
+            __builtin_trap();
+        for (size_t i = 0; i < creature->hiddenMeshes.size(); ++i) {
+            if (creature->hiddenMeshes[i] < 0)
+                __builtin_trap();
+            for (size_t j = 0; j < i; ++j)
+                if (creature->hiddenMeshes[j] == creature->hiddenMeshes[i])
+                    __builtin_trap();
+        }
+    }
     for (Surface* surface : engine->surfaces) {
         surface->computeGeometry();
         delete surface;

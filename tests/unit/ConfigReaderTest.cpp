@@ -37,68 +37,179 @@ const std::string kHeightError = "Error in config, could not read renderHeight."
 const std::string kScatterRatioError = "Error in config, could not read FBO light scattering ratio.";
 const std::string kShadowRatioError = "Error in config, could not read FBO shadow buffer ratio.";
 
-std::string outOfRange(const std::string& key, const std::string& value)
+const std::string kFile = "'.\\cfg\\config.txt': ";
+
+std::string errorAt(int line, const std::string& what)
 {
-    return "Error: '.\\cfg\\config.txt': " + key + " " + value + " is out of range: give it a value from 1 to 16383.";
+    return "Error: " + kFile + "line " + std::to_string(line) + ": " + what;
 }
+
+std::string warningAt(int line, const std::string& what)
+{
+    return "Warning: " + kFile + "line " + std::to_string(line) + ": " + what;
+}
+
+std::string outOfRange(int line, const std::string& key, const std::string& value)
+{
+    return errorAt(line, key + " " + value + " is out of range: give it a value from 1 to 16383.");
+}
+
+std::string notWhole(int line, const std::string& key, const std::string& value, const std::string& kept)
+{
+    return warningAt(line, key + " '" + value + "' is not a whole number: write digits, with '-' before a negative "
+                                                "one; it stays " + kept + ".");
+}
+
+std::string notReal(int line, const std::string& key, const std::string& value, const std::string& kept)
+{
+    return warningAt(line, key + " '" + value + "' is not a number: write digits and one '.', with '-' before a "
+                                                "negative one and no exponent; it stays " + kept + ".");
+}
+
+std::string noSeparator(int line, const std::string& key, const std::string& value, const std::string& example)
+{
+    return warningAt(line, key + " '" + value + "' does not end in a folder separator: file names are appended to "
+                                                "it as written ('" + example + "' is opened as '" + value + example +
+                               "'); end it with '\\' or '/'.");
+}
+
+const std::string kShaderExample = "creature_vertexShader_shadow.glsl";
+const std::string kModelExample = "creature.md5mesh";
 
 // 1023 characters fill one line buffer; the rest of the line is read as a line of its own.
 const std::string kFullBuffer(1023, 'x');
 
 const ConfigCase kCases[] = {
     {"ValueThenComment", "renderWidth 1280 // wide\r\n", [](Settings& s) { s.renderWidth = 1280; }, {}},
-    {"CommentBeforeValue", "renderWidth // 1280\r\n", [](Settings&) {}, {kWidthError}},
+    {"CommentBeforeValue", "renderWidth // 1280\r\n", [](Settings&) {},
+     {kWidthError, errorAt(1, "renderWidth has no value: give it a value from 1 to 16383.")}},
     {"CommentAndBlankLinesSayNothing", "// renderWidth 1280\r\n  \t // x\r\n \t\r\n\r\n\n", [](Settings&) {}, {}},
-    {"CapitalisedKeyIgnored", "RenderWidth 1280\r\n", [](Settings&) {}, {}},
-    {"KeyGluedToValueIgnored", "renderWidth=1280\r\nrenderWidth1280\r\n", [](Settings&) {}, {}},
+    {"CapitalisedKeyIgnoredWithTheKeyNamed", "RenderWidth 1280\r\n", [](Settings&) {},
+     {warningAt(1, "unknown keyword 'RenderWidth' (did you mean 'renderWidth'? keywords are case-sensitive); the "
+                   "line is ignored.")}},
+    {"KeyGluedToValueIgnoredWithAHint", "renderWidth=1280\r\nrenderWidth1280\r\n", [](Settings&) {},
+     {warningAt(1, "unknown keyword 'renderWidth=1280' (put a blank between 'renderWidth' and its value); the line "
+                   "is ignored."),
+      warningAt(2, "unknown keyword 'renderWidth1280' (put a blank between 'renderWidth' and its value); the line "
+                   "is ignored.")}},
+    {"MisspeltKeysNamedWithTheNearest",
+     "// settings\r\n\r\nrenderWidht 800\r\nantialiasing 2\r\nmodelFoldr x\\\r\nlight 0\r\nzz 1\r\n",
+     [](Settings&) {},
+     {warningAt(3, "unknown keyword 'renderWidht' (did you mean 'renderWidth'?); the line is ignored."),
+      warningAt(4, "unknown keyword 'antialiasing' (did you mean 'antiAliasing'? keywords are case-sensitive); the "
+                   "line is ignored."),
+      warningAt(5, "unknown keyword 'modelFoldr' (did you mean 'modelFolder'?); the line is ignored."),
+      warningAt(6, "unknown keyword 'light'; the line is ignored."),
+      warningAt(7, "unknown keyword 'zz'; the line is ignored.")}},
+    {"ByteOrderMarkNamedAndTheFirstLineIgnored", "\xEF\xBB\xBFrenderWidth 800\r\nrenderHeight 600\r\n",
+     [](Settings& s) { s.renderHeight = 600; },
+     {warningAt(1, "the file starts with a byte-order mark, so its first word 'renderWidth' is not read as a "
+                   "keyword; save the file without one.")}},
     {"TabSeparatesKeyAndValue", "\trenderWidth\t\t1280\r\n", [](Settings& s) { s.renderWidth = 1280; }, {}},
-    {"WidthFromModeString", "renderWidth 800x600\r\n", [](Settings& s) { s.renderWidth = 800; }, {}},
-    {"WidthWithPlusRejected", "renderWidth +800\r\n", [](Settings&) {}, {kWidthError}},
-    {"WidthZeroAndLetterRejected", "renderWidth 0\r\nrenderWidth wide\r\n", [](Settings&) {}, {kWidthError, kWidthError}},
-    {"WidthMissingValueRejected", "renderWidth\r\n", [](Settings&) {}, {kWidthError}},
+    // A value with characters left over is not taken in part: the size stays.
+    {"WidthFromModeStringRefused", "renderWidth 800x600\r\nrenderHeight 600px\r\nrenderWidth 1e308\r\n",
+     [](Settings&) {},
+     {notWhole(1, "renderWidth", "800x600", "1024"), notWhole(2, "renderHeight", "600px", "768"),
+      notWhole(3, "renderWidth", "1e308", "1024")}},
+    {"WidthNotWholeRefused", "renderWidth 1.5\r\nrenderWidth 640.\r\nrenderWidth 6-4\r\n", [](Settings&) {},
+     {notWhole(1, "renderWidth", "1.5", "1024"), notWhole(2, "renderWidth", "640.", "1024"),
+      notWhole(3, "renderWidth", "6-4", "1024")}},
+    {"WidthWithPlusRejected", "renderWidth +800\r\n", [](Settings&) {},
+     {kWidthError, notWhole(1, "renderWidth", "+800", "1024")}},
+    {"WidthZeroAndLetterRejected", "renderWidth 0\r\nrenderWidth wide\r\nrenderWidth nan\r\n", [](Settings&) {},
+     {kWidthError, outOfRange(1, "renderWidth", "0"), kWidthError, notWhole(2, "renderWidth", "wide", "1024"),
+      kWidthError, notWhole(3, "renderWidth", "nan", "1024")}},
+    {"WidthMissingValueRejected", "renderWidth\r\n", [](Settings&) {},
+     {kWidthError, errorAt(1, "renderWidth has no value: give it a value from 1 to 16383.")}},
     {"SizesNoWindowCanHaveRejected", "renderWidth -5\r\nrenderHeight -7\r\nrenderWidth 100000\r\nrenderHeight 16384\r\n",
      [](Settings&) {},
-     {outOfRange("renderWidth", "-5"), outOfRange("renderHeight", "-7"), outOfRange("renderWidth", "100000"),
-      outOfRange("renderHeight", "16384")}},
+     {outOfRange(1, "renderWidth", "-5"), outOfRange(2, "renderHeight", "-7"), outOfRange(3, "renderWidth", "100000"),
+      outOfRange(4, "renderHeight", "16384")}},
     {"SizesAtTheLimitsStored", "renderWidth 16383\r\nrenderHeight 1\r\n",
      [](Settings& s) { s.renderWidth = 16383; s.renderHeight = 1; }, {}},
     // 2^32 + 640 and 2^32 + 480: a wrapping conversion would take them for 640 by 480.
     {"SizesBeyondIntRangeRejected", "renderWidth 4294967936\r\nrenderHeight 4294967776\r\nrenderHeight " +
          std::string(30, '9') + "\r\nrenderWidth -" + std::string(30, '9') + "\r\n",
      [](Settings&) {},
-     {outOfRange("renderWidth", "4294967936"), outOfRange("renderHeight", "4294967776"),
-      outOfRange("renderHeight", std::string(30, '9')), outOfRange("renderWidth", "-" + std::string(30, '9'))}},
+     {outOfRange(1, "renderWidth", "4294967936"), outOfRange(2, "renderHeight", "4294967776"),
+      outOfRange(3, "renderHeight", std::string(30, '9')), outOfRange(4, "renderWidth", "-" + std::string(30, '9'))}},
     {"SizeOutOfRangeKeepsPrevious", "renderWidth 800\r\nrenderWidth 20000\r\n", [](Settings& s) { s.renderWidth = 800; },
-     {outOfRange("renderWidth", "20000")}},
-    {"HeightRejected", "renderHeight x\r\n", [](Settings&) {}, {kHeightError}},
+     {outOfRange(2, "renderWidth", "20000")}},
+    {"HeightRejected", "renderHeight x\r\n", [](Settings&) {}, {kHeightError, notWhole(1, "renderHeight", "x", "768")}},
     {"ScatterRatioTruncated", "fboLightScatteringRatio 5\r\nfboLightScatteringRatio 2.9\r\n", [](Settings&) {}, {}},
     {"ScatterRatioThreeAndAHalf", "fboLightScatteringRatio 3.5\r\n", [](Settings& s) { s.fboLightScatteringRatio = 3; }, {}},
-    {"ScatterRatioHalfRejected", "fboLightScatteringRatio 0.5\r\n", [](Settings&) {}, {kScatterRatioError}},
+    {"ScatterRatioHalfRejected", "fboLightScatteringRatio 0.5\r\n", [](Settings&) {},
+     {kScatterRatioError,
+      errorAt(1, "fboLightScatteringRatio 0.5 is out of range: give it a value whose whole part is from 1 to 2147483647.")}},
     {"ScatterRatioRejectedKeepsPrevious", "fboLightScatteringRatio 4\r\nfboLightScatteringRatio 0.5\r\n",
-     [](Settings& s) { s.fboLightScatteringRatio = 4; }, {kScatterRatioError}},
+     [](Settings& s) { s.fboLightScatteringRatio = 4; },
+     {kScatterRatioError,
+      errorAt(2, "fboLightScatteringRatio 0.5 is out of range: give it a value whose whole part is from 1 to 2147483647.")}},
+    {"ScatterRatioWithLeftoversRefused", "fboLightScatteringRatio 4\r\nfboLightScatteringRatio 3x\r\n"
+                                         "fboLightScatteringRatio 0.5.5\r\n",
+     [](Settings& s) { s.fboLightScatteringRatio = 4; },
+     {notReal(2, "fboLightScatteringRatio", "3x", "4"), kScatterRatioError,
+      notReal(3, "fboLightScatteringRatio", "0.5.5", "4")}},
     {"ScatterRatioNegativeTruncatedTowardZero", "fboLightScatteringRatio -2.9\r\n",
      [](Settings& s) { s.fboLightScatteringRatio = -2; }, {}},
-    {"ScatterRatioTooLargeSaturates", "fboLightScatteringRatio " + std::string(60, '9') + "\r\n",
-     [](Settings& s) { s.fboLightScatteringRatio = 2147483647; }, {}},
+    // Finite as a float but too large for the int it is stored in, and beyond a float at all.
+    {"ScatterRatioTooLargeRefused",
+     "fboLightScatteringRatio 3000000000\r\nfboLightScatteringRatio " + std::string(60, '9') + "\r\n",
+     [](Settings&) {},
+     {errorAt(1, "fboLightScatteringRatio 3000000000 is out of range: give it a value whose whole part is from 1 to 2147483647."),
+      warningAt(2, "fboLightScatteringRatio '" + std::string(60, '9') +
+                       "' is beyond the range of a 32-bit float; it stays 2.")}},
+    {"ScatterRatioLargestWholeStored", "fboLightScatteringRatio 2147483520\r\n",
+     [](Settings& s) { s.fboLightScatteringRatio = 2147483520; }, {}},
     {"ShadowRatioQuarter", "fboShadowBuffersRatio 0.25\r\n", [](Settings& s) { s.fboShadowBuffersRatio = 0.25f; }, {}},
-    {"ShadowRatioZeroRejected", "fboShadowBuffersRatio 0.0\r\n", [](Settings&) {}, {kShadowRatioError}},
-    {"ScatteringYesIsFalse", "lightScatteringActivated 1\r\nlightScatteringActivated yes\r\n", [](Settings&) {}, {}},
+    {"ShadowRatioZeroRejected", "fboShadowBuffersRatio 0.0\r\n", [](Settings&) {},
+     {kShadowRatioError, errorAt(1, "fboShadowBuffersRatio 0.0 is out of range: give it a value greater than 0 "
+                                    "(0.5 gives shadow maps twice the window size).")}},
+    {"ShadowRatioWithExponentRefused", "fboShadowBuffersRatio 0.25\r\nfboShadowBuffersRatio 1e-30\r\n"
+                                       "fboShadowBuffersRatio inf\r\n",
+     [](Settings& s) { s.fboShadowBuffersRatio = 0.25f; },
+     {notReal(2, "fboShadowBuffersRatio", "1e-30", "0.25"), kShadowRatioError,
+      notReal(3, "fboShadowBuffersRatio", "inf", "0.25")}},
+    {"ShadowRatioEdgeValuesReadAsEver", "fboShadowBuffersRatio .5\r\nfboShadowBuffersRatio -0.75\r\n",
+     [](Settings& s) { s.fboShadowBuffersRatio = -0.75f; }, {}},
+    // Not a number: the previous value stays, with a line; the Part's reading made it false.
+    {"ScatteringYesKeepsThePreviousValue", "lightScatteringActivated 1\r\nlightScatteringActivated yes\r\n",
+     [](Settings& s) { s.lightScatteringActivated = true; },
+     {notWhole(2, "lightScatteringActivated", "yes", "1")}},
+    {"FlagsAndAntiAliasingBeyondIntRefused",
+     "renderFullScreen 4294967296\r\nantiAliasing 99999999999\r\nantiAliasing 4x\r\n",
+     [](Settings&) {},
+     {warningAt(1, "renderFullScreen '4294967296' is beyond the range of a 32-bit integer; it stays 0."),
+      warningAt(2, "antiAliasing '99999999999' is beyond the range of a 32-bit integer; it stays 1."),
+      notWhole(3, "antiAliasing", "4x", "1")}},
     {"ScatteringAndFullScreenOn", "lightScatteringActivated 1\r\nrenderFullScreen 2\r\n",
      [](Settings& s) { s.lightScatteringActivated = true; s.renderFullScreen = true; }, {}},
     {"AntiAliasingWithoutValue", "antiAliasing\r\n", [](Settings& s) { s.antiAliasing = 0; }, {"AA = 0x"}},
     {"AntiAliasingFour", "antiAliasing 4 // samples\r\n", [](Settings& s) { s.antiAliasing = 4; }, {"AA = 4x"}},
     {"FolderWithSpaceCut", "shaderFolder my shaders\\\r\nmodelFolder C:\\my models\\\r\n",
      [](Settings& s) { s.shaderFolder = "my"; s.modelFolder = "C:\\my"; },
-     {"folder path = 'my'", "model path = 'C:\\my'"}},
+     {"folder path = 'my'", noSeparator(1, "shaderFolder", "my", kShaderExample), "model path = 'C:\\my'",
+      noSeparator(2, "modelFolder", "C:\\my", kModelExample)}},
+    {"FolderWithSlashOrEmptyNeedsNoSeparator", "shaderFolder ./glsl/\r\nmodelFolder ./models/sample\nshaderFolder\n",
+     [](Settings& s) { s.shaderFolder = ""; s.modelFolder = "./models/sample"; },
+     {"folder path = './glsl/'", "model path = './models/sample'",
+      noSeparator(2, "modelFolder", "./models/sample", kModelExample), "folder path = ''"}},
     {"FolderEmptyWhenKeyEndsLine", "shaderFolder\r\nmodelFolder",
      [](Settings& s) { s.shaderFolder = ""; s.modelFolder = ""; }, {"folder path = ''", "model path = ''"}},
     {"RepeatedKeyLaterAcceptedWins", "renderWidth 800\r\nrenderWidth 0\r\nrenderWidth 640\r\nrenderWidth +1\r\n",
-     [](Settings& s) { s.renderWidth = 640; }, {kWidthError, kWidthError}},
+     [](Settings& s) { s.renderWidth = 640; },
+     {kWidthError, outOfRange(2, "renderWidth", "0"), kWidthError, notWhole(4, "renderWidth", "+1", "640")}},
     {"CrlfAndBareLfLines", "shaderFolder sh\\\nmodelFolder mo\\\r\nrenderHeight 600\nrenderWidth 700",
      [](Settings& s) { s.shaderFolder = "sh\\"; s.modelFolder = "mo\\"; s.renderHeight = 600; s.renderWidth = 700; },
      {"folder path = 'sh\\'", "model path = 'mo\\'"}},
-    {"LongLineRemainderIsALineOfItsOwn", kFullBuffer + "renderWidth 640\r\n", [](Settings& s) { s.renderWidth = 640; }, {}},
-    {"LongLineCutAfterFullBuffer", std::string(1010, ' ') + "renderWidth 640\r\n", [](Settings& s) { s.renderWidth = 6; }, {}},
+    {"LongLineRemainderIsALineOfItsOwn", kFullBuffer + "renderWidth 640\r\n", [](Settings& s) { s.renderWidth = 640; },
+     {warningAt(1, "unknown keyword '" + std::string(60, 'x') + "...'; the line is ignored.")}},
+    // The line's number stays for its rest, and the line after it is line 2.
+    {"LongLineCutAfterFullBuffer", std::string(1010, ' ') + "renderWidth 640\r\nrenderWidht 5\r\n",
+     [](Settings& s) { s.renderWidth = 6; },
+     {warningAt(1, "is longer than 1023 characters: its rest is read as a line of its own, and its first word "
+                   "'40' is not a keyword; keep lines shorter."),
+      warningAt(2, "unknown keyword 'renderWidht' (did you mean 'renderWidth'?); the line is ignored.")}},
     {"AllNineKeys",
      "renderWidth 800\r\nrenderHeight 600\r\nfboLightScatteringRatio 4\r\nfboShadowBuffersRatio 1.5\r\n"
      "lightScatteringActivated 1\r\nrenderFullScreen 1\r\nshaderFolder .\\glsl\\\r\n"

@@ -347,11 +347,12 @@ TEST(CreatureAdvanceAnimation, NotesTheFramesItBlendsAndLeavesTheSkinToSkinMeshe
     EXPECT_EQ(together.meshPositions[0], creature.meshPositions[0]);
     EXPECT_NE(bindPose, creature.meshPositions[0]);
 
-    // Past the last frame the time restarts and the pose (and its frames) stay.
+    // Past the last frame the time carries over into the next loop: 9.6 is 0.6.
     creature.advanceAnimation(300);
-    EXPECT_EQ(0.0f, creature.animationTime);
-    EXPECT_EQ(2, creature.poseFrames[0]);
-    EXPECT_FALSE(creature.skinPending);
+    EXPECT_NEAR(0.6f, creature.animationTime, 1e-5f);
+    EXPECT_EQ(0, creature.poseFrames[0]);
+    EXPECT_EQ(1, creature.poseFrames[1]);
+    EXPECT_TRUE(creature.skinPending);
     creature.animation = nullptr;
     together.animation = nullptr;
 }

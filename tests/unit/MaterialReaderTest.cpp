@@ -63,9 +63,9 @@ const ReaderCase readerCases[] = {
      {"mat\n{\n\tblend add diffusemap mid.tga rgb 1\n}\n"},
      {{"mat", "", "mid.tga", "", "", ""}},
      0},
-    {"bumpmap without addnormals records nothing",
+    {"bumpmap without addnormals names the normal map itself",
      {"mat\n{\n\tbumpmap plain_local.tga\n}\n"},
-     {{"mat", "", "", "", "", ""}},
+     {{"mat", "", "", "", "plain_local.tga", ""}},
      0},
     {"addnormals drops exactly one word before the height file",
      {"mat\n{\n\tbumpmap addnormals n.tga anything h.tga 2\n}\n"},
@@ -83,9 +83,10 @@ const ReaderCase readerCases[] = {
      {"mat\n{\n\tmap\t(textures/a/b.tga)\n}\n"},
      {{"mat", "textures/a/b.tga", "", "", "", ""}},
      0},
-    {"keywords in another letter case are ignored",
-     {"mat\n{\n\tDiffuseMap x.tga\n\tMAP y.tga\n\tSpecularmap z.tga\n}\n"},
-     {{"mat", "", "", "", "", ""}},
+    {"keywords match in any letter case",
+     {"mat\n{\n\tDiffuseMap x.tga\n\tMAP y.tga\n\tSpecularmap z.tga\n"
+      "\tBumpMap AddNormals(n.tga, HeightMap(h.tga, 4))\n}\n"},
+     {{"mat", "y.tga", "x.tga", "z.tga", "n.tga", "h.tga"}},
      0},
     {"comment line records nothing and never names a material",
      {"mat\n// not a name\n{\n// diffusemap commented.tga\n}\n"},
@@ -206,6 +207,114 @@ TEST_P(MaterialReaderTable, BuildsMaterials)
 
 INSTANTIATE_TEST_SUITE_P(Texts, MaterialReaderTable, testing::ValuesIn(readerCases));
 
+// The words beyond the image names, on the real reader: one material per case.
+struct WordCase {
+    const char* label;
+    std::string body;  // the lines between the braces
+    std::string bump;
+    std::string height;
+    std::string map;
+    std::string diffuse;
+    float alphaTest;
+    bool twoSided;
+    bool normalGreenUp;
+    std::string printed;  // %d stands for the line of the warning
+};
+
+std::ostream& operator<<(std::ostream& out, const WordCase& c) { return out << c.label; }
+
+std::string alphaWarning(const char* value, const char* kept)
+{
+    return std::string("Warning: 'words.mtr': line %d: alphatest '") + value +
+           "' is not a number from 0 to 1: write one such as 0.5; material 'mat' keeps alpha test " + kept +
+           " (0 is off).\n";
+}
+
+const WordCase wordCases[] = {
+    {"nothing new: all off", "\tdiffusemap d.tga\n", "", "", "", "d.tga", 0.0f, false, false, ""},
+    {"normalmap names the normal map", "\tnormalmap n_local.tga\n", "n_local.tga", "", "", "", 0.0f, false, false, ""},
+    {"normalmap in another case", "\tNormalMap n.tga\n", "n.tga", "", "", "", 0.0f, false, false, ""},
+    {"plain bumpmap names the normal map", "\tbumpMap b_local.tga\n", "b_local.tga", "", "", "", 0.0f, false, false,
+     ""},
+    {"a later normal map wins", "\tbumpmap addnormals(a.tga, heightmap(h.tga, 2))\n\tnormalmap b.tga\n", "b.tga",
+     "h.tga", "", "", 0.0f, false, false, ""},
+    {"a bare blend bumpmap keeps the normal map", "\tnormalmap first.tga\n\tblend bumpmap\n\tmap b_local.tga\n",
+     "first.tga", "", "b_local.tga", "", 0.0f, false, false, ""},
+    {"bumpmap before another image keyword leaves it to that keyword", "\tblend bumpmap map x.tga\n", "", "",
+     "x.tga", "", 0.0f, false, false, ""},
+    {"bumpmap of a height map alone records nothing", "\tbumpmap heightmap(h.tga, 4)\n", "", "", "", "", 0.0f,
+     false, false, ""},
+    {"normalmap at the end of the line keeps what was there", "\tnormalmap n.tga\n\tnormalmap\n", "n.tga", "", "",
+     "", 0.0f, false, false, ""},
+    {"alphatest threshold", "\tdiffusemap grill.tga\n\talphatest 0.5\n", "", "", "", "grill.tga", 0.5f, false,
+     false, ""},
+    {"alphaTest inside a stage, any case", "\t{\n\t\tblend diffusemap\n\t\tmap g.tga\n\t\tAlphaTest .25\n\t}\n", "",
+     "", "g.tga", "", 0.25f, false, false, ""},
+    {"alphatest 0 and 1 are its ends", "\talphatest 1\n\talphatest 0\n", "", "", "", "", 0.0f, false, false, ""},
+    {"alphatest not a threshold keeps the previous one", "\talphatest 0.75\n\talphatest parm3\n", "", "", "", "",
+     0.75f, false, false, alphaWarning("parm3", "0.75")},
+    {"alphatest above 1", "\talphatest 1.5\n", "", "", "", "", 0.0f, false, false, alphaWarning("1.5", "0")},
+    {"alphatest below 0", "\talphatest -0.1\n", "", "", "", "", 0.0f, false, false, alphaWarning("-0.1", "0")},
+    {"alphatest without a value", "\talphatest\n", "", "", "", "", 0.0f, false, false, alphaWarning("", "0")},
+    {"alphatest with leftovers", "\talphatest 0.5x\n", "", "", "", "", 0.0f, false, false, alphaWarning("0.5x", "0")},
+    {"twosided", "\ttwosided\n", "", "", "", "", 0.0f, true, false, ""},
+    {"twoSided among other words", "\tqer_editorimage e.tga twoSided translucent\n", "", "", "", "", 0.0f, true,
+     false, ""},
+    {"normalgreenup", "\tnormalmap n.tga\n\tnormalGreenUp\n", "n.tga", "", "", "", 0.0f, false, true, ""},
+    {"commented words count for nothing", "\t// twosided normalgreenup alphatest 0.5\n", "", "", "", "", 0.0f, false,
+     false, ""},
+    {"unknown words are still skipped without a word",
+     "\tnormalmaps x.tga\n\ttwo_sided\n\tsort decal\n\tpolygonOffset 1\n", "", "", "", "", 0.0f, false, false,
+     ""},
+};
+
+class MaterialWordTable : public testing::TestWithParam<WordCase> {};
+
+TEST_P(MaterialWordTable, ReadsTheWord)
+{
+    const WordCase& c = GetParam();
+    MaterialLibrary library;
+    const std::string text = "mat\n{\n" + c.body + "}\n";
+    const std::string printed = captureStdout([&] { library.readText(text, "words.mtr"); });
+    std::string expectedPrinted;
+    if (!c.printed.empty()) {
+        // The warning names the line of the word's value: the last line of the body.
+        int line = 2;
+        for (char ch : c.body)
+            line += ch == '\n';
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, c.printed.c_str(), line);
+        expectedPrinted = buffer;
+    }
+    EXPECT_EQ(printed, expectedPrinted);
+    const Material* material = library.find("mat");
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->bumpFilename, c.bump);
+    EXPECT_EQ(material->heightMapFilename, c.height);
+    EXPECT_EQ(material->mapFilename, c.map);
+    EXPECT_EQ(material->diffuseMapFilename, c.diffuse);
+    EXPECT_EQ(material->normalMapFilename, "");
+    EXPECT_EQ(material->alphaTest, c.alphaTest);
+    EXPECT_EQ(material->twoSided, c.twoSided);
+    EXPECT_EQ(material->normalGreenUp, c.normalGreenUp);
+    EXPECT_EQ(material->sourceFile, "words.mtr");
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, MaterialWordTable, testing::ValuesIn(wordCases));
+
+TEST(MaterialLibrary, FindCutAtBlank)
+{
+    MaterialLibrary library;
+    library.readText("01 - Default\n{\n}\n01\tdup\n{\n}\n012 x\n{\n}\nplain\n{\n}\n", "cut.mtr");
+    ASSERT_NE(library.findCutAtBlank("01"), nullptr);
+    EXPECT_EQ(library.findCutAtBlank("01")->sourceFile, "cut.mtr");
+    EXPECT_EQ(library.findCutAtBlank("012")->name, "012 x");
+    EXPECT_EQ(library.findCutAtBlank("0"), nullptr);
+    EXPECT_EQ(library.findCutAtBlank("plain"), nullptr);
+    EXPECT_EQ(library.findCutAtBlank(""), nullptr);
+    EXPECT_EQ(library.findCutAtBlank("zz"), nullptr);
+}
+
 TEST(MaterialLibrary, SameNameKeepsTheEarlierObjectAlive)
 {
     MaterialLibrary library;
@@ -255,7 +364,9 @@ TEST(MaterialLibraryVerbose, TracesEveryWordAndEveryFileName)
          "token bumpmap \nbumpFilename = 'n.tga' \nheightMapFilename = 'h.tga' \n"
          "token 4 \ntoken  \n"},
         {"bumpmap plain.tga",
-         "\n\nLexer just got 'bumpmap plain.tga'\ntoken bumpmap \n"},
+         "\n\nLexer just got 'bumpmap plain.tga'\ntoken bumpmap \nbumpFilename = 'plain.tga' \n"},
+        {"normalMap n.tga",
+         "\n\nLexer just got 'normalMap n.tga'\ntoken normalMap \nbumpFilename = 'n.tga' \n"},
         {"blend add // map hidden.tga",
          "\n\nLexer just got 'blend add // map hidden.tga'\ntoken blend \ntoken add \ntoken  \n"},
     };

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,7 +69,40 @@ struct SceneCase {
     const char* name;
     std::string text;
     std::function<void(const Engine&)> check;
+    std::vector<std::string> lines = {};  // printed, in order
 };
+
+std::string warningAt(int line, const std::string& what)
+{
+    return "Warning: '.\\cfg\\scene.txt': line " + std::to_string(line) + ": " + what;
+}
+
+std::string notWhole(int line, const std::string& what, const std::string& value, const std::string& kept)
+{
+    return warningAt(line, what + " '" + value + "' is not a whole number: write digits, with '-' before a negative "
+                                                 "one; it stays " + kept + ".");
+}
+
+std::string notReal(int line, const std::string& what, const std::string& value, const std::string& kept)
+{
+    return warningAt(line, what + " '" + value + "' is not a number: write digits and one '.', with '-' before a "
+                                                 "negative one and no exponent; it stays " + kept + ".");
+}
+
+std::string lightsLine(int count)
+{
+    return "Warning: '.\\cfg\\scene.txt': " + std::to_string(count) +
+           " lights: only the first lights the frame and casts the shadows of the main pass; each further light "
+           "still renders its shadow maps (two passes for type 1, one for type 0).";
+}
+
+std::string unknownWord(int line, const std::string& word, const std::string& near = "", bool caseOnly = false)
+{
+    if (near.empty())
+        return warningAt(line, "unknown keyword '" + word + "'; the line is ignored.");
+    return warningAt(line, "unknown keyword '" + word + "' (did you mean '" + near + "'?" +
+                               (caseOnly ? " keywords are case-sensitive" : "") + "); the line is ignored.");
+}
 
 // Cases show by name in test output.
 void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
@@ -166,7 +201,25 @@ const SceneCase kCases[] = {
          expectFreshLight(*e.lights[0]);
          EXPECT_TRUE(e.creatures.empty());
          EXPECT_TRUE(e.surfaces.empty());
-     }},
+     },
+     {unknownWord(1, "Light", "light", true), unknownWord(3, "Diffuse", "diffuse", true),
+      unknownWord(4, "CREATURE", "creature", true), unknownWord(5, "Wall", "wall", true),
+      unknownWord(6, "cposition", "Cposition", true)}},
+    {"MisspeltKeywordsNamedWithTheNearestAndIgnored",
+     "light 1\nlightPostion 1 2 3\n\n// creature\n  \ncreature -model a.md5mesh\nCpostion 1 2 3\nCrotaton 5\n"
+     "flor -min 1 1 1\nwal\nrender 1\n-nodraw 2\n",
+     [](const Engine& e) {
+         ASSERT_EQ(e.lights.size(), 1u);
+         expectFreshLight(*e.lights[0]);
+         ASSERT_EQ(e.creatures.size(), 1u);
+         expectFloat3(e.creatures[0]->position, Float3{0, 0, 0});
+         EXPECT_EQ(e.creatures[0]->rotation, 0.0f);
+         EXPECT_EQ(e.creatures[0]->hiddenMesh, -1);
+         EXPECT_TRUE(e.surfaces.empty());
+     },
+     {unknownWord(2, "lightPostion", "lightPosition"), unknownWord(7, "Cpostion", "Cposition"),
+      unknownWord(8, "Crotaton", "Crotation"), unknownWord(9, "flor", "floor"), unknownWord(10, "wal", "wall"),
+      unknownWord(11, "render"), unknownWord(12, "-nodraw")}},
     {"PropertiesBeforeTheFirstLightOrCreatureIgnored",
      "diffuse 1 1 1 1\nambient 1 1 1 1\nspecular 1 1 1 1\nconstantAttenuation 2\n"
      "linearAttenuation 2\nquadraticAttenuation 2\nlightPosition 1 2 3\nlightLookAt 1 2 3\n"
@@ -189,7 +242,11 @@ const SceneCase kCases[] = {
          expectColour(e.lights[1]->diffuse, 0, 0, 1, 0.5f);
          expectFloat3(e.lights[0]->position, Float3{0, 0, 0});
          expectFloat3(e.lights[1]->position, Float3{5, 5, 5});
-     }},
+     },
+     {lightsLine(2)}},
+    {"ThreeLightsOneLineAtTheEnd", "light 0\nlight 1\ntype 0\nlight 2\nrender\n",
+     [](const Engine& e) { ASSERT_EQ(e.lights.size(), 3u); },
+     {unknownWord(5, "render"), lightsLine(3)}},
     {"ColourWithThreeNumbersHasAlphaZero", "light 1\nspecular 0.25 0.5 0.75\n",
      [](const Engine& e) {
          ASSERT_EQ(e.lights.size(), 1u);
@@ -220,14 +277,62 @@ const SceneCase kCases[] = {
          EXPECT_EQ(e.creatures[0]->modelFile, "b.md5mesh");
      }},
     {"NoDraw",
-     "creature -model a.md5mesh -nodraw 2\ncreature -model a.md5mesh\n"
-     "creature -nodraw 1.9 -model a.md5mesh\n",
+     "creature -model a.md5mesh -nodraw 2\ncreature -model a.md5mesh\n",
      [](const Engine& e) {
-         ASSERT_EQ(e.creatures.size(), 3u);
+         ASSERT_EQ(e.creatures.size(), 2u);
          EXPECT_EQ(e.creatures[0]->hiddenMesh, 2);
+         EXPECT_EQ(e.creatures[0]->hiddenMeshes, std::vector<int32_t>{2});
+         EXPECT_TRUE(e.creatures[0]->hidesMesh(2));
+         EXPECT_FALSE(e.creatures[0]->hidesMesh(0));
          EXPECT_EQ(e.creatures[1]->hiddenMesh, -1);
-         EXPECT_EQ(e.creatures[2]->hiddenMesh, 1);
+         EXPECT_TRUE(e.creatures[1]->hiddenMeshes.empty());
+         EXPECT_FALSE(e.creatures[1]->hidesMesh(-1));
+         EXPECT_FALSE(e.creatures[1]->hidesMesh(0));
      }},
+    // hiddenMesh keeps what the single-mesh reading gave: the first index of the last -nodraw.
+    {"NoDrawListsAndRepeats",
+     "creature -nodraw 1 3 5 -model a.md5mesh\n"
+     "creature -model a.md5mesh -nodraw 1 -nodraw 3 -anim w.md5anim\n"
+     "creature -nodraw 4 4 -nodraw 0 2 -nodraw -1\n"
+     "creature -model a.md5mesh -nodraw 7 8\n",
+     [](const Engine& e) {
+         ASSERT_EQ(e.creatures.size(), 4u);
+         EXPECT_EQ(e.creatures[0]->hiddenMeshes, (std::vector<int32_t>{1, 3, 5}));
+         EXPECT_EQ(e.creatures[0]->hiddenMesh, 1);
+         EXPECT_EQ(e.creatures[0]->modelFile, "a.md5mesh");
+         EXPECT_TRUE(e.creatures[0]->hidesMesh(5));
+         EXPECT_FALSE(e.creatures[0]->hidesMesh(2));
+         EXPECT_EQ(e.creatures[1]->hiddenMeshes, (std::vector<int32_t>{1, 3}));
+         EXPECT_EQ(e.creatures[1]->hiddenMesh, 3);
+         EXPECT_EQ(e.creatures[1]->animationFile, "w.md5anim");
+         EXPECT_EQ(e.creatures[2]->hiddenMeshes, (std::vector<int32_t>{4, 0, 2}));
+         EXPECT_EQ(e.creatures[2]->hiddenMesh, -1);
+         EXPECT_EQ(e.creatures[3]->hiddenMeshes, (std::vector<int32_t>{7, 8}));
+     }},
+    // "all", a fraction or a missing value hid mesh 0 or 1 by accident: now nothing, with a line.
+    {"NoDrawValueThatIsNotAMeshNumber",
+     "creature -nodraw all -model a.md5mesh\ncreature -nodraw 1.9 -model b.md5mesh\n"
+     "creature -nodraw 2 -nodraw 99999999999\ncreature -model c.md5mesh -nodraw\n",
+     [](const Engine& e) {
+         ASSERT_EQ(e.creatures.size(), 4u);
+         EXPECT_EQ(e.creatures[0]->hiddenMesh, -1);
+         EXPECT_TRUE(e.creatures[0]->hiddenMeshes.empty());
+         EXPECT_EQ(e.creatures[0]->modelFile, "a.md5mesh");
+         EXPECT_EQ(e.creatures[1]->hiddenMesh, -1);
+         EXPECT_EQ(e.creatures[1]->modelFile, "b.md5mesh");
+         EXPECT_EQ(e.creatures[2]->hiddenMesh, 2);
+         EXPECT_EQ(e.creatures[2]->hiddenMeshes, std::vector<int32_t>{2});
+         EXPECT_EQ(e.creatures[3]->hiddenMesh, -1);
+         EXPECT_EQ(e.creatures[3]->modelFile, "c.md5mesh");
+     },
+     {warningAt(1, "-nodraw 'all' is not a mesh number: write the index of a mesh, counting from 0; no mesh is "
+                   "hidden by it."),
+      warningAt(2, "-nodraw '1.9' is not a mesh number: write the index of a mesh, counting from 0; no mesh is "
+                   "hidden by it."),
+      warningAt(3, "-nodraw '99999999999' is not a mesh number: write the index of a mesh, counting from 0; no "
+                   "mesh is hidden by it."),
+      warningAt(4, "-nodraw '' is not a mesh number: write the index of a mesh, counting from 0; no mesh is "
+                   "hidden by it.")}},
     {"CreatureWithoutOptions", "creature\n",
      [](const Engine& e) {
          ASSERT_EQ(e.creatures.size(), 1u);
@@ -247,13 +352,73 @@ const SceneCase kCases[] = {
          expectFloat3(e.creatures[1]->position, Float3{1, 2, 3});
          EXPECT_FLOAT_EQ(e.creatures[1]->rotation, -90.0f);
      }},
-    {"TypeChangesNothing", "type 0\nlight 1\ntype 0\ntype one two\ntype\ncreature\ntype 0\n",
+    // type sets the light's shadow maps: 0 the front one only, 1 front and back.
+    {"TypeSetsTheLightsType", "type 0\nlight 1\ntype 0\nlight 2\ntype 1 // both\nlight 3\ntype 0\ntype 1\n",
+     [](const Engine& e) {
+         ASSERT_EQ(e.lights.size(), 3u);
+         EXPECT_EQ(e.lights[0]->type, 0);
+         EXPECT_EQ(e.lights[1]->type, 1);
+         EXPECT_EQ(e.lights[2]->type, 1);
+     },
+     {lightsLine(3)}},
+    {"TypeOtherThanZeroOrOneRefused", "light 1\ntype 0\ntype 2\ntype -1\ntype one two\ntype\ntype 1.0\n",
      [](const Engine& e) {
          ASSERT_EQ(e.lights.size(), 1u);
-         expectFreshLight(*e.lights[0]);
-         EXPECT_EQ(e.creatures.size(), 1u);
-         EXPECT_TRUE(e.surfaces.empty());
+         EXPECT_EQ(e.lights[0]->type, 0);
+     },
+     {warningAt(3, "type 2 is not a light type: use 0 (front shadow map only) or 1 (front and back); the light "
+                   "keeps type 0."),
+      warningAt(4, "type -1 is not a light type: use 0 (front shadow map only) or 1 (front and back); the light "
+                   "keeps type 0."),
+      notWhole(5, "type", "one", "0"),
+      warningAt(6, "type has no value: use 0 (front shadow map only) or 1 (front and back); the light keeps type 0."),
+      notWhole(7, "type", "1.0", "0")}},
+    {"ScaleAfterACreature", "Cscale 3\ncreature -model a.md5mesh\ncreature -model b.md5mesh\nCscale 0.25\n"
+                            "creature -model c.md5mesh\nCscale 2 // twice\nCscale 4\n",
+     [](const Engine& e) {
+         ASSERT_EQ(e.creatures.size(), 3u);
+         EXPECT_EQ(e.creatures[0]->uniformScale, 1.0f);
+         EXPECT_EQ(e.creatures[1]->uniformScale, 0.25f);
+         EXPECT_EQ(e.creatures[2]->uniformScale, 4.0f);
      }},
+    {"ScaleThatIsNotAPositiveNumberRefused",
+     "creature -model a.md5mesh\nCscale 2\nCscale 0\nCscale -1\nCscale\nCscale 1e3\nCscale " +
+         std::string(50, '9') + "\n",
+     [](const Engine& e) {
+         ASSERT_EQ(e.creatures.size(), 1u);
+         EXPECT_EQ(e.creatures[0]->uniformScale, 2.0f);
+     },
+     {warningAt(3, "Cscale 0 is out of range: give it a value greater than 0; it stays 2."),
+      warningAt(4, "Cscale -1 is out of range: give it a value greater than 0; it stays 2."),
+      warningAt(5, "Cscale (no value) is out of range: give it a value greater than 0; it stays 2."),
+      notReal(6, "Cscale", "1e3", "2"),
+      warningAt(7, "Cscale '" + std::string(50, '9') + "' is beyond the range of a 32-bit float; it stays 2.")}},
+    // nan, inf, an exponent or a unit: the whole value stays, one line for it.
+    {"NumbersThatAreNotNumbersKeepThePreviousValue",
+     "light 3x\nlightPosition 1 2 3\nlightPosition nan nan nan\nlightLookAt 4 inf 6\n"
+     "diffuse 1 1 1 1\ndiffuse 0.5 0.5 0.5 1e2\nconstantAttenuation 2\nconstantAttenuation 1e308\n"
+     "linearAttenuation 0.5.1\ncreature -model a.md5mesh\nCposition 1 2 3\nCposition 4 5 6px\n"
+     "Crotation 90\nCrotation 90deg\nquadraticAttenuation " + std::string(40, '9') + "\n",
+     [](const Engine& e) {
+         ASSERT_EQ(e.lights.size(), 1u);
+         const Light& light = *e.lights[0];
+         EXPECT_EQ(light.id, 0);
+         expectFloat3(light.position, Float3{1, 2, 3});
+         expectFloat3(light.lookAt, Float3{0, 0, 0});
+         expectColour(light.diffuse, 1, 1, 1, 1);
+         EXPECT_EQ(light.constantAttenuation, 2.0f);
+         EXPECT_EQ(light.linearAttenuation, 0.0f);
+         EXPECT_EQ(light.quadraticAttenuation, 0.0f);
+         ASSERT_EQ(e.creatures.size(), 1u);
+         expectFloat3(e.creatures[0]->position, Float3{1, 2, 3});
+         EXPECT_EQ(e.creatures[0]->rotation, 90.0f);
+     },
+     {notWhole(1, "light", "3x", "0"), notReal(3, "lightPosition", "nan", "1 2 3"),
+      notReal(4, "lightLookAt", "inf", "0 0 0"), notReal(6, "diffuse", "1e2", "1 1 1 1"),
+      notReal(8, "constantAttenuation", "1e308", "2"), notReal(9, "linearAttenuation", "0.5.1", "0"),
+      notReal(12, "Cposition", "6px", "1 2 3"), notReal(14, "Crotation", "90deg", "90"),
+      warningAt(15, "quadraticAttenuation '" + std::string(40, '9') + "' is beyond the range of a 32-bit float; it "
+                                                                      "stays 0.")}},
     {"SurfacesInFileOrderWithTheirKinds",
      "floor -min 0 0 0 -max 10 0 10\nwall -normal 0 0 1\nceiling -normal 0 -1 0\n"
      "wall -normal 1 0 0\n",
@@ -273,7 +438,8 @@ const SceneCase kCases[] = {
          ASSERT_EQ(e.lights.size(), 2u);
          expectFloat3(e.lights[0]->position, Float3{1, 2, 3});
          EXPECT_EQ(e.lights[1]->id, 7);
-     }},
+     },
+     {lightsLine(2)}},
 };
 
 class SceneText : public testing::TestWithParam<SceneCase> {};
@@ -283,7 +449,7 @@ TEST_P(SceneText, ReadsEntries)
     SceneEngine scene;
     SceneReader reader;
     std::string output = captureStdout([&] { reader.readText(GetParam().text); });
-    EXPECT_EQ(output, "");
+    EXPECT_EQ(splitLines(output), GetParam().lines);
     GetParam().check(scene.engine);
 }
 
@@ -304,14 +470,14 @@ TEST(SceneReader, CurrentObjectsFollowTheLatestEntries)
     EXPECT_EQ(reader.currentSurface, scene.engine.surfaces[1]);
 }
 
-TEST(SceneReader, RegistersTheSeventeenKeywords)
+TEST(SceneReader, RegistersTheSeventeenKeywordsAndCscale)
 {
     SceneReader reader;
     const char* keywords[] = {"light", "type", "ambient", "diffuse", "specular",
                               "constantAttenuation", "linearAttenuation", "quadraticAttenuation",
                               "lightPosition", "lightLookAt", "material", "creature", "Cposition",
-                              "Crotation", "wall", "floor", "ceiling"};
-    EXPECT_EQ(reader.reader.table.size(), 17u);
+                              "Crotation", "Cscale", "wall", "floor", "ceiling"};
+    EXPECT_EQ(reader.reader.table.size(), 18u);
     for (const char* keyword : keywords)
         EXPECT_EQ(reader.reader.table.count(keyword), 1u) << keyword;
 }
@@ -381,15 +547,112 @@ TEST(SceneReader, MaterialFileLoadedBeforeASurfaceGivesItsMaterial)
                         "floor -material " + name + "\n"
                         "material missing.mtr\n");
     });
+    // The surface before the material line is told why, once the scene is read.
     EXPECT_EQ(output,
               "Error could not load material '" + name + "'.\n"
-              "Could not load Material file:'missing.mtr'\n");
+              "Could not load Material file:'missing.mtr'\n"
+              "Warning: '.\\cfg\\scene.txt': material file 'room.mtr' (line 2) defines materials that 1 surface "
+              "line before it names (line 1): material files must be listed before the surfaces that use them; move "
+              "its material line up.\n");
     ASSERT_EQ(scene.engine.surfaces.size(), 2u);
     EXPECT_EQ(scene.engine.surfaces[0]->material, nullptr);
     Material* material = MaterialLibrary::instance()->find(name);
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(scene.engine.surfaces[1]->material, material);
     EXPECT_EQ(material->diffuseMapFilename, "floor_d.tga");
+}
+
+}  // namespace
+
+namespace {
+
+// Names of this run only: the library is process-wide.
+std::string uniqueName(const std::string& stem)
+{
+    static int run = 0;
+    return "textures/scene_hint/" + stem + std::to_string(run++);
+}
+
+TEST(SceneReader, MaterialsListedAfterTheirSurfacesGetOneHintPerFile)
+{
+    MaterialLibrary::instance()->depth = 0;
+    const std::string floor = uniqueName("floor");
+    const std::string wall = uniqueName("wall");
+    const std::string ceiling = uniqueName("ceiling");
+    TempWorkDir dir;
+    dir.write("models/walls.mtr", floor + "\n{\n}\n" + wall + "\n{\n}\n");
+    dir.write("models/top.mtr", ceiling + "\n{\n}\n");
+    SceneEngine scene;
+    scene.engine.modelFolder = "./models/";
+    dir.write("cfg/my scene.txt", "light 0\n"
+                                  "floor -material " + floor + "\n"
+                                  "wall -material " + wall + "\n"
+                                  "wall -material " + wall + "\n"
+                                  "ceiling -material " + ceiling + "\n"
+                                  "wall -material nowhere_" + wall + "\n"
+                                  "material walls.mtr\n"
+                                  "material top.mtr\n");
+    SceneReader reader;
+    const std::string output = captureStdout([&] { reader.readFile("cfg/my scene.txt"); });
+    const std::vector<std::string> expected = {
+        "Error could not load material '" + floor + "'.",
+        "Error could not load material '" + wall + "'.",
+        "Error could not load material '" + wall + "'.",
+        "Error could not load material '" + ceiling + "'.",
+        "Error could not load material 'nowhere_" + wall + "'.",
+        "Warning: 'cfg/my scene.txt': material file 'top.mtr' (line 8) defines materials that 1 surface line before "
+        "it names (line 5): material files must be listed before the surfaces that use them; move its material line "
+        "up.",
+        "Warning: 'cfg/my scene.txt': material file 'walls.mtr' (line 7) defines materials that 3 surface lines "
+        "before it name (lines 2, 3, 4): material files must be listed before the surfaces that use them; move its "
+        "material line up.",
+    };
+    EXPECT_EQ(splitLines(output), expected);
+    ASSERT_EQ(scene.engine.surfaces.size(), 5u);
+    EXPECT_EQ(scene.engine.surfaces[0]->material, nullptr);
+    EXPECT_EQ(scene.engine.surfaces[0]->materialName, floor);
+}
+
+// The scene ends a material name at its first blank; the material file keeps
+// the whole line. The hint follows the error at once, or at the end of the
+// scene when a later file defines the name.
+TEST(SceneReader, MaterialNameWithABlankGetsTheHint)
+{
+    MaterialLibrary::instance()->depth = 0;
+    const std::string before = uniqueName("early");
+    const std::string after = uniqueName("late");
+    TempWorkDir dir;
+    dir.write("models/a.mtr", before + " - Default\n{\n\tdiffusemap a.tga\n}\n");
+    dir.write("models/b.mtr", after + "\t2\n{\n}\n");
+    SceneEngine scene;
+    scene.engine.modelFolder = "models/";
+    SceneReader reader;
+    const std::string output = captureStdout([&] {
+        reader.readText("material a.mtr\n"
+                        "wall -material " + before + " - Default -min 1 2 3\n"
+                        "wall -material " + after + " 2\n"
+                        "material b.mtr\n");
+    });
+    const std::vector<std::string> expected = {
+        "Error could not load material '" + before + "'.",
+        "Warning: '.\\cfg\\scene.txt': line 2: material names end at the first blank: the line names '" + before +
+            "', and 'a.mtr' defines '" + before + " - Default'; rename the material without blanks.",
+        "Error could not load material '" + after + "'.",
+        "Warning: '.\\cfg\\scene.txt': line 3: material names end at the first blank: the line names '" + after +
+            "', and 'b.mtr' defines '" + after + "\t2'; rename the material without blanks.",
+    };
+    EXPECT_EQ(splitLines(output), expected);
+    ASSERT_EQ(scene.engine.surfaces.size(), 2u);
+    expectFloat3(scene.engine.surfaces[0]->min, Float3{1, 2, 3});
+}
+
+TEST(SceneReader, OneLightSaysNothingAboutLights)
+{
+    SceneEngine scene;
+    SceneReader reader;
+    EXPECT_EQ(captureStdout([&] { reader.readText("light 0\ntype 0\n"); }), "");
+    ASSERT_EQ(scene.engine.lights.size(), 1u);
+    EXPECT_EQ(scene.engine.lights[0]->type, 0);
 }
 
 }  // namespace

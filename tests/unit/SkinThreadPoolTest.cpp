@@ -208,3 +208,27 @@ TEST(SkinThreads, TheSampleSceneStaysOnOneThreadAndALargeCrowdDoesNot)
     for (const Creature& creature : crowd)
         EXPECT_TRUE(sameSkin(scene[0], creature));
 }
+
+TEST(SkinThreads, HiddenMeshesAreNotSkinned)
+{
+    Creature sample = sampleCreature();
+    ASSERT_GT(sample.meshCount, 1) << "is the sample content built?";
+    Creature reference = sample;
+    for (int m = 0; m < reference.meshCount; ++m)
+        reference.skinVertices(m);
+
+    sample.hiddenMeshes = {0};
+    poison(sample);
+    std::vector<Creature*> pointers{&sample};
+    SkinThreadPool pool(1);
+    skinCreaturesOnCpu(pointers, pool, 1);
+    const std::vector<float>& hidden = sample.meshPositions[0];
+    ASSERT_FALSE(hidden.empty());
+    unsigned char first;
+    std::memcpy(&first, hidden.data(), 1);
+    EXPECT_EQ(kPoisonByte, first) << "the hidden mesh was skinned";
+    for (int m = 1; m < sample.meshCount; ++m)
+        EXPECT_EQ(0, std::memcmp(reference.meshPositions[m].data(), sample.meshPositions[m].data(),
+                                 sample.meshPositions[m].size() * sizeof(float)))
+            << "mesh " << m;
+}

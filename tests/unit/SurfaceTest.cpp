@@ -191,12 +191,29 @@ TEST_F(SurfaceLine, CommentWhereANumberIsExpectedLeavesZeros)
     expectFloat3(s.normal, {1, 0, 0}, 0);
 }
 
-TEST_F(SurfaceLine, RepeatedOptionLastWinsAndDensityIsCutToItsWholePart)
+// A value that is not a number of its kind is reported and the option keeps
+// what it had; the words after it are read where they stand.
+TEST_F(SurfaceLine, RepeatedOptionLastWinsAndBadValuesKeepTheOptionsValue)
 {
     const Surface& s = read("wall -densityX 2 -min 1 1 1 -densityX 3.9 -densityY x -min 2 2 2\n");
-    EXPECT_EQ(s.densityX, 3);
-    EXPECT_EQ(s.densityY, 0);
+    EXPECT_EQ(s.densityX, 2);
+    EXPECT_EQ(s.densityY, 1);
     expectFloat3(s.min, {2, 2, 2}, 0);
+    const std::string whole = "' is not a whole number: write digits, with '-' before a negative one; it stays ";
+    EXPECT_EQ(output, "Warning: '.\\cfg\\scene.txt': line 1: wall -densityX '3.9" + whole + "2.\n"
+                      "Warning: '.\\cfg\\scene.txt': line 1: wall -densityY 'x" + whole + "1.\n");
+}
+
+TEST_F(SurfaceLine, TripleWithABadNumberKeepsAllThreeAndTheLineGoesOn)
+{
+    const Surface& s = read("floor -normal 0 1 0 -normal 1x 2 3 -max 4 5 6 -min nan nan nan\n");
+    expectFloat3(s.normal, {0, 1, 0}, 0);
+    expectFloat3(s.max, {4, 5, 6}, 0);
+    expectFloat3(s.min, {0, 0, 0}, 0);
+    const std::string real = "' is not a number: write digits and one '.', with '-' before a negative one and no "
+                             "exponent; it stays ";
+    EXPECT_EQ(output, "Warning: '.\\cfg\\scene.txt': line 1: floor -normal '1x" + real + "0 1 0.\n"
+                      "Warning: '.\\cfg\\scene.txt': line 1: floor -min 'nan" + real + "0 0 0.\n");
 }
 
 TEST_F(SurfaceLine, ReadingTheLineMakesNoGeometry)
