@@ -12,6 +12,7 @@
 #include "gl/GLInfo.h"
 #include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
+#include "material/TextureRegistry.h"
 #include "model/Creature.h"
 #include "platform/CurrentStep.h"
 #include "platform/DisplayCheck.h"
@@ -52,6 +53,7 @@ void Engine::assignDefaults()
     renderFullScreen = false;
     renderResizable = false;
     animationSpeed = 1.0;
+    textureMipmaps = false;
     shaderFolder = ".\\shaders\\";
     modelFolder = "D:\\downloads\\doom3\\extractedModels\\";
 }
@@ -238,6 +240,7 @@ void Engine::initialiseControls()
 
 void Engine::initialiseModels()
 {
+    TextureRegistry::instance()->useMipmaps(textureMipmaps, glInfo->extensions);
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
     loadCreatures(modelFolder, creatures);
 

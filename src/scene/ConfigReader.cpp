@@ -148,6 +148,7 @@ void ConfigReader::registerKeys()
     r.registerKeyword("lightScatteringActivated", flag(&Engine::lightScatteringActivated));
     r.registerKeyword("renderFullScreen", flag(&Engine::renderFullScreen));
     r.registerKeyword("renderResizable", flag(&Engine::renderResizable));
+    r.registerKeyword("textureMipmaps", flag(&Engine::textureMipmaps));
     r.registerKeyword("shaderFolder", folder(&Engine::shaderFolder, "shaderFolder", "folder path = '%s'\n",
                                                    "creature_vertexShader_shadow.glsl"));
     r.registerKeyword("modelFolder", folder(&Engine::modelFolder, "modelFolder", "model path = '%s'\n", "creature.md5mesh"));

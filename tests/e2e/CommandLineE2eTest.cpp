@@ -333,7 +333,7 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "  bounds (model space, z up): min 0.00 0.00 0.00, max 4.00 2.00 15.00; height 15.00",
         "  mesh 0: 3 vertices, 1 triangle, material 'test/skin'",
         "  animation '.\\models\\renamed.md5anim': 2 joints, 3 frames at 24 frames a second; does NOT match the "
-        "mesh: joint 1 is 'torso' in the animation and 'body' in the mesh",
+        "mesh: joint 1 is \"torso\" in 'renamed.md5anim' and \"body\" in 'thing.md5mesh'",
         "  material 'test/skin': found",
         "    diffusemap '.\\models\\skin.tga': found, 30 bytes, TGA 2 x 2",
         "    heightmap '.\\models\\skin_h': found as '.\\models\\skin_h.tga', 30 bytes, TGA 2 x 2",
@@ -347,7 +347,7 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "  mesh 0: 4 vertices, 2 triangles, material 'models/test/skin'",
         "  mesh 1: 3 vertices, 1 triangle, material 'models/test/eyes'",
         "  animation '.\\models\\thing.md5anim': 2 joints, 3 frames at 24 frames a second; does NOT match the "
-        "mesh: the animation has 2 joints, the mesh 4",
+        "mesh: 'thing.md5anim' has 2 joints, 'four.md5mesh' has 4",
         "  material 'models/test/skin': NOT found in the material files read",
         "  material 'models/test/eyes': NOT found in the material files read",
         "Surface 1 (floor):",
