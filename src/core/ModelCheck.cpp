@@ -3,6 +3,7 @@
 #include "core/Engine.h"
 #include "material/ImageHeader.h"
 #include "material/Material.h"
+#include "material/TextureRegistry.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
@@ -189,12 +190,17 @@ bool ModelCheck::image(const char* slot, const std::string& file, bool retryWith
 {
     const std::string path = modelPath(engine.modelFolder, file);
     std::string bytes;
-    FileRead read = readWholeFile(path, bytes);
+    FileRead read = FileRead::notOpened;
     std::string foundAs;
-    if (read == FileRead::notOpened && retryWithTga) {
-        read = readWholeFile(path + ".tga", bytes);
-        if (read != FileRead::notOpened)
-            foundAs = " as '" + path + ".tga'";
+    // The same names the loader tries, in its order. Without GL the largest
+    // texture is not known: take the largest any GL here has (16384).
+    for (const ImageCandidate& candidate : imageCandidates(path, retryWithTga)) {
+        read = readWholeFile(candidate.path, bytes, imageFileByteCap(16384));
+        if (read != FileRead::notOpened) {
+            if (candidate.path != path)
+                foundAs = " as '" + candidate.path + "'";
+            break;
+        }
     }
     if (read == FileRead::notOpened) {
         struct stat status {};
