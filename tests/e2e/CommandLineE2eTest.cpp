@@ -339,6 +339,9 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "    heightmap '.\\models\\skin_h': found as '.\\models\\skin_h.tga', 30 bytes, TGA 2 x 2",
         "    bumpmap '.\\models\\skin_n.tga': found, 30 bytes, TGA 2 x 2",
         "Creature 3: model '.\\models\\four.md5mesh'",
+        // The fixture names a joint "upper arm": read as a cut line since the readers name cut lines.
+        "Warning: '.\\models\\four.md5mesh': line 11: joint 2 is cut short: it gives 1 of its 8 values, the rest "
+        "are read as 0; write the whole line.",
         "  4 joints, 2 meshes, 7 vertices, 3 triangles",
         "  bounds (model space, z up): min -0.36 -0.48 0.00, max 2.00 1.75 4.96; height 4.96",
         "  mesh 0: 4 vertices, 2 triangles, material 'models/test/skin'",
