@@ -104,45 +104,7 @@ ImageHeader readImageHeader(const unsigned char* data, size_t size)
     return header;
 }
 
-namespace {
 
-// Names are read with their quotes, as the files write them; shown without.
-std::string shownName(const char* name, size_t capacity)
-{
-    std::string text(name, strnlen(name, capacity));
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    return text;
-}
-
-}  // namespace
-
-std::string skeletonDifference(const std::vector<Md5Joint>& meshJoints, const Md5Animation& animation)
-{
-    char text[512];
-    const int meshCount = static_cast<int>(meshJoints.size());
-    if (animation.jointCount != meshCount || static_cast<int>(animation.hierarchy.size()) != meshCount) {
-        std::snprintf(text, sizeof text, "the animation has %d joints, the mesh %d", animation.jointCount, meshCount);
-        return text;
-    }
-    for (int j = 0; j < meshCount; ++j) {
-        const Md5HierarchyEntry& entry = animation.hierarchy[j];
-        const Md5Joint& joint = meshJoints[j];
-        const std::string animationName = shownName(entry.name, sizeof entry.name);
-        const std::string meshName = shownName(joint.name, sizeof joint.name);
-        if (std::strncmp(entry.name, joint.name, sizeof entry.name) != 0) {
-            std::snprintf(text, sizeof text, "joint %d is '%s' in the animation and '%s' in the mesh", j,
-                          animationName.c_str(), meshName.c_str());
-            return text;
-        }
-        if (entry.parent != joint.parent) {
-            std::snprintf(text, sizeof text, "joint %d ('%s') has parent %d in the animation and %d in the mesh", j,
-                          meshName.c_str(), entry.parent, joint.parent);
-            return text;
-        }
-    }
-    return std::string();
-}
 
 namespace {
 
@@ -261,7 +223,7 @@ void ModelCheck::animation(const Creature& creature, bool modelRead)
         std::printf("; no mesh to match\n");
         return;
     }
-    const std::string difference = skeletonDifference(creature.joints, animation);
+    const std::string difference = skeletonMismatch(creature, animation);
     if (difference.empty()) {
         std::printf("; matches the mesh\n");
         return;

@@ -15,10 +15,6 @@ struct Md5Joint;
 // Returns the exit status: 0 when everything loads and matches, 1 otherwise.
 int runModelCheck(Engine& engine);
 
-// The first difference between a mesh's joints and an animation's hierarchy
-// (count, then per joint its name and parent); empty when they match.
-std::string skeletonDifference(const std::vector<Md5Joint>& meshJoints, const Md5Animation& animation);
-
 // What an image file's header says, read without decoding it.
 struct ImageHeader {
     const char* format = nullptr;  // "TGA", "PNG", "JPEG", "BMP"; null when none of these

@@ -333,13 +333,13 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "  bounds (model space, z up): min 0.00 0.00 0.00, max 4.00 2.00 15.00; height 15.00",
         "  mesh 0: 3 vertices, 1 triangle, material 'test/skin'",
         "  animation '.\\models\\renamed.md5anim': 2 joints, 3 frames at 24 frames a second; does NOT match the "
-        "mesh: joint 1 is 'torso' in the animation and 'body' in the mesh",
+        "mesh: joint 1 is \"torso\" in 'renamed.md5anim' and \"body\" in 'thing.md5mesh'",
         "  material 'test/skin': found",
         "    diffusemap '.\\models\\skin.tga': found, 30 bytes, TGA 2 x 2",
         "    heightmap '.\\models\\skin_h': found as '.\\models\\skin_h.tga', 30 bytes, TGA 2 x 2",
         "    bumpmap '.\\models\\skin_n.tga': found, 30 bytes, TGA 2 x 2",
         "Creature 3: model '.\\models\\four.md5mesh'",
-        // The fixture names a joint "upper arm": read as a cut line since the readers name cut lines.
+        // The fixture's "upper arm" ends at its blank: the reader's own warning.
         "Warning: '.\\models\\four.md5mesh': line 11: joint 2 is cut short: it gives 1 of its 8 values, the rest "
         "are read as 0; write the whole line.",
         "  4 joints, 2 meshes, 7 vertices, 3 triangles",
@@ -347,7 +347,7 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "  mesh 0: 4 vertices, 2 triangles, material 'models/test/skin'",
         "  mesh 1: 3 vertices, 1 triangle, material 'models/test/eyes'",
         "  animation '.\\models\\thing.md5anim': 2 joints, 3 frames at 24 frames a second; does NOT match the "
-        "mesh: the animation has 2 joints, the mesh 4",
+        "mesh: 'thing.md5anim' has 2 joints, 'four.md5mesh' has 4",
         "  material 'models/test/skin': NOT found in the material files read",
         "  material 'models/test/eyes': NOT found in the material files read",
         "Surface 1 (floor):",

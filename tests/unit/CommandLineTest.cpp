@@ -214,42 +214,4 @@ TEST(ImageHeader, FormatAndSizeFromTheFirstBytes)
     }
 }
 
-// The joints of a one-triangle mesh read by the mesh reader, as --check reads them.
-std::vector<Md5Joint> meshJoints(std::initializer_list<std::pair<const char*, int>> namesAndParents)
-{
-    std::string text = "MD5Version 10\ncommandline \"\"\nnumJoints " + std::to_string(namesAndParents.size()) +
-                       "\nnumMeshes 1\n\njoints {\n";
-    for (const auto& [name, parent] : namesAndParents)
-        text += std::string("\t\"") + name + "\"\t" + std::to_string(parent) + " ( 0 0 0 ) ( 0 0 0 )\n";
-    text += "}\n\nmesh {\n\tshader \"s\"\n\tnumverts 3\n\tvert 0 ( 0 0 ) 0 1\n\tvert 1 ( 1 0 ) 1 1\n"
-            "\tvert 2 ( 0 1 ) 2 1\n\tnumtris 1\n\ttri 0 0 2 1\n\tnumweights 3\n\tweight 0 0 1 ( 0 0 0 )\n"
-            "\tweight 1 0 1 ( 1 0 0 )\n\tweight 2 0 1 ( 0 1 0 )\n}\n";
-    Creature creature;
-    const std::string said = captureStdout([&] { readMd5Mesh(text, "m.md5mesh", creature); });
-    EXPECT_EQ(said, "");
-    return creature.joints;
-}
-
-TEST(SkeletonDifference, CountThenNamesThenParents)
-{
-    Md5Animation animation;
-    captureStdout([&] { animation.readText(readFixture("md5/walk.md5anim"), "walk.md5anim"); });
-    ASSERT_TRUE(animation.loaded);  // joints "origin" (-1) and "body" (0)
-
-    const struct {
-        std::vector<Md5Joint> mesh;
-        const char* difference;
-    } cases[] = {
-        {meshJoints({{"origin", -1}, {"body", 0}}), ""},
-        {meshJoints({{"origin", -1}, {"body", 0}, {"tail", 1}}), "the animation has 2 joints, the mesh 3"},
-        {meshJoints({{"origin", -1}}), "the animation has 2 joints, the mesh 1"},
-        {meshJoints({{"origin", -1}, {"torso", 0}}), "joint 1 is 'body' in the animation and 'torso' in the mesh"},
-        {meshJoints({{"Origin", -1}, {"body", 0}}), "joint 0 is 'origin' in the animation and 'Origin' in the mesh"},
-        {meshJoints({{"origin", -1}, {"body", -1}}),
-         "joint 1 ('body') has parent 0 in the animation and -1 in the mesh"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(skeletonDifference(c.mesh, animation), c.difference);
-}
-
 }  // namespace
