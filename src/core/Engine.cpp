@@ -54,6 +54,7 @@ void Engine::assignDefaults()
     renderResizable = false;
     animationSpeed = 1.0;
     textureMipmaps = false;
+    textureAnisotropy = 1;
     shaderFolder = ".\\shaders\\";
     modelFolder = "D:\\downloads\\doom3\\extractedModels\\";
 }
@@ -240,7 +241,7 @@ void Engine::initialiseControls()
 
 void Engine::initialiseModels()
 {
-    TextureRegistry::instance()->useMipmaps(textureMipmaps, glInfo->extensions);
+    TextureRegistry::instance()->useMipmaps(textureMipmaps, glInfo->extensions, textureAnisotropy);
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
     loadCreatures(modelFolder, creatures);
 

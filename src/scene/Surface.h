@@ -29,7 +29,7 @@ public:
     Float3 max;
     Float3 normal;  // used as given, not normalised
     Material* material = nullptr;
-    // The name the -material option gave, found or not (for --check).
+    // The name the line gave after -material, found or not.
     std::string materialName;
     // A line without the option repeats the texture once along that edge.
     int32_t densityX = 1;
