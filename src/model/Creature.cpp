@@ -197,4 +197,5 @@ void Creature::drawMesh(int meshIndex)
     arrays.mode = GL_TRIANGLES;
     arrays.indexCount = mesh.triangleCount * 3;
     drawMeshArrays(arrays);
+    finishMaterialDraw(mesh.material);
 }

@@ -138,4 +138,5 @@ void Surface::draw() const
     arrays.mode = GL_QUADS;
     arrays.indexCount = 4;
     drawMeshArrays(arrays);
+    finishMaterialDraw(material);
 }
