@@ -14,7 +14,8 @@ uniform sampler2D specularTexture;
 uniform sampler2D normalTexture;
 uniform sampler2DShadow ShadowMap;
 uniform sampler2DShadow BackShadowMap;
-// Kept for the interface; the filter is sized by the two below.
+// The interface's kernel step: stands in only where the two below were not
+// sent (a program used by hand); it is 1/ratio^2 texels, not one texel.
 uniform vec2 textureUnitUniform;
 // One texel of the shadow maps, in map coordinates (1 / map size).
 uniform vec2 shadowTexelSize;
@@ -48,7 +49,7 @@ bool insideFrustum(vec4 coord)
 // offset.
 float filteredShadow(sampler2DShadow map, vec4 coord)
 {
-    vec2 s = shadowFilterStep * coord.w;
+    vec2 s = (shadowFilterStep.y > 0.0 ? shadowFilterStep : textureUnitUniform) * coord.w;
     float sum = 0.0;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)

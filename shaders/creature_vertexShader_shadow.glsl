@@ -3,7 +3,8 @@
 #version 110
 
 attribute vec3 tangent;
-// Kept for the interface; the shadow lookups are sized by the uniforms below.
+// The interface's kernel step: stands in only where the sizes below were not
+// sent (a program used by hand).
 uniform vec2 textureUnitUniform;
 // One texel of the shadow maps and the filter's tap spacing, in map coordinates.
 uniform vec2 shadowTexelSize;
@@ -40,8 +41,8 @@ void main()
     // Scene units to object units: the normal matrix shrinks a unit normal by
     // the creature's scale.
     float objectPerScene = length(gl_NormalMatrix * normal);
-    float reach = shadowNormalOffset * shadowMapSpan * objectPerScene
-                * (shadowFilterStep.y + shadowTexelSize.y);
+    vec2 filterStep = shadowFilterStep.y > 0.0 ? shadowFilterStep : textureUnitUniform;
+    float reach = shadowNormalOffset * shadowMapSpan * objectPerScene * (filterStep.y + shadowTexelSize.y);
     vec4 front = gl_TextureMatrix[0] * gl_Vertex;
     vec4 back = gl_TextureMatrix[1] * gl_Vertex;
     frontShadowCoord = gl_TextureMatrix[0] * (gl_Vertex + vec4(normal * reach * abs(front.w), 0.0));

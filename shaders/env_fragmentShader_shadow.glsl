@@ -2,7 +2,7 @@
 
 uniform sampler2D diffuseTexture;
 uniform sampler2DShadow ShadowMap;
-// Kept for the interface; the filter is sized by the two below.
+// The interface's kernel step: stands in only where the step below was not sent.
 uniform vec2 textureUnitUniform;
 uniform vec2 shadowFilterStep;
 
@@ -16,7 +16,7 @@ varying vec4 frontShadowCoord;
 // depth slope); no depth is subtracted here.
 float shadowAt(vec4 coord)
 {
-    vec2 s = shadowFilterStep * coord.w;
+    vec2 s = (shadowFilterStep.y > 0.0 ? shadowFilterStep : textureUnitUniform) * coord.w;
     float sum = shadow2DProj(ShadowMap, coord + vec4(-s.x, -s.y, 0.0, 0.0)).r
               + shadow2DProj(ShadowMap, coord + vec4(s.x, -s.y, 0.0, 0.0)).r
               + shadow2DProj(ShadowMap, coord + vec4(-s.x, s.y, 0.0, 0.0)).r

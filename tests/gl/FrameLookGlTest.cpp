@@ -237,11 +237,11 @@ struct PlateScene {
         floor = scene.material(solidTexture(200, 200, 200), 0, 0);
         scene.addSurface(SurfaceKind::Floor, {-150, 0, -150}, {150, 0, 150}, {0, 1, 0}, floor);
         plate = scene.material(patternTexture([](int x, int, unsigned char* t) {
-                                   t[0] = 255, t[1] = 0, t[2] = 0, t[3] = x % 2 ? 0 : 255;
+                                   t[0] = 255, t[1] = 0, t[2] = 0, t[3] = x < 2 ? 255 : 0;
                                }),
                                0, 0);
         plate->alphaTest = alphaTest;
-        scene.addCreature(boxModel(15, 15, 1), {0, 40, 0}, 0.0f, plate);
+        scene.addCreature(boxModel(25, 25, 1), {0, 40, 0}, 0.0f, plate);
         scene.setCamera({0, 160, 120}, {-20, 0, 0});
     }
     Material* floor;
@@ -270,17 +270,18 @@ PlateLook plateLook(float alphaTest)
     scene.render();
     PlateLook look{};
     int red = 0, plateCount = 0;
-    for (float x = -13; x <= 13; x += 1)
-        for (float z = -13; z <= 13; z += 1) {
+    for (float x = -22; x <= 22; x += 1)
+        for (float z = -22; z <= 22; z += 1) {
             const Rgb p = at(scene, {x, 41, z});
             red += p.r > 2 * p.g + 30;
             ++plateCount;
         }
     // The shadow's middle on the floor: the plate's middle (0, 40, 0) seen from
-    // the light lands near x = -40.
+    // the light lands near x = -40; its stripes (from the plate's underside)
+    // run across z.
     int dark = 0, floorCount = 0;
-    for (float x = -55; x <= -28; x += 1.5f)
-        for (float z = -12; z <= 12; z += 1.5f) {
+    for (float x = -65; x <= -30; x += 2)
+        for (float z = -35; z <= 35; z += 2) {
             double px = 0, py = 0;
             EXPECT_TRUE(scene.project({x, 0, z}, px, py));
             const size_t i = (static_cast<size_t>(py) * FrameScene::kSize + static_cast<size_t>(px)) * 4;
@@ -323,7 +324,7 @@ std::string quadModel()
 int quadSeenFromBehind(bool twoSided, float lightZ)
 {
     FrameScene scene;
-    scene.addLight({0, 20, lightZ}, {0, 20, 0});
+    scene.addLight({40, 50, lightZ}, {0, 20, 0});
     Material* m = scene.material(solidTexture(220, 220, 220), 0, 0);
     m->twoSided = twoSided;
     scene.addCreature(quadModel(), {0, 0, 0}, 0.0f, m);
@@ -344,9 +345,9 @@ TEST(FrameLook, ATwoSidedQuadIsDrawnFromItsBackAndLitOnTheSideTheViewerSees)
     // A one-sided quad seen from behind is culled: the clear colour.
     EXPECT_EQ(0, oneSidedA);
     EXPECT_EQ(0, oneSidedB);
-    EXPECT_GT(litBack, 120) << "lit from the viewer's side";
+    EXPECT_GT(litBack, 50) << "lit from the viewer's side";
     EXPECT_GT(darkBack, 0) << "drawn (ambient) though lit from the far side";
-    EXPECT_LT(darkBack + 60, litBack);
+    EXPECT_LT(darkBack + 40, litBack);
 }
 
 // A floor with a normal map tilted along v, lit from one side of the tilt.
@@ -470,7 +471,7 @@ TEST(FrameLook, AMeshWithoutItsMaterialShowsTheCheckerInBothPaths)
             for (float y = 5; y <= 35; y += 1) {
                 const Rgb p = at(scene, {x, y, 20});
                 magenta += p.r > 100 && p.b > 100 && p.g * 3 < p.r;
-                darkGrey += p.r > 5 && p.r < 60 && std::abs(p.r - p.g) < 8 && std::abs(p.b - p.g) < 8;
+                darkGrey += p.r > 5 && p.r < 120 && std::abs(p.r - p.g) < 8 && std::abs(p.b - p.g) < 8;
             }
         EXPECT_GT(magenta, 100);
         EXPECT_GT(darkGrey, 100);

@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/ShaderProgram.h"
+#include "gl/MaterialTextures.h"
 #include "material/Material.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
@@ -194,7 +195,8 @@ TEST_F(SkinningGl, DrawMeshBindsMaterialTexturesOnUnitsOneToThreeAndLeavesUnitZe
         GLint unit1, unit2, unit3;
     };
     const Case cases[] = {
-        {"no material", nullptr, 0, 0, 0},
+        // A missing material shows the placeholder checker, not black.
+        {"no material", nullptr, GLint(placeholderTexture()), 0, 0},
         {"full material", &material, GLint(textures[0]), GLint(textures[1]), GLint(textures[2])},
         {"material with a diffuse map only", &diffuseOnly, GLint(textures[3]), 0, 0},
     };
