@@ -35,19 +35,10 @@ ShadowMapSize shadowMapSize(int32_t renderWidth, int32_t renderHeight, float rat
     return ShadowMapSize{divide(renderWidth), divide(renderHeight)};
 }
 
-ShadowLookup shadowLookup(int32_t renderWidth, int32_t renderHeight, float ratio, float fovyDegrees)
+ShadowLookup lightShadowLookup(int32_t renderWidth, int32_t renderHeight, float ratio, float fovyDegrees)
 {
-    ShadowLookup lookup;
     const ShadowMapSize size = shadowMapSize(renderWidth, renderHeight, ratio);
-    if (size.width <= 0 || size.height <= 0 || renderWidth <= 0 || renderHeight <= 0)
-        return lookup;
-    lookup.texelX = static_cast<float>(1.0 / size.width);
-    lookup.texelY = static_cast<float>(1.0 / size.height);
-    lookup.stepX = static_cast<float>(kShadowFilterTexels / renderWidth);
-    lookup.stepY = static_cast<float>(kShadowFilterTexels / renderHeight);
-    const double halfAngle = 0.5 * static_cast<double>(fovyDegrees) * 3.14159265358979323846 / 180.0;
-    lookup.span = static_cast<float>(2.0 * std::tan(halfAngle));
-    return lookup;
+    return shadowLookup(renderWidth, renderHeight, size.width, size.height, fovyDegrees);
 }
 
 namespace {

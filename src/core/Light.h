@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "gl/ShadowLookup.h"
 
 #include <cstdint>
 
@@ -18,19 +19,8 @@ struct ShadowMapSize {
 };
 ShadowMapSize shadowMapSize(int32_t renderWidth, int32_t renderHeight, float ratio);
 
-// What the shadow lookups are sized by, whatever the ratio: one texel of the
-// maps and the filter's tap spacing in map coordinates, and the scene units
-// one map coordinate in y spans at distance 1 from the light.
-struct ShadowLookup {
-    float texelX = 0.0f, texelY = 0.0f;
-    float stepX = 0.0f, stepY = 0.0f;
-    float span = 0.0f;
-};
-// The taps are one texel of a map of the window's own size apart: the
-// penumbra then keeps its width in pixels at every ratio (a coarse map widens
-// it by its texel, a fine one narrows it to the taps' spread).
-constexpr float kShadowFilterTexels = 1.0f;
-ShadowLookup shadowLookup(int32_t renderWidth, int32_t renderHeight, float ratio, float fovyDegrees);
+// The sizes the shadow lookups of the main pass are sent, for this light's maps.
+ShadowLookup lightShadowLookup(int32_t renderWidth, int32_t renderHeight, float ratio, float fovyDegrees);
 // The shadow pass's slope factor: its push is the face's depth slope per
 // texel, so it shrinks with the texel (see renderShadowMaps).
 float shadowSlopeFactor(float ratio);

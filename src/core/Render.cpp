@@ -178,6 +178,11 @@ void renderMainPass()
     glEnable(GL_DEPTH_TEST);
     if (engine->creatureShader) {
         setMaterialPass(MaterialPass::shaded);
+        // From the settings as they are now: the maps may have been made again.
+        engine->creatureShader->lookup =
+            light ? lightShadowLookup(engine->renderWidth, engine->renderHeight, engine->fboShadowBuffersRatio,
+                                      light->fovy)
+                  : ShadowLookup{};
         engine->creatureShader->use();
     } else {
         // Without shaders (or with ones that did not build), fixed-function

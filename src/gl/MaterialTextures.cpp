@@ -7,7 +7,7 @@
 
 namespace {
 
-MaterialPass currentPass = MaterialPass::fixedFunction;
+MaterialPass currentPass = MaterialPass::shaded;
 
 bool alphaTested(const Material* material)
 {

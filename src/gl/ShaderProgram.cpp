@@ -1,7 +1,6 @@
 #include "gl/ShaderProgram.h"
 
 #include "core/Engine.h"
-#include "core/Light.h"
 #include "gl/Extensions.h"
 #include "material/Material.h"
 #include "platform/Paths.h"
@@ -127,11 +126,6 @@ void ShadowShader::use()
 {
     ext::glUseProgramObjectARB(program);
     ext::glUniform2fARB(textureUnitLocation, textureUnitX, textureUnitY);
-    // From the settings as they are now: the maps may be made again at another ratio.
-    const Engine* engine = Engine::engine;
-    const float fovy = engine->lights.empty() ? 150.0f : engine->lights.front()->fovy;
-    const ShadowLookup lookup =
-        shadowLookup(engine->renderWidth, engine->renderHeight, engine->fboShadowBuffersRatio, fovy);
     ext::glUniform2fARB(shadowTexelSizeLocation, lookup.texelX, lookup.texelY);
     ext::glUniform2fARB(shadowFilterStepLocation, lookup.stepX, lookup.stepY);
     ext::glUniform1fARB(shadowMapSpanLocation, lookup.span);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gl/ShadowLookup.h"
+
 #include <cstdint>
 #include <string>
 
@@ -33,8 +35,8 @@ public:
 };
 
 // Adds "textureUnitUniform" and what the shadow lookups are sized by: the
-// maps' texel, the filter's step and the span of the light's frustum, sent at
-// every use from the engine's size, ratio and first light.
+// maps' texel, the filter's step and the span of the light's frustum, set by
+// the frame from its first light and sent at every use.
 class ShadowShader : public ShaderProgram {
 public:
     ShadowShader() = default;
@@ -44,6 +46,7 @@ public:
     int32_t textureUnitLocation = -1;
     float textureUnitX = 0.0f;
     float textureUnitY = 0.0f;
+    ShadowLookup lookup;
     int32_t shadowTexelSizeLocation = -1;
     int32_t shadowFilterStepLocation = -1;
     int32_t shadowMapSpanLocation = -1;

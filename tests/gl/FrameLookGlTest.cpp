@@ -155,7 +155,7 @@ TEST(FrameLook, ShadowLookupSizesFollowTheMapAndNotTheRatiosSquare)
         {1024, 768, 0.0f, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        const ShadowLookup lookup = shadowLookup(c.width, c.height, c.ratio, 150.0f);
+        const ShadowLookup lookup = lightShadowLookup(c.width, c.height, c.ratio, 150.0f);
         EXPECT_FLOAT_EQ(c.texelX, lookup.texelX) << c.ratio;
         EXPECT_FLOAT_EQ(c.texelY, lookup.texelY) << c.ratio;
         EXPECT_FLOAT_EQ(c.stepX, lookup.stepX) << c.ratio;
