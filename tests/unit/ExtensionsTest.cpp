@@ -210,6 +210,7 @@ void poisonEntryPoints(void* value)
     poison(ext::glMapBufferARB, value);
     poison(ext::glUnmapBufferARB, value);
     poison(ext::glActiveTextureARB, value);
+    poison(ext::glClientActiveTextureARB, value);
     poison(ext::glCreateProgramObjectARB, value);
     poison(ext::glDeleteObjectARB, value);
     poison(ext::glUseProgramObjectARB, value);
