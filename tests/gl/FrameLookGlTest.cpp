@@ -479,4 +479,26 @@ TEST(FrameLook, AMeshWithoutItsMaterialShowsTheCheckerInBothPaths)
     }
 }
 
+// Without a light the frame lights with a grey ambient and a soft headlight:
+// a ceiling seen at a grazing angle (which a headlight alone barely lights)
+// and a wall are not black.
+TEST(FrameLook, WithoutALightNoSurfaceIsBlack)
+{
+    FrameScene scene;
+    const uint32_t grey = solidTexture(200, 200, 200);
+    scene.addSurface(SurfaceKind::Ceiling, {-100, 100, -100}, {100, 100, 100}, {0, -1, 0},
+                     scene.material(grey, 0, 0));
+    scene.addSurface(SurfaceKind::Wall, {-100, 0, -100}, {100, 100, -100}, {0, 0, 1}, scene.material(grey, 0, 0));
+    scene.setCamera({0, 20, 90}, {0, 40, -100});
+    scene.initialise();
+    EXPECT_NE(std::string::npos, scene.output.find("neutral ambient light")) << scene.output;
+    scene.render();
+    for (Float3 point : {Float3{0, 100, -60}, Float3{0, 40, -100}}) {
+        const int l = at(scene, point).luminance();
+        EXPECT_GT(l, 60) << point.y;
+        EXPECT_LT(l, 250) << point.y;
+    }
+    scene.saveIfFailed("no-light");
+}
+
 }  // namespace
