@@ -19,7 +19,7 @@ uniform sampler2DShadow BackShadowMap;
 uniform vec2 textureUnitUniform;
 // One texel of the shadow maps, in map coordinates (1 / map size).
 uniform vec2 shadowTexelSize;
-// Spacing of the filter taps, in map coordinates: one texel of a map of the
+// Spacing of the filter taps, in map coordinates: 1.25 texels of a map of the
 // window's own size, so the penumbra keeps its width at every ratio.
 uniform vec2 shadowFilterStep;
 // The material's alphatest threshold (0: none) and the sign of its normal
@@ -43,18 +43,17 @@ bool insideFrustum(vec4 coord)
     return all(greaterThanEqual(p, vec3(0.0))) && all(lessThanEqual(p, vec3(1.0)));
 }
 
-// Sixteen comparisons on a 4x4 grid, each already a 2x2 linear blend. No
-// depth bias here: the lookup point is moved off the surface along its normal
-// in the vertex shader (scene units), and the shadow pass adds a slope-scaled
-// offset.
+// Nine comparisons on a 3x3 grid, each already a 2x2 linear blend. No depth
+// bias here: the lookup point is moved off the surface along its normal in the
+// vertex shader (scene units), and the shadow pass adds a slope-scaled offset.
 float filteredShadow(sampler2DShadow map, vec4 coord)
 {
     vec2 s = (shadowFilterStep.y > 0.0 ? shadowFilterStep : textureUnitUniform) * coord.w;
     float sum = 0.0;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            sum += SHADOW_TAP(map, coord + vec4((float(x) - 1.5) * s.x, (float(y) - 1.5) * s.y, 0.0, 0.0));
-    return sum / 16.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            sum += SHADOW_TAP(map, coord + vec4(float(x) * s.x, float(y) * s.y, 0.0, 0.0));
+    return sum / 9.0;
 }
 
 // The tangent frame from screen-space derivatives (taken by the caller, at

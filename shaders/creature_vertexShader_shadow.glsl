@@ -43,6 +43,12 @@ void main()
     float objectPerScene = length(gl_NormalMatrix * normal);
     vec2 filterStep = shadowFilterStep.y > 0.0 ? shadowFilterStep : textureUnitUniform;
     float reach = shadowNormalOffset * shadowMapSpan * objectPerScene * (filterStep.y + shadowTexelSize.y);
+    // Towards the light's side of the face: a two-sided face lit from its
+    // back must not look itself up behind itself.
+    vec4 lightPosition = gl_LightSource[0].position;
+    vec3 toLight = lightPosition.xyz - eyePosition * lightPosition.w;
+    if (dot(gl_NormalMatrix * normal, toLight) < 0.0)
+        normal = -normal;
     vec4 front = gl_TextureMatrix[0] * gl_Vertex;
     vec4 back = gl_TextureMatrix[1] * gl_Vertex;
     frontShadowCoord = gl_TextureMatrix[0] * (gl_Vertex + vec4(normal * reach * abs(front.w), 0.0));

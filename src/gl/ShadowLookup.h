@@ -12,10 +12,10 @@ struct ShadowLookup {
     float span = 0.0f;
 };
 
-// The taps are one texel of a map of the window's own size apart: the
+// The taps are 1.25 texels of a map of the window's own size apart: the
 // penumbra then keeps its width in pixels at every ratio (a coarse map widens
 // it by its texel, a fine one narrows it to the taps' spread).
-constexpr float kShadowFilterTexels = 1.0f;
+constexpr float kShadowFilterTexels = 1.25f;
 
 ShadowLookup shadowLookup(int32_t renderWidth, int32_t renderHeight, int32_t mapWidth, int32_t mapHeight,
                           float fovyDegrees);

@@ -138,7 +138,7 @@ TEST(FrameLook, ShadowsKeepTheirContactTheirPenumbraAndNoAcneAtEveryRatio)
     EXPECT_LE(widest, 2.0 * narrowest) << "penumbra from " << narrowest << " to " << widest << " pixels";
 }
 
-// What the texel-sized lookups are sent: texels of the map, taps one texel
+// What the texel-sized lookups are sent: texels of the map, taps 1.25 texels
 // of a window-sized map apart, the frustum's span.
 TEST(FrameLook, ShadowLookupSizesFollowTheMapAndNotTheRatiosSquare)
 {
@@ -148,10 +148,10 @@ TEST(FrameLook, ShadowLookupSizesFollowTheMapAndNotTheRatiosSquare)
         float texelX, texelY, stepX;
     };
     const Case cases[] = {
-        {1024, 768, 0.5f, 1.0f / 2048, 1.0f / 1536, 1.0f / 1024},
-        {1024, 768, 1.0f, 1.0f / 1024, 1.0f / 768, 1.0f / 1024},
-        {1024, 768, 3.0f, 1.0f / 341, 1.0f / 256, 1.0f / 1024},
-        {256, 256, 0.25f, 1.0f / 1024, 1.0f / 1024, 1.0f / 256},
+        {1024, 768, 0.5f, 1.0f / 2048, 1.0f / 1536, 1.25f / 1024},
+        {1024, 768, 1.0f, 1.0f / 1024, 1.0f / 768, 1.25f / 1024},
+        {1024, 768, 3.0f, 1.0f / 341, 1.0f / 256, 1.25f / 1024},
+        {256, 256, 0.25f, 1.0f / 1024, 1.0f / 1024, 1.25f / 256},
         {1024, 768, 0.0f, 0, 0, 0},
     };
     for (const Case& c : cases) {
