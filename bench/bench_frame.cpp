@@ -2,10 +2,13 @@
 // medians over a few hundred frames after a warm-up, split into the skinning
 // update and the frame's passes, walked from the frame's own table (each
 // ended with glFinish, so a threaded rasteriser's work is counted where it
-// is queued), with light scattering off and on. Then how the
-// frame grows with the number of creatures and with the shadow-map ratio.
+// is queued), with light scattering off and on, each with culling forced off
+// and on. Then how the frame grows with the number of creatures and with the
+// shadow-map ratio, and a crowd of 150 creatures around the camera, two
+// thirds of them out of its view, with culling off and on in alternate rounds.
 // Runs from the source folder, where cfg/, shaders/ and models/ are.
 #include "core/Camera.h"
+#include "core/Culling.h"
 #include "core/Engine.h"
 #include "core/Light.h"
 #include "core/Render.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,8 +59,7 @@ FrameTimes measure(Engine& engine, int warmUp, int frames)
     std::vector<double> at(passCount + 1);
     for (int i = 0; i < warmUp + frames; ++i) {
         const Clock::time_point start = Clock::now();
-        for (Creature* creature : engine.creatures)
-            creature->update(frameMs);
+        engine.updateCreatures(frameMs);
         at[0] = millisecondsSince(start);
         for (int p = 0; p < passCount; ++p) {
             if (!passes[p].runs || passes[p].runs(engine))
@@ -121,6 +124,60 @@ void setCreatureCount(Engine& engine, const std::vector<Creature*>& originals, s
     }
 }
 
+// Culling off, then on, in rounds, so that both meet the same noise: the
+// medians of each round's frame, and the median of the rounds' ratios.
+void compareCulling(Engine& engine, const char* label, int rounds, int warmUp, int frames)
+{
+    std::vector<double> off, on, ratios;
+    FrameTimes lastOff, lastOn;
+    for (int round = 0; round < rounds; ++round) {
+        engine.cullingEnabled = false;
+        lastOff = measure(engine, warmUp, frames);
+        engine.cullingEnabled = true;
+        lastOn = measure(engine, warmUp, frames);
+        off.push_back(lastOff.total);
+        on.push_back(lastOn.total);
+        ratios.push_back(lastOn.total / lastOff.total);
+    }
+    const std::string offLabel = std::string(label) + ", culling off";
+    const std::string onLabel = std::string(label) + ", culling on";
+    report(offLabel.c_str(), lastOff);
+    report(onLabel.c_str(), lastOn);
+    std::printf("%s: culling off %.2f ms, on %.2f ms (medians of %d rounds of %d frames); on/off %.3f "
+                "(rounds %.3f to %.3f)\n",
+                label, median(off), median(on), rounds, frames, median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    std::fflush(stdout);
+}
+
+// count creatures of the sample model on rings round the camera, on the
+// floor: a third of them within 25 degrees of its view direction, the rest
+// more than 60 degrees off it, so out of its view (the light's front map
+// still holds most of them).
+std::vector<Creature*> crowdAroundTheCamera(const Engine& engine, const std::vector<Creature*>& originals, int count)
+{
+    const Camera& camera = *engine.camera;
+    const double pi = 3.141592653589793;
+    const double ahead = std::atan2(camera.lookAt.z - camera.position.z, camera.lookAt.x - camera.position.x);
+    std::vector<Creature*> crowd;
+    for (int i = 0; i < count; ++i) {
+        const bool inView = i % 3 == 0;
+        const int k = inView ? i / 3 : i - i / 3 - 1;
+        const double radius = 60.0 + 25.0 * (k % 8);
+        const double spread = inView ? (k % 5 - 2) * (25.0 / 2.0) : 65.0 + (k * 37) % 230;
+        const double angle = ahead + spread * pi / 180.0;
+        Creature* creature = new Creature();
+        creature->modelFile = originals[0]->modelFile;
+        creature->animationFile = originals[i % originals.size()]->animationFile;
+        creature->position = Float3{camera.position.x + static_cast<float>(radius * std::cos(angle)), 0.0f,
+                                    camera.position.z + static_cast<float>(radius * std::sin(angle))};
+        creature->rotation = 37.0f * static_cast<float>(i);
+        crowd.push_back(creature);
+    }
+    quietly([&] { loadCreatures(engine.modelFolder, crowd); });
+    return crowd;
+}
+
 }  // namespace
 
 int main()
@@ -144,6 +201,7 @@ int main()
     std::printf("\n%ld cores; %d frames after 30 of warm-up; %dx%d, light scattering %s\n", cores, frames,
                 engine.renderWidth, engine.renderHeight, engine.lightScatteringActivated ? "on" : "off");
 
+    const bool configuredScattering = engine.lightScatteringActivated;
     // A first round warms the driver's shader variants and caches for both.
     engine.lightScatteringActivated = true;
     measure(engine, 30, 30);
@@ -154,6 +212,11 @@ int main()
     const FrameTimes on = measure(engine, 30, frames);
     report("sample scene, scattering on", on);
     std::printf("light scattering adds %.0f%% to the frame\n", 100.0 * (on.total / off.total - 1.0));
+    const int rounds = 5;
+    engine.lightScatteringActivated = false;
+    compareCulling(engine, "sample scene, scattering off", rounds, 10, frames / rounds);
+    engine.lightScatteringActivated = true;
+    compareCulling(engine, "sample scene, scattering on", rounds, 10, frames / rounds);
 
     const std::vector<Creature*> originals = engine.creatures;
     for (size_t count : {1, 2, 4, 8}) {
@@ -162,6 +225,19 @@ int main()
         report(label.c_str(), measure(engine, 30, frames));
     }
     setCreatureCount(engine, originals, originals.size());
+
+    // The crowd, with the configured light shafts.
+    engine.lightScatteringActivated = configuredScattering;
+    const int crowdFrames = std::getenv("ORVANE_BENCH_CROWD_FRAMES") ? std::atoi(std::getenv("ORVANE_BENCH_CROWD_FRAMES")) : 6;
+    engine.creatures = crowdAroundTheCamera(engine, originals, 150);
+    engine.updateCreatures(16);
+    cullCreatures();
+    std::printf("crowd: %zu creatures, %zu in the camera's view, %zu in the light's front map, %zu in its back map\n",
+                engine.creatures.size(), engine.creaturesInView.size(), engine.lights.front()->shadowCasters[0].size(),
+                engine.lights.front()->shadowCasters[1].size());
+    forgetCulling();
+    compareCulling(engine, "crowd of 150", 5, 2, crowdFrames);
+    engine.creatures = originals;
 
     for (float ratio : {0.5f, 1.0f, 2.0f}) {
         engine.fboShadowBuffersRatio = ratio;

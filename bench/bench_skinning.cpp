@@ -1,14 +1,17 @@
 // CPU skinning throughput in weights per second, on the same data in the same
-// run: the kernel's SSE2 and scalar paths called directly, the creature's
+// run: the kernel's AVX2, SSE2 and scalar paths called directly, the creature's
 // skinVertices (joint rows, then the kernel), and a plain scalar loop written
 // straight from the formula. Data: 10,000 vertices with one to four weights,
 // the sample creature in a walk pose, and 250,000 vertices with four weights each.
+// Then crowds of sample creatures skinned on 1 to 4 threads, which sets the
+// weights a frame needs before a second thread pays (kSkinWeightsPerThread).
 #include "core/Engine.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
 #include "model/Quaternion.h"
 #include "model/Skinning.h"
+#include "model/SkinThreadPool.h"
 #include "platform/Paths.h"
 #include "SyntheticCreature.h"
 
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -166,11 +170,18 @@ void BM_SkinScalarReference(benchmark::State& state)
 }
 BENCHMARK(BM_SkinScalarReference)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// The kernel alone on a pose's rows made once; second argument 0 SSE2, 1 scalar.
+void setCores(benchmark::State& state)
+{
+    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+}
+
+// The kernel alone on a pose's rows made once; second argument 0 SSE2, 1 scalar, 2 AVX2.
 void BM_SkinKernel(benchmark::State& state)
 {
     Creature creature = dataset(int(state.range(0)));
-    const SkinPath path = state.range(1) == 0 ? SkinPath::sse2 : SkinPath::scalar;
+    const SkinPath paths[] = {SkinPath::sse2, SkinPath::scalar, SkinPath::avx2};
+    const SkinPath path = paths[state.range(1)];
+    state.SetLabel(skinPathName(path));
     if (creature.meshCount == 0)
         state.SkipWithError("no model to skin (is the sample content built?)");
     else if (!skinPathAvailable(path))
@@ -200,10 +211,11 @@ void BM_SkinKernel(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     setCounters(state, creature);
+    setCores(state);
 }
 BENCHMARK(BM_SkinKernel)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
-    ->ArgNames({"data", "scalar"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"data", "path"})
     ->Unit(benchmark::kMicrosecond);
 
 // What one creature's update costs on the CPU: blend the pose, then skin.
@@ -222,6 +234,57 @@ void BM_UpdateAnimated(benchmark::State& state)
         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_UpdateAnimated)->Unit(benchmark::kMicrosecond);
+
+// A crowd of sample creatures, each in its own walk pose, skinned on the CPU
+// as a frame does: first argument the creatures, second the threads (0: as
+// many as skinThreadsFor gives). Checked first against one thread bit for bit.
+void BM_SkinCrowd(benchmark::State& state)
+{
+    const Creature& sample = dataset(1);
+    if (sample.meshCount == 0) {
+        state.SkipWithError("no model to skin (is the sample content built?)");
+        return;
+    }
+    const int count = int(state.range(0));
+    const int threads = int(state.range(1));
+    std::vector<Creature> crowd(count, sample);
+    for (int i = 0; i < count; ++i)
+        for (Md5Joint& joint : crowd[i].joints)
+            joint.position.x += 0.125f * float(i);
+    std::vector<Creature*> pointers;
+    for (Creature& creature : crowd)
+        pointers.push_back(&creature);
+    SkinThreadPool pool(4);
+    {
+        std::vector<Creature> single = crowd;
+        std::vector<Creature*> singlePointers;
+        for (Creature& creature : single)
+            singlePointers.push_back(&creature);
+        skinCreaturesOnCpu(singlePointers, pool, 1);
+        skinCreaturesOnCpu(pointers, pool, threads);
+        for (int i = 0; i < count; ++i)
+            for (int m = 0; m < sample.meshCount; ++m)
+                for (auto arrays : {&Creature::meshPositions, &Creature::meshNormals, &Creature::meshTangents})
+                    if ((crowd[i].*arrays)[m] != (single[i].*arrays)[m])
+                        state.SkipWithError("threads and one thread disagree");
+    }
+    for (auto _ : state) {
+        skinCreaturesOnCpu(pointers, pool, threads);
+        benchmark::DoNotOptimize(crowd[0].meshPositions[0].data());
+        benchmark::ClobberMemory();
+    }
+    int64_t weights = weightsOf(sample) * count;
+    state.counters["weights"] =
+        benchmark::Counter(static_cast<double>(weights) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["frameWeights"] = static_cast<double>(weights);
+    state.counters["threadsUsed"] = threads > 0 ? threads : skinThreadsFor(weights, pool.threads());
+    setCores(state);
+}
+BENCHMARK(BM_SkinCrowd)
+    ->ArgsProduct({{1, 2, 3, 6, 12, 25, 50, 150}, {1, 2, 3, 4, 0}})
+    ->ArgNames({"creatures", "threads"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 

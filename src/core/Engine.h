@@ -44,6 +44,12 @@ public:
     double lightProjection[16] = {};
     uint32_t lightScatteringTexture = 0;
     uint32_t lightScatteringFbo = 0;
+    // Culling (core/Culling.h): on, unless a test or a benchmark turns it off
+    // to compare. From the frame's culling pass to its final state the
+    // creatures the camera's passes draw are creaturesInView.
+    bool cullingEnabled = true;
+    bool cullingDecided = false;
+    std::vector<Creature*> creaturesInView;
 
     // Defaults, then the configuration file, then the scene file.
     void applyDefaults();
@@ -67,6 +73,9 @@ public:
     void initialiseControls();
     void initialiseModels();
     void update();
+    // The creatures' part of update: each animated by the frame time and,
+    // unless the frame culls (core/Culling.h), skinned.
+    void updateCreatures(int32_t elapsedMs);
     void render();
 };
 

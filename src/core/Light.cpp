@@ -154,6 +154,17 @@ bool Light::shadowMapUsable(int slot) const
     return (slot == 0 || (slot == 1 && type == 1)) && shadowMaps[slot].fbo != 0 && shadowMapComplete[slot];
 }
 
+const std::vector<Creature*>& Light::shadowMapCreatures(int slot) const
+{
+    const Engine* engine = Engine::engine;
+    return engine->cullingDecided ? shadowCasters[slot] : engine->creatures;
+}
+
+bool Light::shadowMapDrawn(int slot) const
+{
+    return shadowMapUsable(slot) && (!Engine::engine->cullingDecided || !shadowCasters[slot].empty());
+}
+
 void Light::createShadowMap(int slot)
 {
     const Engine* engine = Engine::engine;
@@ -218,6 +229,11 @@ void Light::renderShadowMap(int slot)
     const Engine* engine = Engine::engine;
     const ShadowMapSize size = shadowMapSize(engine->renderWidth, engine->renderHeight,
                                              engine->fboShadowBuffersRatio);
+    // A map no creature can cast into stays as it is, unsampled.
+    if (shadowMapUsable(slot) && !shadowMapDrawn(slot)) {
+        loadUnsampledShadowMatrix(slot == 0 ? GL_TEXTURE0_ARB : GL_TEXTURE1_ARB);
+        return;
+    }
     // An incomplete framebuffer would take the draws nowhere (or into the
     // window); its depth is never sampled either.
     if (shadowMapUsable(slot)) {
@@ -231,7 +247,7 @@ void Light::renderShadowMap(int slot)
     if (ext::glUseProgramObjectARB)
         ext::glUseProgramObjectARB(0);
     setMaterialPass(MaterialPass::depthOnly);
-    drawCreatures();
+    drawCreatures(shadowMapCreatures(slot));
 }
 
 float shadowSlopeFactor(float ratio)

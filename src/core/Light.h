@@ -4,6 +4,7 @@
 #include "gl/ShadowLookup.h"
 
 #include <cstdint>
+#include <vector>
 
 // One shadow map of a light: its framebuffer and the depth texture attached to it.
 struct ShadowMapSlot {
@@ -42,6 +43,8 @@ void applyLightView(const LightView& view);
 
 // A positional light of the scene. Constructed while the scene is read, so the
 // constructor makes no GL call; its GL objects come at engine initialisation.
+class Creature;
+
 class Light {
 public:
     Light(Float3 position, Float3 lookAt, int32_t width, int32_t height, float zNear, float zFar);
@@ -78,6 +81,17 @@ public:
     ShadowMapSlot shadowMaps[2];
     // Incomplete maps are neither rendered nor sampled.
     bool shadowMapComplete[2] = {false, false};
+    // The creatures whose bounds meet each map's view this frame, filled by
+    // the frame's culling (core/Culling.h).
+    std::vector<Creature*> shadowCasters[2];
+
+    // The creatures the slot's map draws: its casters once the frame's culling
+    // has decided, every creature otherwise.
+    const std::vector<Creature*>& shadowMapCreatures(int slot) const;
+    // The slot's map is rendered and sampled this frame: usable, and not a
+    // map that culling found empty (its receivers are lit, as for a map
+    // that cannot be sampled).
+    bool shadowMapDrawn(int slot) const;
 
     // The view of the front (0) or back (1) shadow map.
     LightView shadowView(int slot) const;

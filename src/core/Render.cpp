@@ -3,9 +3,13 @@
 // - the culled face: the main pass leaves GL_FRONT for the next occlusion pass;
 // - the texture matrices of units 0 and 1: the shadow matrices that the main
 //   pass reads (reloaded for the first light at its start).
+// Not GL state, but carried from pass to pass all the same: the culling
+// pass's verdicts (core/Culling.h), which the final state forgets.
 #include "core/Render.h"
 
+#include "core/Culling.h"
 #include "core/Engine.h"
+#include "core/FrameTools.h"
 #include "core/Light.h"
 #include "core/LightShafts.h"
 #include "core/SceneDraw.h"
@@ -97,9 +101,15 @@ void renderOcclusionPass()
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     useProgram(0);
     setMaterialPass(MaterialPass::depthOnly);
-    drawCreatures();
+    drawCreatures(creaturesInCameraView(*engine));
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
+}
+
+void finishFrame()
+{
+    restoreFinalState();
+    forgetCulling();
 }
 
 // The shafts added onto the frame in proportion to their alpha.
@@ -129,7 +139,7 @@ void loadShadowMatrices(const Light* light)
 {
     const GLenum units[2] = {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB};
     for (int slot = 0; slot < 2; ++slot) {
-        if (light && light->shadowMapUsable(slot))
+        if (light && light->shadowMapDrawn(slot))
             light->loadShadowTextureMatrix(slot);
         else
             loadUnsampledShadowMatrix(units[slot]);
@@ -197,7 +207,7 @@ void renderMainPass()
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, dimSpecular);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
     }
-    drawCreatures();
+    drawCreatures(creaturesInCameraView(*engine));
     drawSurfaces();
 }
 
@@ -230,13 +240,15 @@ void renderComposite()
 
 namespace {
 
-// The occlusion pass first: the composite reads its image in the same frame.
+// Culling first: the passes draw what it found in their views. The occlusion
+// pass before the composite, which reads its image in the same frame.
 const FramePass kFramePasses[] = {
+    {"culling", nullptr, cullCreatures},
     {"occlusion", lightScatteringRuns, renderOcclusionPass},
     {"shadow maps", nullptr, renderShadowPasses},
     {"main", nullptr, renderMainPass},
     {"composite", nullptr, renderComposite},
-    {"final state", nullptr, restoreFinalState},
+    {"final state", nullptr, finishFrame},
 };
 
 }  // namespace
@@ -253,9 +265,10 @@ int framePassCount()
 
 void Engine::render()
 {
+    FrameTools& tools = frameTools();
     for (int i = 0; i < framePassCount(); ++i) {
         const FramePass& pass = kFramePasses[i];
         if (!pass.runs || pass.runs(*this))
-            pass.draw();
+            tools.runPass(pass.name, pass.draw);
     }
 }

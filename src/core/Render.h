@@ -25,6 +25,9 @@ void renderMainPass();
 void renderComposite();
 // Lighting and depth test on, texturing off, for whatever draws after the frame.
 void restoreFinalState();
+// restoreFinalState, and the frame's culling forgotten: passes called on
+// their own draw every creature.
+void finishFrame();
 
 // The occlusion image through the bound scattering shader, added onto the
 // frame on a width by height quad; unbinds the program.
@@ -32,5 +35,5 @@ void drawLightScatteringQuad(int width, int height);
 
 // The first light's front and back shadow matrices (B · P · V) in the texture
 // matrices of units 0 and 1; the unsampled matrix for a map that cannot be
-// sampled.
+// sampled or that culling left undrawn.
 void loadShadowMatrices(const Light* light);

@@ -78,10 +78,10 @@ void setCasterUniform(bool caster)
 
 }  // namespace
 
-void drawCreatures()
+void drawCreatures(const std::vector<Creature*>& creatures)
 {
     setCasterUniform(true);
-    for (Creature* creature : Engine::engine->creatures)
+    for (Creature* creature : creatures)
         drawCreature(*creature);
 }
 

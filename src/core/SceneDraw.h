@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class Camera;
 class Creature;
 
@@ -11,7 +13,7 @@ void setCameraView(const Camera& camera);
 // The creature's meshes under its model transform, which also goes into the
 // texture matrices of units 0 and 1; leaves texture unit 0 active.
 void drawCreature(Creature& creature);
-// Every creature of the engine, in list order.
-void drawCreatures();
+// The creatures, in list order.
+void drawCreatures(const std::vector<Creature*>& creatures);
 // Every surface of the engine, in list order.
 void drawSurfaces();

@@ -4,6 +4,7 @@
 #include "model/Quaternion.h"
 
 #include <algorithm>
+#include <cmath>
 
 using float3::add;
 using float3::scale;
@@ -58,19 +59,41 @@ void Md5Animation::interpolateSkeleton(int frame, float fraction,
 
 void Creature::update(int32_t elapsedMs)
 {
-    if (animation && animation->loaded) {
+    advanceAnimation(elapsedMs);
+    skinMeshes();
+}
+
+void Creature::advanceAnimation(int32_t elapsedMs)
+{
+    if (animation && animation->loaded && animationFits) {
         animationTime = static_cast<float>(
             animationTime + animation->frameRate * (elapsedMs / 1000.0));
-        // The time past the last frame is dropped and the pose kept for this update;
-        // a negative rate would run before frame 0, where no frame is defined.
-        if (animationTime >= animation->frameCount - 1 || animationTime < 0.0f) {
+        // Past the last frame the time carries over, as a loop's does, so that
+        // slow frames play the animation at its own speed; a one-frame
+        // animation stays on its frame. A negative rate (refused by the
+        // reader) would run before frame 0, where no frame is defined.
+        const float length = static_cast<float>(animation->frameCount - 1);
+        if (animationTime < 0.0f) {
             animationTime = 0.0f;
         } else {
+            if (animationTime >= length)
+                animationTime = length > 0.0f ? std::fmod(animationTime, length) : 0.0f;
             int frame = static_cast<int>(animationTime);
             float fraction = animationTime - static_cast<float>(frame);
             animation->interpolateSkeleton(frame, fraction, joints);
+            poseFrames[0] = frame;
+            poseFrames[1] = (frame + 1) % animation->frameCount;
+            skinPending = true;
         }
     }
-    for (int i = 0; i < meshCount; ++i)
-        skinMesh(i);
+}
+
+void Creature::skinMeshes()
+{
+    // A hidden mesh is never seen: neither skinned nor uploaded.
+    for (int i = 0; i < meshCount; ++i) {
+        if (!hidesMesh(i))
+            skinMesh(i);
+    }
+    skinPending = false;
 }

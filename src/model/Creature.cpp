@@ -9,11 +9,15 @@
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
 #include "model/Md5Scan.h"
+#include "model/Quaternion.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <new>
 #include <string>
@@ -30,7 +34,10 @@ void release(std::vector<T>& v)
 
 void Creature::load(std::string* modelSaid)
 {
-    loadGuarded([&] { readModelAndAnimation(modelSaid); });
+    loadGuarded([&] {
+        readModelAndAnimation(modelSaid);
+        reportLoaded();
+    });
 }
 
 void Creature::loadWithModelOf(const Creature& reader, const std::string& modelSaid)
@@ -43,6 +50,7 @@ void Creature::loadWithModelOf(const Creature& reader, const std::string& modelS
         lookUpMaterials();
         createBuffers();
         readAnimation();
+        reportLoaded();
     });
 }
 
@@ -142,11 +150,106 @@ void Creature::lookUpMaterials()
     for (int i = 0; i < meshCount; ++i) {
         Md5Mesh& mesh = meshes[i];
         mesh.material = MaterialLibrary::instance()->find(mesh.shader);
-        if (!mesh.material)
+        if (!mesh.material) {
             std::printf("Shader '%s'was NOT found in the library:\n", mesh.shader);
-        else
+            reportMissingMaterial(i);
+        } else {
             mesh.material->loadTextures(engine->modelFolder);
+        }
     }
+}
+
+std::string Creature::sceneName() const
+{
+    const std::vector<Creature*>& creatures = Engine::engine->creatures;
+    const auto found = std::find(creatures.begin(), creatures.end(), this);
+    return found == creatures.end() ? "a creature" : "creature " + std::to_string(found - creatures.begin());
+}
+
+void Creature::reportMissingMaterial(int meshIndex) const
+{
+    const MaterialLibrary* library = MaterialLibrary::instance();
+    const std::string name = meshes[meshIndex].shader;
+    // Every material file of the scene has been read by now, so the order of
+    // the scene's lines is never the cause here, unlike for a surface.
+    std::string read;
+    constexpr size_t kNamesListed = 6;
+    size_t listed = 0;
+    for (const auto& entry : library->materials) {
+        if (listed == kNamesListed)
+            break;
+        read += (listed++ ? ", '" : ": '") + entry.first + "'";
+    }
+    if (library->materials.size() > kNamesListed)
+        read += " and " + std::to_string(library->materials.size() - kNamesListed) + " more";
+    const size_t count = library->materials.size();
+    const std::string materialsRead = count == 0 ? "the scene's material files define none"
+                                                 : std::to_string(count) + " material" + (count == 1 ? "" : "s") +
+                                                       " read" + read;
+
+    std::string hint;
+    if (name.empty())
+        hint = "its shader line is shader \"\": the material for it is a block whose '{' comes before any name line "
+               "of its material file";
+    else if (const Material* cut = library->findCutAtBlank(name))
+        hint = "names end at the first blank, and '" + cut->sourceFile + "' defines '" + cut->name +
+               "': rename the material without blanks";
+    else
+        hint = "name a material exactly as the shader line does (letter case and folders included), in a material "
+               "file the scene lists";
+    reportWarning(modelPath(Engine::engine->modelFolder, modelFile),
+                  "%s, mesh %d looks for the material '%s', which no material file defines (%s); the mesh is drawn "
+                  "without its material. %c%s.",
+                  sceneName().c_str(), meshIndex, name.c_str(), materialsRead.c_str(),
+                  static_cast<char>(std::toupper(static_cast<unsigned char>(hint[0]))), hint.c_str() + 1);
+}
+
+float Creature::bindPoseHeight() const
+{
+    float low = std::numeric_limits<float>::max();
+    float high = std::numeric_limits<float>::lowest();
+    for (int m = 0; m < meshCount; ++m) {
+        if (hidesMesh(m))
+            continue;
+        const Md5Mesh& mesh = meshes[m];
+        for (const Md5Vertex& vertex : mesh.vertices) {
+            float z = 0.0f;
+            for (int k = vertex.firstWeight; k < vertex.firstWeight + vertex.weightCount; ++k) {
+                const Md5Weight& weight = mesh.weights[k];
+                const Md5Joint& joint = joints[weight.jointIndex];
+                z += weight.bias * (joint.position.z + rotate(joint.orientation, weight.position).z);
+            }
+            low = std::min(low, z);
+            high = std::max(high, z);
+        }
+    }
+    return high >= low ? (high - low) * uniformScale : 0.0f;
+}
+
+void Creature::reportLoaded() const
+{
+    if (meshCount == 0)
+        return;
+    int64_t vertices = 0;
+    int32_t hidden = 0;
+    for (int m = 0; m < meshCount; ++m) {
+        vertices += meshes[m].vertexCount;
+        hidden += hidesMesh(m) ? 1 : 0;
+    }
+    std::string hiddenSaid = hidden ? " (" + std::to_string(hidden) + " hidden)" : "";
+    std::string animationSaid = "no animation";
+    if (animation && animation->loaded && animationFits)
+        animationSaid = "animation '" + animationFile + "': " + std::to_string(animation->frameCount) + " frame" +
+                        (animation->frameCount == 1 ? "" : "s") + " at " + std::to_string(animation->frameRate) +
+                        " fps";
+    else if (animation)
+        animationSaid = "animation '" + animationFile + "' not played (see above)";
+    std::string name = sceneName();
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    std::printf("%s '%s': %d mesh%s%s, %d joints, %lld vertices, %.1f units high; %s.\n", name.c_str(),
+                modelPath(Engine::engine->modelFolder, modelFile).c_str(), meshCount, meshCount == 1 ? "" : "es",
+                hiddenSaid.c_str(), jointCount, static_cast<long long>(vertices),
+                static_cast<double>(bindPoseHeight()), animationSaid.c_str());
 }
 
 void Creature::copyModelOf(const Creature& reader)
@@ -175,10 +278,22 @@ void Creature::readAnimation()
         return;
     animation = new Md5Animation();
     animation->load(Engine::engine->modelFolder, animationFile);
-    if (animation->loaded) {
-        for (int f = 0; f < animation->frameCount; ++f)
-            animation->buildFrameSkeleton(f);
+    if (!animation->loaded)
+        return;
+    // A model that was not read has no skeleton to match, and draws nothing.
+    if (meshCount > 0) {
+        const std::string mismatch = skeletonMismatch(*this, *animation);
+        if (!mismatch.empty()) {
+            animationFits = false;
+            reportError(modelPath(Engine::engine->modelFolder, animationFile),
+                        "%s ('%s') does not play it, its joints do not match: %s. The creature stands in its bind "
+                        "pose; give it an animation made for its own skeleton.",
+                        sceneName().c_str(), modelFile.c_str(), mismatch.c_str());
+            return;
+        }
     }
+    for (int f = 0; f < animation->frameCount; ++f)
+        animation->buildFrameSkeleton(f);
 }
 
 void Creature::drawMesh(int meshIndex)
@@ -198,4 +313,35 @@ void Creature::drawMesh(int meshIndex)
     arrays.indexCount = mesh.triangleCount * 3;
     drawMeshArrays(arrays);
     finishMaterialDraw(mesh.material);
+}
+
+namespace {
+
+std::string quotedFile(const std::string& file, const char* otherwise)
+{
+    return file.empty() ? otherwise : "'" + file + "'";
+}
+
+}  // namespace
+
+std::string skeletonMismatch(const Creature& mesh, const Md5Animation& anim)
+{
+    const std::string model = quotedFile(mesh.modelFile, "the model");
+    const std::string animation = quotedFile(mesh.animationFile, "the animation");
+    const int32_t meshJoints = static_cast<int32_t>(mesh.joints.size());
+    const int32_t animJoints = static_cast<int32_t>(anim.hierarchy.size());
+    if (animJoints != meshJoints)
+        return animation + " has " + std::to_string(animJoints) + (animJoints == 1 ? " joint, " : " joints, ") +
+               model + " has " + std::to_string(meshJoints);
+    for (int32_t j = 0; j < meshJoints; ++j) {
+        const Md5Joint& joint = mesh.joints[j];
+        const Md5HierarchyEntry& entry = anim.hierarchy[j];
+        const std::string index = "joint " + std::to_string(j);
+        if (std::strncmp(joint.name, entry.name, sizeof joint.name) != 0)
+            return index + " is " + entry.name + " in " + animation + " and " + joint.name + " in " + model;
+        if (joint.parent != entry.parent)
+            return index + " (" + joint.name + ") has parent " + std::to_string(entry.parent) + " in " + animation +
+                   " and " + std::to_string(joint.parent) + " in " + model;
+    }
+    return "";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "model/Bounds.h"
 #include "model/Md5Types.h"
 #include "model/Skinning.h"
 
@@ -31,6 +32,12 @@ public:
     void sizeMeshArrays(int32_t count);
     // Advances the animation by elapsedMs (the frame time) and skins every mesh.
     void update(int32_t elapsedMs);
+    // The first half of update: the animation time and the pose, no
+    // skinning. A frame that culls creatures advances every creature and
+    // skins only those some pass draws (core/Culling.h).
+    void advanceAnimation(int32_t elapsedMs);
+    // The second half: skinMesh of every mesh not hidden, the skin no longer pending.
+    void skinMeshes();
     // Draws one mesh with its material textures; leaves texture unit 0 active.
     void drawMesh(int meshIndex);
 
@@ -40,6 +47,13 @@ public:
     void lookUpMaterials();
     void copyModelOf(const Creature& reader);
     void readAnimation();
+    // One line once the creature has loaded: its model file, meshes, joints,
+    // vertices, height, and its animation's frames and rate. Nothing for a
+    // creature that has no model.
+    void reportLoaded() const;
+    // The bind pose's extent along the model's up axis (z), in scene units
+    // (uniformScale applied), over the meshes that are drawn.
+    float bindPoseHeight() const;
 
     // Bind-pose normals and tangents, stored per weight in joint space.
     void prepareMeshes();
@@ -56,6 +70,9 @@ public:
     int32_t tangentAttribute = -1;
     Md5Animation* animation = nullptr;
     float animationTime = 0.0f;
+    // False when the animation was made for another skeleton: it is then not
+    // played, and the creature stands in its bind pose.
+    bool animationFits = true;
     std::vector<std::vector<float>> meshTangents;
     // The scene's -nodraw: hiddenMesh is what a single -nodraw gives (the
     // first index of the last -nodraw, -1 for none); hiddenMeshes holds every
@@ -96,11 +113,32 @@ public:
     std::vector<SkinLayout> skinLayouts;
     std::vector<float> skinJointRows;
 
+    // What culling knows of the pose (model/Bounds.h): the animation frames
+    // last blended into the joints (-1: the joints hold the bind pose),
+    // whether the skinned arrays lag behind the joints, and the bind pose's
+    // box, made the first time it is needed.
+    int32_t poseFrames[2] = {-1, -1};
+    bool skinPending = true;
+    bool bindPoseBoundsMade = false;
+    PoseBounds bindPoseBounds;
+
 private:
     static int32_t shaderTangentLocation();
+    // "creature N" by its place in the engine's list, "a creature" when in none.
+    std::string sceneName() const;
+    // What follows the fixed line for a mesh whose shader names no material.
+    void reportMissingMaterial(int meshIndex) const;
     template <class Load>
     void loadGuarded(Load load);
 };
+
+// Whether an animation was made for a model's skeleton: the same number of
+// joints and, joint by joint, the same name and parent (joints are matched by
+// index only, so any other animation tears the model). "" when they match,
+// else the first difference, naming the files by the creature's modelFile and
+// animationFile ("the model", "the animation" where empty):
+// "'walk.md5anim' has 27 joints, 'flag.md5mesh' has 4".
+std::string skeletonMismatch(const Creature& mesh, const Md5Animation& anim);
 
 // Loads every creature in list order. Creatures naming the same model file of
 // modelFolder read it once: the later ones copy the first one's model, before

@@ -9,6 +9,8 @@
 
 namespace {
 
+const std::string kNowhere;
+
 // The fewest characters an entry can be written in (see the mesh reader).
 constexpr int64_t kMinJointBytes = 2; // a hierarchy line and a baseframe line
 constexpr int64_t kMinFrameBytes = 7; // a bounds line, a "frame" line and a "}" line
@@ -31,6 +33,8 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     // Zero frames has always been reported with the joints message.
     if (a.frameCount == 0) {
         std::printf("Error: Could not find the number of joints in the model.\n");
+        scan.error("numFrames is 0 (the frames are missing, not the joints): an animation needs at least one frame; "
+                   "write the number of its frame blocks.\n");
         return false;
     }
     if (!scan.countFits("numFrames", a.frameCount, kMinFrameBytes))
@@ -44,6 +48,8 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
         return false;
     if (a.jointCount == 0) {
         std::printf("Error: Could not find the number of joints in the model.\n");
+        scan.error("numJoints is 0: an animation needs at least one joint; write the number of lines of its "
+                   "hierarchy block.\n");
         return false;
     }
     if (!scan.countFits("numJoints", a.jointCount, kMinJointBytes))
@@ -65,6 +71,7 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
         return false;
     if (a.frameRate == 0) {
         std::printf("Error: Could not find the frameRate in the model.\n");
+        scan.error("frameRate is 0: the animation would never advance; write its frames per second, such as 24.\n");
         return false;
     }
     // Time would run backwards past frame 0.
@@ -79,6 +86,8 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
         return false;
     if (a.animatedComponentCount == 0) {
         std::printf("Error: Could not find the numAnimatedComponents in the model.\n");
+        scan.error("numAnimatedComponents is 0: no joint is animated; give at least one joint animated flags and "
+                   "write the number of values of each frame.\n");
         return false;
     }
     if (a.animatedComponentCount < 0) {
@@ -102,7 +111,9 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
             [&](const char* line, int i) {
                 Md5HierarchyEntry& entry = a.hierarchy[i];
                 char name[Md5Scanner::kLineSize] = {};
-                scanLine(line, "%1023s%d%d%d // %*s", name, &entry.parent, &entry.flags, &entry.firstComponent);
+                const int assigned =
+                    scanLine(line, "%1023s%d%d%d // %*s", name, &entry.parent, &entry.flags, &entry.firstComponent);
+                scan.cutShort({"hierarchy joint", i, kNowhere}, assigned, 4);
                 copyName(entry.name, sizeof entry.name, name);
             },
             "the end of its hierarchy block"))
@@ -113,8 +124,9 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
             a.boundsCount,
             [&](const char* line, int i) {
                 Md5Bounds& box = a.bounds[i];
-                scanLine(line, " ( %f %f %f ) ( %f %f %f ) ", &box.min.x, &box.min.y, &box.min.z, &box.max.x,
-                            &box.max.y, &box.max.z);
+                const int assigned = scanLine(line, " ( %f %f %f ) ( %f %f %f ) ", &box.min.x, &box.min.y,
+                                              &box.min.z, &box.max.x, &box.max.y, &box.max.z);
+                scan.cutShort({"the bounds of frame", i, kNowhere}, assigned, 6);
             },
             "the end of its bounds block"))
         return false;
@@ -124,8 +136,10 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
                a.baseFrameCount,
                [&](const char* line, int i) {
                    Md5Joint& joint = a.baseFrame[i];
-                   scanLine(line, " ( %f%f%f ) (%f%f%f) ", &joint.position.x, &joint.position.y,
-                               &joint.position.z, &joint.orientation.x, &joint.orientation.y, &joint.orientation.z);
+                   const int assigned =
+                       scanLine(line, " ( %f%f%f ) (%f%f%f) ", &joint.position.x, &joint.position.y,
+                                &joint.position.z, &joint.orientation.x, &joint.orientation.y, &joint.orientation.z);
+                   scan.cutShort({"baseframe joint", i, kNowhere}, assigned, 6);
                    computeW(joint.orientation);
                },
                "the end of its baseframe block");
@@ -137,7 +151,9 @@ bool readFrames(Md5Scanner& scan, Md5Animation& a)
         std::string frame = "frame " + std::to_string(f);
         if (!scan.block("frame", 5, frame))
             return false;
-        scan.readNumbers(a.frameComponents[f].data(), a.animatedComponentCount);
+        const size_t frameLine = scan.pieceOffset();
+        const int32_t read = scan.readNumbers(a.frameComponents[f].data(), a.animatedComponentCount);
+        scan.cutShortAt({"frame", f, kNowhere}, read, a.animatedComponentCount, frameLine);
         if (!scan.block("}", 1, "the end of " + frame))
             return false;
     }
@@ -196,6 +212,7 @@ void Md5Animation::readText(const std::string& text, const std::string& path)
     bool ok = readOk && readCounts(scan, *this) && readBlocks(scan, *this) && readFrames(scan, *this) &&
               validateAnimation(scan, *this);
     if (ok) {
+        scan.sayCutLines();
         loaded = true;
         return;
     }

@@ -18,6 +18,8 @@ constexpr int64_t kMinVertexBytes = 8;  // "vert0 (1"
 constexpr int64_t kMinTriangleBytes = 6; // "tri0 1"
 constexpr int64_t kMinWeightBytes = 9;  // "weight0 1"
 
+const std::string kNowhere;
+
 std::string ofMesh(int mesh)
 {
     return " of mesh " + std::to_string(mesh);
@@ -33,6 +35,8 @@ bool readHeader(Md5Scanner& scan, Creature& c)
         return false;
     if (c.jointCount == 0) {
         std::printf("Error: Could not find the number of joints in the model.\n");
+        scan.error("numJoints is 0: a model needs at least one joint; write the number of lines of its joints "
+                   "block.\n");
         return false;
     }
     if (!scan.countFits("numJoints", c.jointCount, kMinJointBytes))
@@ -44,6 +48,7 @@ bool readHeader(Md5Scanner& scan, Creature& c)
         return false;
     if (c.meshCount == 0) {
         std::printf("Error: Could not find the number of meshes in the model.\n");
+        scan.error("numMeshes is 0: a model needs at least one mesh; write the number of its mesh blocks.\n");
         return false;
     }
     if (!scan.countFits("numMeshes", c.meshCount, kMinMeshBytes))
@@ -65,9 +70,10 @@ bool readJoints(Md5Scanner& scan, Creature& c)
             Md5Joint& joint = c.joints[i];
             // The whole word is read, so a long name still leaves the rest of the line in place.
             char name[Md5Scanner::kLineSize] = {};
-            scanLine(line, "%1023s %d ( %f %f %f ) ( %f %f %f )", name, &joint.parent, &joint.position.x,
-                        &joint.position.y, &joint.position.z, &joint.orientation.x, &joint.orientation.y,
-                        &joint.orientation.z);
+            const int assigned = scanLine(line, "%1023s %d ( %f %f %f ) ( %f %f %f )", name, &joint.parent,
+                                          &joint.position.x, &joint.position.y, &joint.position.z,
+                                          &joint.orientation.x, &joint.orientation.y, &joint.orientation.z);
+            scan.cutShort({"joint", i, kNowhere}, assigned, 8);
             copyName(joint.name, sizeof joint.name, name);
             computeW(joint.orientation);
         },
@@ -111,7 +117,10 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
             mesh.vertexCount,
             [&](const char* line, int i) {
                 Md5Vertex& v = mesh.vertices[i];
-                return scanLine(line, " vert %*s ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount);
+                const int assigned =
+                    scanLine(line, " vert %*s ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount);
+                scan.cutShortEntry("vert", {"vertex", i, where}, assigned, 4);
+                return assigned;
             },
             "the end of the vertices" + where))
         return false;
@@ -126,7 +135,9 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
             mesh.triangleCount,
             [&](const char* line, int i) {
                 Md5Triangle& t = mesh.triangles[i];
-                return scanLine(line, " tri %*s %d %d %d", &t.index[0], &t.index[1], &t.index[2]);
+                const int assigned = scanLine(line, " tri %*s %d %d %d", &t.index[0], &t.index[1], &t.index[2]);
+                scan.cutShortEntry("tri", {"triangle", i, where}, assigned, 3);
+                return assigned;
             },
             "the end of the triangles" + where))
         return false;
@@ -141,8 +152,10 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
         mesh.weightCount,
         [&](const char* line, int i) {
             Md5Weight& w = mesh.weights[i];
-            return scanLine(line, " weight %*s %d %f ( %f %f %f )", &w.jointIndex, &w.bias, &w.position.x,
-                               &w.position.y, &w.position.z);
+            const int assigned = scanLine(line, " weight %*s %d %f ( %f %f %f )", &w.jointIndex, &w.bias,
+                                          &w.position.x, &w.position.y, &w.position.z);
+            scan.cutShortEntry("weight", {"weight", i, where}, assigned, 5);
+            return assigned;
         },
         "the end of the weights" + where);
 }
@@ -246,6 +259,7 @@ bool readMd5Mesh(const std::string& text, const std::string& path, Creature& cre
     }
     ok = ok && validateModel(scan, creature);
     if (ok) {
+        scan.sayCutLines();
         makeDrawingArrays(creature);
         if (said)
             *said += lines;

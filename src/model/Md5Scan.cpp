@@ -53,11 +53,12 @@ namespace {
 bool isSpace(char c);
 }
 
-void Md5Scanner::readNumbers(float* values, int32_t count)
+int32_t Md5Scanner::readNumbers(float* values, int32_t count)
 {
     const char* begin = text_.c_str();
     const char* at = begin + lines_.offset();
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t read = 0;
+    for (int32_t i = 0; i < count; ++i, ++read) {
         // fscanf consumes the white space even when no number follows it.
         while (isSpace(*at))
             ++at;
@@ -69,6 +70,63 @@ void Md5Scanner::readNumbers(float* values, int32_t count)
         at = after;
     }
     skipTo(static_cast<size_t>(at - begin));
+    return read;
+}
+
+size_t Md5Scanner::pieceOffset() const
+{
+    return lines_.offset() - std::strlen(line_);
+}
+
+int32_t Md5Scanner::lineNumberAt(size_t offset) const
+{
+    const auto end = text_.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text_.size()));
+    return 1 + static_cast<int32_t>(std::count(text_.begin(), end, '\n'));
+}
+
+void Md5Scanner::cutShortKeyword(const char* keyword, const Entry& entry, int assigned, int expected)
+{
+    if (assigned < 1) {
+        // Only the keyword says that the line was meant as an entry.
+        const char* at = line_;
+        while (isSpace(*at))
+            ++at;
+        const size_t length = std::strlen(keyword);
+        if (std::strncmp(at, keyword, length) != 0 || !(isSpace(at[length]) || at[length] == '\0'))
+            return;
+    }
+    sayCut(entry, assigned < 0 ? 0 : assigned, expected, pieceOffset());
+}
+
+void Md5Scanner::cutShortAt(const Entry& entry, int given, int expected, size_t offset)
+{
+    if (given < expected)
+        sayCut(entry, given, expected, offset);
+}
+
+void Md5Scanner::sayCut(const Entry& entry, int given, int expected, size_t offset)
+{
+    const std::string name = entry.kind + (" " + std::to_string(entry.index)) + entry.where;
+    // A file cut everywhere would bury its other lines.
+    constexpr int32_t kCutLinesSaid = 5;
+    ++cutLines_;
+    if (cutLines_ > kCutLinesSaid + 1)
+        return;
+    const int32_t line = lineNumberAt(offset);
+    if (cutLines_ <= kCutLinesSaid)
+        cutSaid_ += warningLine("line %d: %s is cut short: it gives %d of its %d values, the rest are read as 0; "
+                                "write the whole line.\n",
+                                line, name.c_str(), given, expected);
+    else if (cutLines_ == kCutLinesSaid + 1)
+        cutSaid_ += warningLine("line %d: more lines are cut short; they are not listed.\n", line);
+}
+
+void Md5Scanner::sayCutLines()
+{
+    std::fputs(cutSaid_.c_str(), stdout);
+    if (said_)
+        *said_ += cutSaid_;
+    cutSaid_.clear();
 }
 
 void Md5Scanner::skipTo(size_t offset)
@@ -112,6 +170,15 @@ void Md5Scanner::warning(const char* format, ...)
     va_end(arguments);
 }
 
+std::string Md5Scanner::warningLine(const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::string line = formatReport("Warning", path_, format, arguments);
+    va_end(arguments);
+    return line;
+}
+
 void Md5Scanner::say(const char* kind, const char* format, va_list arguments)
 {
     const std::string line = formatReport(kind, path_, format, arguments);
@@ -140,6 +207,7 @@ bool Md5Scanner::versionAndCommandLine(int32_t& formatVersion, char* commandLine
         return false;
     if (formatVersion != 10) {
         std::printf("Error: This version (%d) is not supported.\n", formatVersion);
+        error("MD5Version %d is not read, only version 10 is; export the file as MD5 version 10.\n", formatVersion);
         return false;
     }
     return header([&](const char* line) { return scanLine(line, " commandline %1023s", commandLine); },

@@ -79,8 +79,8 @@ public:
     // fscanf("%f") repeated count times from the position after the current line:
     // white space is skipped, the first word that is no number ends the stream and
     // the values not read keep what they hold. The next readLine gets the rest of
-    // the line on which the stream stopped.
-    void readNumbers(float* values, int32_t count);
+    // the line on which the stream stopped. Returns how many values were read.
+    int32_t readNumbers(float* values, int32_t count);
 
     // Characters not yet read.
     size_t remaining() const { return text_.size() - lines_.offset(); }
@@ -88,6 +88,40 @@ public:
     // A count read from the file: not negative, and each of its entries needs at
     // least minBytes of the text still to come. where follows the keyword in messages.
     bool countFits(const char* keyword, int32_t count, int64_t minBytes, const std::string& where = "");
+
+    // Offset in the text of the current piece: cheap to keep, and turned into
+    // a line number only for a message.
+    size_t pieceOffset() const;
+
+    // An entry's line that gave fewer values than its pattern holds: the rest
+    // read as 0, as the format says, but a file cut inside a value must not
+    // load without a word. Kept until sayCutLines, which a reader calls once
+    // the file has been read: a file that fails has its own line already.
+    // Said for the first few lines of a file.
+    // The entry is named "<kind> <index><where>" ("weight 4 of mesh 0"), made
+    // only for a line that is cut, so reading whole lines costs nothing.
+    struct Entry {
+        const char* kind;
+        int32_t index;
+        const std::string& where;
+    };
+    // A line that gives nothing (a blank line in a block) is an entry of zeros, as the format has it.
+    void cutShort(const Entry& entry, int assigned, int expected)
+    {
+        if (assigned >= 1 && assigned < expected)
+            sayCut(entry, assigned, expected, pieceOffset());
+    }
+    // The same for an entry whose line could still be a comment: only a line
+    // that begins with keyword (after white space) is cut.
+    void cutShortEntry(const char* keyword, const Entry& entry, int assigned, int expected)
+    {
+        if (assigned < expected)
+            cutShortKeyword(keyword, entry, assigned, expected);
+    }
+    // For an entry known to be one whatever it gives (a frame block), on the
+    // line of the piece at pieceOffset: cut whenever given is below expected, 0 included.
+    void cutShortAt(const Entry& entry, int given, int expected, size_t pieceOffset);
+    void sayCutLines();
 
     // One line "Error: '<path>': <what>" on standard output.
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -99,6 +133,11 @@ public:
 
 private:
     bool ended(const std::string& missing);
+    void sayCut(const Entry& entry, int given, int expected, size_t pieceOffset);
+    void cutShortKeyword(const char* keyword, const Entry& entry, int assigned, int expected);
+    // Number (from 1) of the file line that holds the character at offset.
+    int32_t lineNumberAt(size_t offset) const;
+    std::string warningLine(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void say(const char* kind, const char* format, va_list arguments);
     void skipTo(size_t offset);
 
@@ -107,6 +146,8 @@ private:
     char* line_;
     const std::string& path_;
     std::string* said_ = nullptr;
+    int32_t cutLines_ = 0;
+    std::string cutSaid_;
 };
 
 // sscanf(line, pattern, out...) for the patterns of the MD5 readers, without

@@ -4,6 +4,7 @@
 #include "gl/Extensions.h"
 #include "model/Creature.h"
 #include "model/Quaternion.h"
+#include "model/SkinThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(ORVANE_SKIN_AVX2)
+#include "model/SkinningAvx2.h"
 #endif
 
 using float3::add;
@@ -374,14 +378,61 @@ void skinSse2(const SkinLayout& layout, const float* rows, const SkinOutputs& ou
 } // namespace
 #endif
 
+namespace {
+
+bool processorHasAvx2()
+{
+#if defined(ORVANE_SKIN_AVX2)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
 bool skinPathAvailable(SkinPath path)
 {
+    switch (path) {
+    case SkinPath::fastest:
+    case SkinPath::scalar:
+        return true;
+    case SkinPath::sse2:
 #if defined(__SSE2__)
-    (void)path;
-    return true;
+        return true;
 #else
-    return path != SkinPath::sse2;
+        return false;
 #endif
+    case SkinPath::avx2: {
+        static const bool has = processorHasAvx2();
+        return has;
+    }
+    }
+    return false;
+}
+
+SkinPath fastestSkinPath()
+{
+    for (SkinPath path : {SkinPath::avx2, SkinPath::sse2})
+        if (skinPathAvailable(path))
+            return path;
+    return SkinPath::scalar;
+}
+
+const char* skinPathName(SkinPath path)
+{
+    switch (path) {
+    case SkinPath::fastest:
+        return "fastest";
+    case SkinPath::scalar:
+        return "scalar";
+    case SkinPath::sse2:
+        return "sse2";
+    case SkinPath::avx2:
+        return "avx2";
+    }
+    return "?";
 }
 
 bool validateSkinning(const SkinLayout& layout, const std::vector<float>& jointRows, const SkinOutputs& outputs)
@@ -398,8 +449,19 @@ bool runSkinning(const SkinLayout& layout, const std::vector<float>& jointRows, 
 {
     if (!skinPathAvailable(path) || !validateSkinning(layout, jointRows, outputs))
         return false;
+    if (path == SkinPath::fastest) {
+        static const SkinPath fastest = fastestSkinPath();
+        path = fastest;
+    }
+#if defined(ORVANE_SKIN_AVX2)
+    if (path == SkinPath::avx2) {
+        skinAvx2(layout.blocks.data(), layout.blocks.size(), layout.slots.data(), jointRows.data(),
+                 outputs.positions.data, outputs.normals.data, outputs.tangents.data);
+        return true;
+    }
+#endif
 #if defined(__SSE2__)
-    if (path != SkinPath::scalar) {
+    if (path == SkinPath::sse2) {
         skinSse2(layout, jointRows.data(), outputs);
         return true;
     }
@@ -417,18 +479,75 @@ void Creature::skinVertices(int meshIndex)
     runSkinning(skinLayouts[meshIndex], skinJointRows, outputs);
 }
 
+namespace {
+
+// The GL half of skinMesh: positions and normals uploaded; the normal buffer stays bound.
+void uploadSkinnedMesh(Creature& creature, int meshIndex)
+{
+    // A mesh whose buffers were never made (no GL yet) is skinned on the CPU only.
+    if (creature.positionBuffers[meshIndex] == 0 || creature.normalBuffers[meshIndex] == 0)
+        return;
+    GLsizeiptrARB size = static_cast<GLsizeiptrARB>(creature.meshes[meshIndex].vertexCount) * 3 * sizeof(float);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, creature.positionBuffers[meshIndex]);
+    ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, size, creature.meshPositions[meshIndex].data(), GL_DYNAMIC_DRAW_ARB);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, creature.normalBuffers[meshIndex]);
+    ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, size, creature.meshNormals[meshIndex].data(), GL_DYNAMIC_DRAW_ARB);
+}
+
+} // namespace
+
 void Creature::skinMesh(int meshIndex)
 {
     skinVertices(meshIndex);
-    // A mesh whose buffers were never made (no GL yet) is skinned on the CPU only.
-    if (positionBuffers[meshIndex] == 0 || normalBuffers[meshIndex] == 0)
-        return;
-    GLsizeiptrARB size =
-        static_cast<GLsizeiptrARB>(meshes[meshIndex].vertexCount) * 3 * sizeof(float);
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, positionBuffers[meshIndex]);
-    ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, size, meshPositions[meshIndex].data(),
-                         GL_DYNAMIC_DRAW_ARB);
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, normalBuffers[meshIndex]);
-    ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, size, meshNormals[meshIndex].data(),
-                         GL_DYNAMIC_DRAW_ARB);
+    uploadSkinnedMesh(*this, meshIndex);
+}
+
+int skinThreadsFor(int64_t weights, int most)
+{
+    const int64_t paid = weights / kSkinWeightsPerThread;
+    return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(paid, std::max(1, most))));
+}
+
+SkinThreadPool& skinThreadPool()
+{
+    static SkinThreadPool pool(defaultSkinThreads());
+    return pool;
+}
+
+void skinCreaturesOnCpu(const std::vector<Creature*>& creatures, SkinThreadPool& pool, int threads)
+{
+    struct Item {
+        Creature* creature;
+        int mesh;
+    };
+    std::vector<Item> items;
+    int64_t weights = 0;
+    for (Creature* creature : creatures) {
+        // The rows once per creature, here, so that no two items write them.
+        makeSkinJointRows(creature->joints, creature->skinJointRows);
+        for (int m = 0; m < creature->meshCount; ++m) {
+            // A hidden mesh is never drawn, so its skin is never needed.
+            if (creature->hidesMesh(m))
+                continue;
+            items.push_back({creature, m});
+            weights += creature->meshes[m].weightCount;
+        }
+    }
+    if (threads <= 0)
+        threads = skinThreadsFor(weights, pool.threads());
+    pool.run(items.size(), threads, [&items](size_t i) {
+        Creature& c = *items[i].creature;
+        const int m = items[i].mesh;
+        SkinOutputs outputs{skinTarget(c.meshPositions[m]), skinTarget(c.meshNormals[m]), skinTarget(c.meshTangents[m])};
+        runSkinning(c.skinLayouts[m], c.skinJointRows, outputs);
+    });
+}
+
+void skinCreatures(const std::vector<Creature*>& creatures)
+{
+    skinCreaturesOnCpu(creatures, skinThreadPool());
+    for (Creature* creature : creatures)
+        for (int m = 0; m < creature->meshCount; ++m)
+            if (!creature->hidesMesh(m))
+                uploadSkinnedMesh(*creature, m);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/Types.h"
+#include "model/SkinBlocks.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class Creature;
+class SkinThreadPool;
 struct Md5Joint;
 struct Md5Mesh;
 
@@ -13,23 +16,6 @@ struct Md5Mesh;
 // skinMesh) live in Skinning.cpp; the per-frame kernel below is theirs too,
 // a free function over plain arrays so that tests and benchmarks call it
 // without a creature. Its vector arithmetic is core/Float3.h.
-
-// A mesh's weights laid out at load for skinning four vertices at once: the
-// vertices grouped by weight count, four to a block, and each block's k-th
-// weights side by side (lane l belongs to vertex[l]; -1 marks an empty lane).
-struct SkinSlot {
-    int32_t joint[4];
-    float bias[4];
-    float position[3][4];
-    float normal[3][4];
-    float tangent[3][4];
-};
-
-struct SkinBlock {
-    int32_t vertex[4];
-    int32_t firstSlot;
-    int32_t slotCount;
-};
 
 struct SkinLayout {
     std::vector<SkinBlock> blocks;
@@ -44,9 +30,7 @@ struct SkinLayout {
 // gives false and an empty layout, which skins nothing.
 bool makeSkinLayout(const Md5Mesh& mesh, int32_t jointCount, SkinLayout& layout);
 
-// A pose as the kernel reads it: per joint, eight floats (position x, y, z, 0,
-// orientation x, y, z, w), so one load takes a position and one an orientation.
-constexpr size_t kSkinJointRowFloats = 8;
+// The joints as rows of kSkinJointRowFloats (model/SkinBlocks.h).
 void makeSkinJointRows(const std::vector<Md5Joint>& joints, std::vector<float>& rows);
 
 // One output array and its length in floats.
@@ -66,13 +50,17 @@ struct SkinOutputs {
 };
 
 enum class SkinPath {
-    fastest, // SSE2 where it is compiled in, else scalar
+    fastest, // the widest path this processor runs: AVX2, SSE2, then scalar
     scalar,
     sse2,
+    avx2,
 };
 // The scalar path always; SSE2 where the compiler targets it (every x86-64,
-// not aarch64).
+// not aarch64); AVX2 on x86 builds where the processor has it, asked at run time.
 bool skinPathAvailable(SkinPath path);
+// The path that fastest stands for on this processor.
+SkinPath fastestSkinPath();
+const char* skinPathName(SkinPath path);
 
 // Every buffer against its stride times the layout's count: the joint rows
 // hold kSkinJointRowFloats for each joint the layout may name, each output
@@ -84,6 +72,26 @@ bool validateSkinning(const SkinLayout& layout, const std::vector<float>& jointR
 //   normal, tangent = the same sums of bias_k * rotate(J.orientation, weight vector_k),
 //   then unit length.
 // Validates first; writes nothing and returns false when that fails or the
-// path asked for is not compiled in. Both paths give the same bits.
+// path asked for cannot run here. Every path gives the same bits.
 bool runSkinning(const SkinLayout& layout, const std::vector<float>& jointRows, const SkinOutputs& outputs,
                  SkinPath path = SkinPath::fastest);
+
+// Crowds: a frame's creatures skinned across a few threads when there are
+// enough weights to pay for waking them: one thread per this many weights.
+// Measured with BM_SkinCrowd, a second thread lost at 72,000 weights (six
+// sample creatures) and won at 145,000; the sample scene (36,000) stays on one.
+constexpr int64_t kSkinWeightsPerThread = 60000;
+// How many threads skin a frame of this many weights, at most `most`.
+int skinThreadsFor(int64_t weights, int most);
+// The engine's pool (defaultSkinThreads()), made on first use; its threads
+// start only when a frame has weights enough.
+SkinThreadPool& skinThreadPool();
+
+// Every mesh of every creature skinned from its current joints, as skinVertices
+// does: across `threads` threads of the pool, or as many as the weights pay
+// for when threads is 0. Each mesh is one item, whose arrays no other item
+// touches, so the results are those of one thread.
+void skinCreaturesOnCpu(const std::vector<Creature*>& creatures, SkinThreadPool& pool, int threads = 0);
+// skinMesh for every mesh of every creature, in list and mesh order: the CPU
+// part across the engine's pool, then every upload on the calling thread.
+void skinCreatures(const std::vector<Creature*>& creatures);

@@ -60,10 +60,6 @@ std::string formatted(const char* format, va_list arguments)
     return text;
 }
 
-}  // namespace
-
-namespace {
-
 // -?[0-9]+
 bool wholeDigits(const std::string& text)
 {
@@ -169,6 +165,14 @@ void KeywordLineReader::warnUnknownWord(const std::string& word)
         warn("is longer than 1023 characters: its rest is read as a line of its own, and its first word '%s' is "
              "not a keyword; keep lines shorter.",
              shown(word).c_str());
+        return;
+    }
+    // An editor's byte-order mark is invisible in the line printed.
+    const std::string mark = "\xEF\xBB\xBF";
+    if (lineNumber == 1 && word.size() > mark.size() && word.compare(0, mark.size(), mark) == 0) {
+        warn("the file starts with a byte-order mark, so its first word '%s' is not read as a keyword; save the "
+             "file without one.",
+             shown(word.substr(mark.size())).c_str());
         return;
     }
     const std::string near = nearestKeyword(word, table);

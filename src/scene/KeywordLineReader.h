@@ -53,8 +53,9 @@ public:
     void readNumber();
     void clearToken() { token.clear(); }
 
-    // skipBlanks, readNumber, convert, clearToken: one value of a handler,
-    // taken as the scan gives it (no check).
+    // skipBlanks, readNumber, convert, clearToken: a value as the scan gives
+    // it, unchecked. Handlers use readInt and readFloat, which name a value
+    // that is not a number.
     int nextInt();
     float nextFloat();
     // skipBlanks, readWord, take the word, clearToken.

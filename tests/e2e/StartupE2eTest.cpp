@@ -183,8 +183,8 @@ TEST(StartupFailure, VideoFailureFollowsTheSdlMessageOnTheConsole)
     TempWorkDir dir;
     dir.write("cfg/config.txt", "renderWidth 640\r\n");
     dir.write("cfg/scene.txt", "");
-    // SDL's X11 driver alone, with no display to open: video initialisation fails.
-    std::string command = "sh -c 'cd \"" + dir.path() + "\" && env -u DISPLAY SDL_VIDEODRIVER=x11 \"" +
+    // SDL's driver without a screen: it starts, and the OpenGL window fails.
+    std::string command = "sh -c 'cd \"" + dir.path() + "\" && env SDL_VIDEODRIVER=dummy \"" +
                           std::string(ORVANE_BINARY) + "\" > console.txt 2>&1; echo $?'";
     std::string status;
     ASSERT_EQ(runBounded(command, 30, &status), 0);
@@ -195,7 +195,7 @@ TEST(StartupFailure, VideoFailureFollowsTheSdlMessageOnTheConsole)
     std::vector<std::string> lines = splitLines(console);
     ASSERT_EQ(lines.size(), 2u) << console;
     EXPECT_EQ(lines[0], "Starting engine... ");
-    EXPECT_EQ(lines[1].rfind("Initiating SDL......Video initialization failed: ", 0), 0u) << console;
+    EXPECT_EQ(lines[1].rfind("Initiating SDL......Video mode set failed: ", 0), 0u) << console;
     EXPECT_EQ(console.back(), '\n');
 }
 
@@ -276,8 +276,19 @@ TEST_F(StartupE2e, ModelTooLargeForMemoryLeavesThatCreatureEmpty)
     transcript.initialise.insert(transcript.initialise.end(), {
         "Loading 2 creatures.",
         "Error: '.\\models\\huge.md5mesh': there is not enough memory to load it: the creature is left empty.",
+        "Warning: '.\\models\\twomeshes.md5mesh': line 11: joint 2 is cut short: it gives 1 of its 8 values, the rest "
+        "are read as 0; write the whole line.",
         "Shader 'models/test/skin'was NOT found in the library:",
+        "Warning: '.\\models\\twomeshes.md5mesh': creature 1, mesh 0 looks for the material 'models/test/skin', which "
+        "no material file defines (the scene's material files define none); the mesh is drawn without its material. "
+        "Name a material exactly as the shader line does (letter case and folders included), in a material file the "
+        "scene lists.",
         "Shader 'models/test/eyes'was NOT found in the library:",
+        "Warning: '.\\models\\twomeshes.md5mesh': creature 1, mesh 1 looks for the material 'models/test/eyes', which "
+        "no material file defines (the scene's material files define none); the mesh is drawn without its material. "
+        "Name a material exactly as the shader line does (letter case and folders included), in a material file the "
+        "scene lists.",
+        "Creature 1 '.\\models\\twomeshes.md5mesh': 2 meshes, 4 joints, 7 vertices, 5.0 units high; no animation.",
         "Loading 0 surfaces.",
     });
     expectTranscript(transcript);

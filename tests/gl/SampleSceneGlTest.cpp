@@ -1,6 +1,7 @@
 // The bundled scene loaded the way the engine loads it: cfg/ as shipped, the
 // content made by the generator, read and uploaded through the engine's own
 // readers on a real context.
+#include "FrameScene.h"
 #include "SampleContent.h"
 #include "TestSupport.h"
 #include "core/Camera.h"
@@ -9,7 +10,10 @@
 #include "gl/ShaderProgram.h"
 #include <GL/gl.h>
 #include "core/Light.h"
+#include "core/LightShafts.h"
 #include "material/Material.h"
+#include "core/Culling.h"
+#include "model/Bounds.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "scene/ConfigReader.h"
@@ -180,10 +184,16 @@ TEST_F(SampleSceneGl, LoadsWithoutComplaintsAndEveryFramePoseStaysInItsBounds)
                 std::min(both.min.z, next.min.z)};
             both.max = {std::max(both.max.x, next.max.x), std::max(both.max.y, next.max.y),
                 std::max(both.max.z, next.max.z)};
+            // And within the box culling tests, with no margin of the test's own.
+            const PoseBounds culled = creaturePoseBounds(creature);
+            ASSERT_EQ(PoseBounds::boxed, culled.kind);
             for (int m = 0; m < creature.meshCount; ++m)
-                for (size_t v = 0; v < creature.meshPositions[m].size(); v += 3)
+                for (size_t v = 0; v < creature.meshPositions[m].size(); v += 3) {
                     ASSERT_TRUE(inside(&creature.meshPositions[m][v], both, 0.5f))
                         << "time " << creature.animationTime << " mesh " << m;
+                    ASSERT_TRUE(inside(&creature.meshPositions[m][v], culled.box, 0.0f))
+                        << "time " << creature.animationTime << " mesh " << m;
+                }
         }
     }
     EXPECT_EQ(1, hiding) << "one creature hides a mesh";
@@ -233,4 +243,84 @@ TEST_F(SampleSceneGl, TheFrameCoversEveryPixelWithNoBlackSpeckle)
     }
     EXPECT_EQ(0, black);
     EXPECT_GT(brightest, 150);
+}
+
+// Culling changes no pixel of the bundled scene by more than 2 levels, with
+// the light shafts off and on, over a few animated frames; the light's back
+// map, which no creature can cast into, is the map it skips.
+TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
+{
+    Engine& e = *Engine::engine;
+    Camera* savedCamera = e.camera;
+    LightScatteringShader* savedShafts = e.lightScatteringShader;
+    const uint32_t savedFbo = e.lightScatteringFbo, savedTexture = e.lightScatteringTexture;
+    const bool savedComplete = e.lightScatteringFboComplete;
+    std::string output = captureStdout([&] {
+        ConfigReader config;
+        SceneReader scene;
+        scene.readFile();
+        e.renderWidth = 256;
+        e.renderHeight = 256;
+        e.shaderFolder = std::string(ORVANE_SOURCE_DIR) + "/shaders/";
+        initGL();
+        e.initialiseLights();
+        e.initialiseShaders();
+        e.camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85}, 256, 256, 1.0f, 1000.0f);
+        for (size_t i = creatures_; i < e.creatures.size(); ++i)
+            e.creatures[i]->load();
+        for (size_t i = surfaces_; i < e.surfaces.size(); ++i)
+            e.surfaces[i]->build();
+    });
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    ASSERT_EQ(nullptr, lightScatteringUnavailable(e));
+    const Light& light = *e.lights.back();
+    const size_t creatureCount = e.creatures.size() - creatures_;
+
+    auto frame = [&](bool culling) {
+        e.cullingEnabled = culling;
+        // What the update does: with culling the frame skins what it draws.
+        for (size_t i = creatures_; i < e.creatures.size(); ++i)
+            if (!culling)
+                e.creatures[i]->skinMeshes();
+        glClearColor(0, 0, 0, 0);
+        e.render();
+        std::vector<uint8_t> pixels(256 * 256 * 4);
+        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        e.cullingEnabled = true;
+        return pixels;
+    };
+    for (bool shafts : {false, true}) {
+        e.lightScatteringActivated = shafts;
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(testing::Message() << (shafts ? "shafts on" : "shafts off") << ", step " << step);
+            for (size_t i = creatures_; i < e.creatures.size(); ++i)
+                e.creatures[i]->advanceAnimation(step == 0 ? 0 : 230);
+            // Each way twice, so that each frame compared follows one drawn
+            // the same way (a frame leaves state to the next: the clear
+            // colour, the culled face).
+            frame(true);
+            const std::vector<uint8_t> culled = frame(true);
+            EXPECT_EQ(creatureCount, e.creaturesInView.size());
+            EXPECT_EQ(creatureCount, light.shadowCasters[0].size());
+            EXPECT_TRUE(light.shadowCasters[1].empty());
+            frame(false);
+            const std::vector<uint8_t> unculled = frame(false);
+            int largest = 0;
+            for (size_t p = 0; p < culled.size(); ++p)
+                largest = std::max(largest, std::abs(int(culled[p]) - int(unculled[p])));
+            EXPECT_LE(largest, 2);
+            FrameScene::savePixelsIfFailed(culled, "culled");
+            FrameScene::savePixelsIfFailed(unculled, "unculled");
+        }
+    }
+
+    delete e.camera;
+    e.camera = savedCamera;
+    delete e.creatureShader;
+    e.creatureShader = nullptr;
+    e.envShader = nullptr;
+    e.lightScatteringShader = savedShafts;
+    e.lightScatteringFbo = savedFbo;
+    e.lightScatteringTexture = savedTexture;
+    e.lightScatteringFboComplete = savedComplete;
 }

@@ -5,6 +5,7 @@
 #include "material/Material.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
+#include "model/SkinThreadPool.h"
 #include "GlProbes.h"
 #include "SyntheticCreature.h"
 #include "TestSupport.h"
@@ -172,6 +173,49 @@ TEST_F(SkinningGl, UpdateUploadsTheSkinnedPositionsAndNormals)
     // (−1, −1) turned by 45° is (0, −√2); moved by 1 along x.
     EXPECT_NEAR(1.0f, creature.meshPositions[0][0], 1e-5f);
     EXPECT_NEAR(-std::sqrt(2.0f), creature.meshPositions[0][1], 1e-5f);
+}
+
+TEST_F(SkinningGl, ACrowdSkinnedAcrossThreadsIsUploadedAsEachCreatureSkinsItself)
+{
+    // Enough weights for the engine's pool to take more than one thread, each creature in its own pose.
+    const Md5Animation walk = buildGridAnimation();
+    const Creature grid = buildGridCreature(100);
+    const int count = int(4 * kSkinWeightsPerThread / grid.meshes[0].weightCount) + 1;
+    std::vector<Creature> crowd(count, grid);
+    std::vector<Creature*> pointers;
+    for (int i = 0; i < count; ++i) {
+        walk.interpolateSkeleton(i % (walk.frameCount - 1), 0.25f, crowd[i].joints);
+        crowd[i].createBuffers();
+        pointers.push_back(&crowd[i]);
+    }
+    // The plain creature (triangle and quad) among them, moved: its second mesh is last.
+    Creature small = makeCreature();
+    small.prepareMeshes();
+    small.createBuffers();
+    small.joints[0].position = Float3{0.25f, 0, 0};
+    pointers.push_back(&small);
+
+    skinCreatures(pointers);
+    if (defaultSkinThreads() > 1)
+        EXPECT_GT(skinThreadPool().startedWorkers(), 0);
+    EXPECT_EQ(static_cast<GLint>(small.normalBuffers[1]), glInteger(GL_ARRAY_BUFFER_BINDING_ARB));
+    for (Creature* creature : pointers) {
+        expectBuffersHoldTheArrays(*creature);
+        Creature alone = *creature;
+        for (int m = 0; m < alone.meshCount; ++m)
+            alone.skinVertices(m);
+        EXPECT_EQ(alone.meshPositions, creature->meshPositions);
+        EXPECT_EQ(alone.meshNormals, creature->meshNormals);
+        EXPECT_EQ(alone.meshTangents, creature->meshTangents);
+    }
+    EXPECT_NE(crowd[0].meshPositions, crowd[1].meshPositions);
+    for (Creature* creature : pointers)
+        for (int m = 0; m < creature->meshCount; ++m) {
+            ext::glDeleteBuffersARB(1, &creature->positionBuffers[m]);
+            ext::glDeleteBuffersARB(1, &creature->normalBuffers[m]);
+            ext::glDeleteBuffersARB(1, &creature->texCoordBuffers[m]);
+            ext::glDeleteBuffersARB(1, &creature->indexBuffers[m]);
+        }
 }
 
 TEST_F(SkinningGl, DrawMeshBindsMaterialTexturesOnUnitsOneToThreeAndLeavesUnitZeroActive)
@@ -432,7 +476,18 @@ TEST_F(CreatureLoad, ReadsModelMaterialsAndAnimationAndPlaysIt)
     creature.animationFile = "creature\\walk.md5anim";
     std::string output = captureStdout([&] { creature.load(); });
 
-    EXPECT_EQ("Shader 'fixtures/no_such_material'was NOT found in the library:\n", output);
+    // The fixed line, what the mesh looked for and where, then what loaded.
+    const std::vector<std::string> lines = splitLines(output);
+    ASSERT_EQ(3u, lines.size()) << output;
+    EXPECT_EQ("Shader 'fixtures/no_such_material'was NOT found in the library:", lines[0]);
+    EXPECT_EQ(0u, lines[1].rfind("Warning: '.\\models\\creature\\body.md5mesh': a creature, mesh 1 looks for the "
+                                 "material 'fixtures/no_such_material', which no material file defines (",
+                                 0))
+        << lines[1];
+    EXPECT_NE(std::string::npos, lines[1].find("'fixtures/creature_skin'")) << lines[1];
+    EXPECT_EQ("A creature '.\\models\\creature\\body.md5mesh': 3 meshes, 2 joints, 5 vertices, 0.0 units high; "
+              "animation 'creature\\walk.md5anim': 3 frames at 10 fps.",
+              lines[2]);
     ASSERT_EQ(3, creature.meshCount);
     EXPECT_EQ(skin, creature.meshes[0].material);
     EXPECT_EQ(nullptr, creature.meshes[1].material);
@@ -489,9 +544,14 @@ TEST_F(CreatureLoad, FailuresLeaveAnEmptyModelAndTheProgramGoesOn)
         {"missing model: no animation either", "missing.md5mesh", "walk.md5anim",
          "Error: could not open file '.\\models\\missing.md5mesh'!\n", false},
         {"unreadable model: the animation is still read", "bad.md5mesh", "walk.md5anim",
-         "Error: This version (9) is not supported.\n", true},
+         "Error: This version (9) is not supported.\n"
+         "Error: '.\\models\\bad.md5mesh': MD5Version 9 is not read, only version 10 is; export the file as MD5 "
+         "version 10.\n",
+         true},
         {"missing animation", "bad.md5mesh", "gone.md5anim",
          "Error: This version (9) is not supported.\n"
+         "Error: '.\\models\\bad.md5mesh': MD5Version 9 is not read, only version 10 is; export the file as MD5 "
+         "version 10.\n"
          "Error: could not open file '.\\models\\gone.md5anim'!\n",
          false},
     };
@@ -576,6 +636,56 @@ void expectSameModel(const Creature& read, const Creature& copy)
 
 }  // namespace
 
+// An animation made for another skeleton is not played: one line names both
+// files and the first difference, and the creature keeps its bind pose.
+TEST_F(CreatureLoad, AnAnimationForAnotherSkeletonIsNotPlayed)
+{
+    std::string oneJoint = kAnimation;
+    oneJoint.replace(oneJoint.find("numJoints 2"), 11, "numJoints 1");
+    oneJoint.replace(oneJoint.find("\t\"arm\"\t0 0 0\t// root\n"), std::strlen("\t\"arm\"\t0 0 0\t// root\n"), "");
+    oneJoint.replace(oneJoint.find("\t( 1 0 0 ) ( 0 0 -0.70710678 )\n"),
+                     std::strlen("\t( 1 0 0 ) ( 0 0 -0.70710678 )\n"), "");
+    std::string otherParent = kAnimation;
+    otherParent.replace(otherParent.find("\"arm\"\t0 "), 8, "\"arm\"\t-1 ");
+    dir_.write("models/body.md5mesh", kModel);
+    dir_.write("models/flag.md5anim", oneJoint);
+    dir_.write("models/turn.md5anim", otherParent);
+    struct Case {
+        const char* animation;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"flag.md5anim", "Error: '.\\models\\flag.md5anim': a creature ('body.md5mesh') does not play it, its joints "
+                         "do not match: 'flag.md5anim' has 1 joint, 'body.md5mesh' has 2. The creature stands in its "
+                         "bind pose; give it an animation made for its own skeleton."},
+        {"turn.md5anim", "Error: '.\\models\\turn.md5anim': a creature ('body.md5mesh') does not play it, its joints "
+                         "do not match: joint 1 (\"arm\") has parent -1 in 'turn.md5anim' and 0 in 'body.md5mesh'. "
+                         "The creature stands in its bind pose; give it an animation made for its own skeleton."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.animation);
+        Creature creature;
+        creature.modelFile = "body.md5mesh";
+        creature.animationFile = c.animation;
+        const std::string output = captureStdout([&] { creature.load(); });
+        const std::vector<std::string> lines = splitLines(output);
+        // After the materials' lines (no material file was read here).
+        ASSERT_LE(2u, lines.size()) << output;
+        EXPECT_EQ(c.line, lines[lines.size() - 2]);
+        EXPECT_NE(std::string::npos, lines.back().find("; animation '" + std::string(c.animation) + "' not played"))
+            << lines.back();
+        const std::vector<Md5Joint> bind = creature.joints;
+        creature.skinMesh(0);
+        const std::vector<float> bindSkinned = creature.meshPositions[0];
+        for (int step = 0; step < 3; ++step)
+            creature.update(150);
+        EXPECT_EQ(0.0f, creature.animationTime);
+        EXPECT_TRUE(sameBytes(bind, creature.joints));
+        EXPECT_TRUE(sameBytes(bindSkinned, creature.meshPositions[0]));
+        delete creature.animation;
+    }
+}
+
 // Creatures naming one file read it once; each still prints, loads and
 // animates as if it had read the file itself.
 TEST_F(CreatureLoad, CreaturesNamingOneModelShareItsReadAndSayTheSame)
@@ -617,11 +727,13 @@ TEST_F(CreatureLoad, CreaturesNamingOneModelShareItsReadAndSayTheSame)
         list.push_back(&c);
     std::string togetherOutput = captureStdout([&] { loadCreatures(Engine::engine->modelFolder, list); });
 
-    // The warning and the missing material line once per creature naming body.
+    // The warning and the missing material lines once per creature naming body.
     const std::string bodyLines =
         "Warning: '.\\models\\body.md5mesh': numMeshes is 4, but the file holds 3 meshes; those are kept.\n"
-        "Shader 'fixtures/no_such_material'was NOT found in the library:\n";
-    EXPECT_EQ(bodyLines, captureStdout([&] { Creature c; c.modelFile = "body.md5mesh"; c.load(); }));
+        "Shader 'fixtures/no_such_material'was NOT found in the library:\n"
+        "Warning: '.\\models\\body.md5mesh': a creature, mesh 1 looks for the material 'fixtures/no_such_material'";
+    const std::string oneBody = captureStdout([&] { Creature c; c.modelFile = "body.md5mesh"; c.load(); });
+    EXPECT_EQ(0u, oneBody.rfind(bodyLines, 0)) << oneBody;
     EXPECT_EQ(aloneOutput, togetherOutput);
     size_t count = 0;
     for (size_t at = togetherOutput.find(bodyLines); at != std::string::npos;

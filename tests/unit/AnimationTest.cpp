@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -221,26 +222,26 @@ TEST_F(AnimationTest, InterpolateBlendsPositionsLinearlyAndOrientationsAlongTheS
     }
 }
 
-TEST_F(AnimationTest, UpdateAdvancesInFramesAndDropsTheTimePastTheLastFrame)
+TEST_F(AnimationTest, UpdateAdvancesInFramesAndCarriesTheTimePastTheLastFrameOver)
 {
     struct Case {
         float startTime;
         int milliseconds;
         float time;
-        float x;  // kPoison: the pose was not written
+        float x;
     };
     const Case cases[] = {
         {0.0f, 100, 2.4f, 24},
         {6.5f, 100, 8.9f, 89},
-        {8.9f, 100, 0.0f, kPoison},        // 11.3 ≥ 9
+        {8.9f, 100, 2.3f, 23},             // 11.3 ≥ 9: 11.3 modulo 9
         {0.0f, 374, 8.976f, 89.76f},
-        {0.0f, 375, 0.0f, kPoison},        // exactly 9
+        {0.0f, 375, 0.0f, 0},              // exactly 9 is frame 0 again
         {8.999999f, 0, 8.999999f, 89.99999f},
         {8.5f, 0, 8.5f, 85},               // the last interval blends frames 8 and 9
         {3.0f, 0, 3.0f, 30},               // fraction 0 is frame 3 itself
         {0.0f, 0, 0.0f, 0},
-        {0.0f, 1000, 0.0f, kPoison},
-        {1.0f, 100000, 0.0f, kPoison},
+        {0.0f, 1000, 6.0f, 60},            // 24 frames: two loops and 6
+        {1.0f, 100000, 7.0f, 70},          // 2401 = 266 × 9 + 7
     };
     Md5Animation animation = tenFrameAnimation();
     for (const Case& c : cases) {
@@ -253,11 +254,9 @@ TEST_F(AnimationTest, UpdateAdvancesInFramesAndDropsTheTimePastTheLastFrame)
         creature.update(c.milliseconds);
         EXPECT_NEAR(c.time, creature.animationTime, 1e-5f);
         EXPECT_NEAR(c.x, creature.joints[0].position.x, 1e-4f);
-        if (c.x != kPoison) {
-            EXPECT_FLOAT_EQ(2.0f, creature.joints[0].position.y);
-            EXPECT_FLOAT_EQ(3.0f, creature.joints[0].position.z);
-            expectQuaternion({0, 0, 0, -1}, creature.joints[0].orientation);
-        }
+        EXPECT_FLOAT_EQ(2.0f, creature.joints[0].position.y);
+        EXPECT_FLOAT_EQ(3.0f, creature.joints[0].position.z);
+        expectQuaternion({0, 0, 0, -1}, creature.joints[0].orientation);
         EXPECT_EQ(7, creature.joints[0].parent);
     }
 }
@@ -298,8 +297,8 @@ TEST_F(AnimationTest, TenFramesAt24FpsInHundredMillisecondSteps)
     creature.joints = poisonedJoints(1);
     creature.jointCount = 1;
     const int32_t elapsedMs = 100;
-    const float times[] = {2.4f, 4.8f, 7.2f, 0.0f, 2.4f};
-    const float xs[] = {24, 48, 72, 72, 24};
+    const float times[] = {2.4f, 4.8f, 7.2f, 0.6f, 3.0f};
+    const float xs[] = {24, 48, 72, 6, 30};
     for (int step = 0; step < 5; ++step) {
         SCOPED_TRACE(step);
         creature.update(elapsedMs);
@@ -307,20 +306,60 @@ TEST_F(AnimationTest, TenFramesAt24FpsInHundredMillisecondSteps)
         EXPECT_NEAR(xs[step], creature.joints[0].position.x, 1e-4f);
     }
 
-    // From 8.9 the next 100 ms wraps to 0 and keeps the pose of 8.9.
+    // From 8.9 the next 100 ms carries over to 2.3 and shows its pose.
     creature.animationTime = 6.5f;
     creature.update(elapsedMs);
     EXPECT_NEAR(8.9f, creature.animationTime, 1e-6f);
     EXPECT_NEAR(89.0f, creature.joints[0].position.x, 1e-4f);
     creature.update(elapsedMs);
-    EXPECT_EQ(0.0f, creature.animationTime);
-    EXPECT_NEAR(89.0f, creature.joints[0].position.x, 1e-4f);
+    EXPECT_NEAR(2.3f, creature.animationTime, 1e-5f);
+    EXPECT_NEAR(23.0f, creature.joints[0].position.x, 1e-4f);
 }
 
-TEST_F(AnimationTest, OneFrameAnimationKeepsTheBindPose)
+// Slow frames must not freeze a short animation: a 2-frame animation at 60
+// fps and an 11-frame one at 60 fps, driven with the frame times of a loaded
+// machine, advance on every update at the animation's own speed.
+TEST_F(AnimationTest, ShortAnimationsAdvanceWhenFramesAreSlow)
 {
-    Md5Animation animation = makeAnimation(24, {entry(-1, 7, 0)},
-                                           {baseJoint({0, 0, 0}, {0, 0, 0})}, {{1, 2, 3}});
+    struct Case {
+        const char* what;
+        int frames;
+        int milliseconds;
+        std::vector<float> times;
+    };
+    const Case cases[] = {
+        {"2 frames, 20 ms", 2, 20, {0.2f, 0.4f, 0.6f, 0.8f, 0.0f}},
+        {"2 frames, 50 ms", 2, 50, {0.0f, 0.0f}},  // 3 frames a step: whole loops
+        {"2 frames, 35 ms", 2, 35, {0.1f, 0.2f, 0.3f}},
+        {"11 frames, 80 ms", 11, 80, {4.8f, 9.6f, 4.4f, 9.2f, 4.0f}},
+        {"11 frames, 93 ms", 11, 93, {5.58f, 1.16f, 6.74f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The root's x is 10 × the frame number.
+        std::vector<std::vector<float>> components;
+        for (int f = 0; f < c.frames; ++f)
+            components.push_back({10.0f * f});
+        Md5Animation animation =
+            makeAnimation(60, {entry(-1, 1, 0)}, {baseJoint({0, 2, 3}, {0, 0, 0})}, components);
+        buildAll(animation);
+        Creature creature;
+        creature.animation = &animation;
+        creature.joints = poisonedJoints(1);
+        creature.jointCount = 1;
+        for (size_t step = 0; step < c.times.size(); ++step) {
+            SCOPED_TRACE(step);
+            creature.update(c.milliseconds);
+            EXPECT_NEAR(c.times[step], creature.animationTime, 1e-4f);
+            EXPECT_NEAR(10.0f * c.times[step], creature.joints[0].position.x, 1e-3f);
+        }
+    }
+}
+
+TEST_F(AnimationTest, OneFrameAnimationShowsItsFrame)
+{
+    Md5Animation animation = makeAnimation(24, {entry(-1, 15, 0)},
+                                           {baseJoint({0, 0, 0}, {0, 0, 0})}, {{1, 2, 3, 0.6f}});
     buildAll(animation);
     Creature creature;
     creature.animation = &animation;
@@ -330,8 +369,12 @@ TEST_F(AnimationTest, OneFrameAnimationKeepsTheBindPose)
         SCOPED_TRACE(milliseconds);
         creature.update(milliseconds);
         EXPECT_EQ(0.0f, creature.animationTime);
-        EXPECT_EQ(kPoison, creature.joints[0].position.x);
-        EXPECT_EQ(kPoison, creature.joints[0].orientation.w);
+        // The pose equals the frame's skeleton, bit for bit.
+        const Md5Joint& frame = animation.frameSkeletons[0][0];
+        EXPECT_EQ(0, std::memcmp(&frame.position, &creature.joints[0].position, sizeof frame.position));
+        EXPECT_EQ(0, std::memcmp(&frame.orientation, &creature.joints[0].orientation, sizeof frame.orientation));
+        expectFloat3({1, 2, 3}, creature.joints[0].position, 0.0f);
+        expectQuaternion({0.6f, 0, 0, -0.8f}, creature.joints[0].orientation);
     }
 }
 
@@ -402,7 +445,7 @@ TEST_F(AnimationTest, FailedModelGetsNoJointsWritten)
         creature.update(elapsedMs);
     EXPECT_TRUE(creature.joints.empty());
     EXPECT_EQ(0, creature.meshCount);
-    EXPECT_NEAR(2.4f, creature.animationTime, 1e-5f);  // 2.4 … 9.6 wraps, then 2.4
+    EXPECT_NEAR(3.0f, creature.animationTime, 1e-5f);  // 2.4, 4.8, 7.2, 9.6 carried over to 0.6, then 3.0
 }
 
 TEST_F(AnimationTest, NegativeFrameRateNeverReachesBeforeFrameZero)
@@ -419,5 +462,35 @@ TEST_F(AnimationTest, NegativeFrameRateNeverReachesBeforeFrameZero)
         creature.update(elapsedMs);
         EXPECT_EQ(0.0f, creature.animationTime);
         EXPECT_EQ(kPoison, creature.joints[0].position.x);
+    }
+}
+
+// Hidden meshes are never seen, so update neither skins nor uploads them.
+TEST_F(AnimationTest, UpdateSkinsNoHiddenMesh)
+{
+    struct Case {
+        const char* what;
+        int32_t hiddenMesh;
+        std::vector<int32_t> hiddenMeshes;
+        std::vector<bool> skinned;
+    };
+    const Case cases[] = {
+        {"nothing hidden", -1, {}, {true, true, true}},
+        {"one -nodraw", 1, {1}, {true, false, true}},
+        {"a list", -1, {0, 2}, {false, true, false}},
+        {"no such mesh", 5, {5}, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshData mesh{{{0, 0, 0, 1}}, {}, {makeWeight(0, 1.0f, {1, 0, 0})}};
+        Creature creature = buildCreature({makeJoint({1, 2, 3}, {0, 0, 0, -1})}, {mesh, mesh, mesh}, kPoison);
+        creature.prepareMeshes();
+        creature.hiddenMesh = c.hiddenMesh;
+        creature.hiddenMeshes = c.hiddenMeshes;
+        for (int i = 0; i < 3; ++i)
+            creature.meshPositions[i].assign(3, kPoison);
+        creature.update(100);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.skinned[i] ? 2.0f : kPoison, creature.meshPositions[i][0]) << "mesh " << i;
     }
 }

@@ -101,6 +101,10 @@ const ConfigCase kCases[] = {
       warningAt(5, "unknown keyword 'modelFoldr' (did you mean 'modelFolder'?); the line is ignored."),
       warningAt(6, "unknown keyword 'light'; the line is ignored."),
       warningAt(7, "unknown keyword 'zz'; the line is ignored.")}},
+    {"ByteOrderMarkNamedAndTheFirstLineIgnored", "\xEF\xBB\xBFrenderWidth 800\r\nrenderHeight 600\r\n",
+     [](Settings& s) { s.renderHeight = 600; },
+     {warningAt(1, "the file starts with a byte-order mark, so its first word 'renderWidth' is not read as a "
+                   "keyword; save the file without one.")}},
     {"TabSeparatesKeyAndValue", "\trenderWidth\t\t1280\r\n", [](Settings& s) { s.renderWidth = 1280; }, {}},
     // A value with characters left over is not taken in part: the size stays.
     {"WidthFromModeStringRefused", "renderWidth 800x600\r\nrenderHeight 600px\r\nrenderWidth 1e308\r\n",

@@ -1,9 +1,11 @@
 #include "model/Creature.h"
+#include "model/Md5Animation.h"
 #include "SyntheticCreature.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -82,4 +84,89 @@ TEST(Creature, MakeEmptyAndCopyModelOfSizeEveryMeshArray)
     EXPECT_EQ(0, copy.readOk);
     for (size_t length : meshArrayLengths(copy))
         EXPECT_EQ(0u, length);
+}
+
+// An animation plays on a model only when its joints are the model's: count,
+// then each joint's name and parent; the first difference is named.
+TEST(Creature, SkeletonMismatchNamesTheFirstDifference)
+{
+    struct Joint {
+        const char* name;
+        int parent;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Joint> model;
+        std::vector<Joint> animation;
+        const char* modelFile;
+        const char* animationFile;
+        std::string difference;
+    };
+    const std::vector<Joint> three = {{"\"root\"", -1}, {"\"spine\"", 0}, {"\"head\"", 1}};
+    const Case cases[] = {
+        {"the same skeleton", three, three, "body.md5mesh", "walk.md5anim", ""},
+        {"more joints in the animation", {{"\"pole\"", -1}}, three, "flag.md5mesh", "creature_walk.md5anim",
+         "'creature_walk.md5anim' has 3 joints, 'flag.md5mesh' has 1"},
+        {"fewer joints in the animation", three, {{"\"root\"", -1}}, "body.md5mesh", "walk.md5anim",
+         "'walk.md5anim' has 1 joint, 'body.md5mesh' has 3"},
+        {"a joint named otherwise", three, {{"\"root\"", -1}, {"\"spine\"", 0}, {"\"neck\"", 1}}, "body.md5mesh",
+         "walk.md5anim", "joint 2 is \"neck\" in 'walk.md5anim' and \"head\" in 'body.md5mesh'"},
+        {"a joint with another parent", three, {{"\"root\"", -1}, {"\"spine\"", 0}, {"\"head\"", 0}},
+         "body.md5mesh", "walk.md5anim", "joint 2 (\"head\") has parent 0 in 'walk.md5anim' and 1 in 'body.md5mesh'"},
+        {"no file names", {{"\"a\"", -1}}, {{"\"a\"", -1}, {"\"b\"", 0}}, "", "",
+         "the animation has 2 joints, the model has 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Creature creature;
+        creature.modelFile = c.modelFile;
+        creature.animationFile = c.animationFile;
+        for (const Joint& j : c.model) {
+            Md5Joint joint;
+            std::strncpy(joint.name, j.name, sizeof joint.name - 1);
+            joint.parent = j.parent;
+            creature.joints.push_back(joint);
+        }
+        creature.jointCount = static_cast<int32_t>(creature.joints.size());
+        Md5Animation animation;
+        for (const Joint& j : c.animation) {
+            Md5HierarchyEntry entry;
+            std::strncpy(entry.name, j.name, sizeof entry.name - 1);
+            entry.parent = j.parent;
+            animation.hierarchy.push_back(entry);
+        }
+        animation.jointCount = animation.hierarchyCount = static_cast<int32_t>(animation.hierarchy.size());
+        EXPECT_EQ(skeletonMismatch(creature, animation), c.difference);
+    }
+}
+
+// The height the load line gives: the bind pose's extent along the model's up
+// axis (z), over the meshes drawn, scaled as the creature is drawn.
+TEST(Creature, BindPoseHeightIsTheUpExtentOfTheDrawnMeshesScaled)
+{
+    // Joint 1 stands 4 up and is turned a quarter about x, so its weight's +y lands on +z.
+    const float half = 0.70710678f;
+    const std::vector<Md5Joint> joints = {makeJoint({0, 0, 0}, {0, 0, 0, -1}),
+                                          makeJoint({0, 0, 4}, {-half, 0, 0, -half})};
+    MeshData low{{{0, 0, 0, 1}, {0, 0, 1, 1}}, {}, {makeWeight(0, 1.0f, {0, 0, -1}), makeWeight(0, 1.0f, {3, 0, 2})}};
+    MeshData high{{{0, 0, 0, 1}}, {}, {makeWeight(1, 1.0f, {0, 5, 0})}};
+    struct Case {
+        const char* what;
+        std::vector<int32_t> hidden;
+        float scale;
+        float height;
+    };
+    const Case cases[] = {
+        {"both meshes", {}, 1.0f, 10.0f},  // from -1 to 4 + 5
+        {"scaled", {}, 2.5f, 25.0f},
+        {"the high mesh hidden", {1}, 1.0f, 3.0f},
+        {"every mesh hidden", {0, 1}, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Creature creature = buildCreature(joints, {low, high});
+        creature.hiddenMeshes = c.hidden;
+        creature.uniformScale = c.scale;
+        EXPECT_NEAR(c.height, creature.bindPoseHeight(), 1e-4f);
+    }
 }

@@ -12,6 +12,15 @@ namespace {
 
 const char* const kPath = "models\\test\\walk.md5anim";
 const std::string kError = "Error: 'models\\test\\walk.md5anim': ";
+const std::string kWarning = "Warning: 'models\\test\\walk.md5anim': ";
+
+// A frame of oneJointAnimation (its "frame" line on line 21) that gives fewer
+// of its four values.
+std::string frameCut(int given)
+{
+    return kWarning + "line 21: frame 0 is cut short: it gives " + std::to_string(given) +
+           " of its 4 values, the rest are read as 0; write the whole line.\n";
+}
 
 std::string fixture()
 {
@@ -137,6 +146,7 @@ TEST(Md5AnimationReader, FrameValuesAreAStreamOfNumbers)
         int frames;
         std::string blocks;
         std::vector<std::vector<float>> components;
+        std::string output = "";
     };
     const std::vector<Case> cases = {
         {"all on one line", 1, "frame 0 {\n\t1 2 3 4\n}\n", {{1, 2, 3, 4}}},
@@ -144,17 +154,18 @@ TEST(Md5AnimationReader, FrameValuesAreAStreamOfNumbers)
         {"any white space", 1, "frame 0 {\r\n\t1\t2\r\n\r\n   3\r\n4\r\n}\r\n", {{1, 2, 3, 4}}},
         {"signs and exponents", 1, "frame 0 {\n-1.5 2e-1 +3 .5\n}\n", {{-1.5f, 0.2f, 3, 0.5f}}},
         {"fewer values, the next frame still found", 2, "frame 0 {\n\t1 2\n}\nframe 1 {\n\t5 6 7 8\n}\n",
-         {{1, 2, 0, 0}, {5, 6, 7, 8}}},
-        {"no values", 2, "frame 0 {\n}\nframe 1 {\n5 6 7 8\n}\n", {{0, 0, 0, 0}, {5, 6, 7, 8}}},
+         {{1, 2, 0, 0}, {5, 6, 7, 8}}, frameCut(2)},
+        {"no values", 2, "frame 0 {\n}\nframe 1 {\n5 6 7 8\n}\n", {{0, 0, 0, 0}, {5, 6, 7, 8}}, frameCut(0)},
         {"fewer values, brace on their line", 2, "frame 0 {\n1 2 }\nframe 1 {\n5 6 7 8\n}\n",
-         {{1, 2, 0, 0}, {5, 6, 7, 8}}},
+         {{1, 2, 0, 0}, {5, 6, 7, 8}}, frameCut(2)},
         {"more values are ignored", 2, "frame 0 {\n\t1 2 3 4 9 9\n\t9\n}\nframe 1 {\n5 6 7 8\n}\n",
          {{1, 2, 3, 4}, {5, 6, 7, 8}}},
         {"brace right after the last value", 2, "frame 0 {\n1 2 3 4}\nframe 1 {\n5 6 7 8}\n",
          {{1, 2, 3, 4}, {5, 6, 7, 8}}},
         {"the frame line's own words are not values", 1, "frame 0 { 9 9 9 9\n1 2 3 4\n}\n", {{1, 2, 3, 4}}},
         {"fewer values after blanks longer than a line piece", 2,
-         "frame 0 {\n" + std::string(1500, ' ') + "1 2 }\nframe 1 {\n5 6 7 8\n}\n", {{1, 2, 0, 0}, {5, 6, 7, 8}}},
+         "frame 0 {\n" + std::string(1500, ' ') + "1 2 }\nframe 1 {\n5 6 7 8\n}\n", {{1, 2, 0, 0}, {5, 6, 7, 8}},
+         frameCut(2)},
         {"extra values on a line longer than a piece", 2,
          "frame 0 {\n1 2 3 4" + repeated(" 9", 1200) + "\n}\nframe 1 {\n5 6 7 8\n}\n", {{1, 2, 3, 4}, {5, 6, 7, 8}}},
         {"a frame line is known by its first five characters", 1, "frame{\n1 2 3 4\n}\n", {{1, 2, 3, 4}}},
@@ -166,7 +177,7 @@ TEST(Md5AnimationReader, FrameValuesAreAStreamOfNumbers)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         Md5Animation a;
-        EXPECT_EQ(readText(a, oneJointAnimation(test.frames, test.blocks)), "");
+        EXPECT_EQ(readText(a, oneJointAnimation(test.frames, test.blocks)), test.output);
         EXPECT_TRUE(a.loaded);
         EXPECT_EQ(a.frameComponents, test.components);
     }
@@ -227,15 +238,25 @@ TEST(Md5AnimationReader, BrokenFilesAreNotLoaded)
         {"last frame without its brace", fixture().substr(0, fixture().rfind('}')),
          kError + "the file ends before the end of frame 2.\n"},
 
-        {"version 9", replaced("MD5Version 10", "MD5Version 9"), "Error: This version (9) is not supported.\n"},
+        // The fixed lines of the format, then the file and the real cause.
+        {"version 9", replaced("MD5Version 10", "MD5Version 9"),
+         "Error: This version (9) is not supported.\n" + kError +
+             "MD5Version 9 is not read, only version 10 is; export the file as MD5 version 10.\n"},
         {"zero frames", replaced("numFrames 3", "numFrames 0"),
-         "Error: Could not find the number of joints in the model.\n"},
+         "Error: Could not find the number of joints in the model.\n" + kError +
+             "numFrames is 0 (the frames are missing, not the joints): an animation needs at least one frame; write "
+             "the number of its frame blocks.\n"},
         {"zero joints", replaced("numJoints 2", "numJoints 0"),
-         "Error: Could not find the number of joints in the model.\n"},
+         "Error: Could not find the number of joints in the model.\n" + kError +
+             "numJoints is 0: an animation needs at least one joint; write the number of lines of its hierarchy "
+             "block.\n"},
         {"zero frame rate", replaced("frameRate 24", "frameRate 0"),
-         "Error: Could not find the frameRate in the model.\n"},
+         "Error: Could not find the frameRate in the model.\n" + kError +
+             "frameRate is 0: the animation would never advance; write its frames per second, such as 24.\n"},
         {"zero components", replaced("numAnimatedComponents 4", "numAnimatedComponents 0"),
-         "Error: Could not find the numAnimatedComponents in the model.\n"},
+         "Error: Could not find the numAnimatedComponents in the model.\n" + kError +
+             "numAnimatedComponents is 0: no joint is animated; give at least one joint animated flags and write the "
+             "number of values of each frame.\n"},
 
         {"negative frames", replaced("numFrames 3", "numFrames -3"), kError + "numFrames -3 is negative.\n"},
         {"negative joints", replaced("numJoints 2", "numJoints -2"), kError + "numJoints -2 is negative.\n"},
@@ -282,8 +303,12 @@ TEST(Md5AnimationReader, EveryPrefixOfTheAnimationReadsWithoutHarm)
             EXPECT_EQ(output, "") << length;
         } else {
             EXPECT_TRUE(isEmptyAnimation(a)) << length;
-            EXPECT_EQ(output.rfind("Error: ", 0), 0u) << length << ": " << output;
-            EXPECT_EQ(splitLines(output).size(), 1u) << length << ": " << output;
+            // One line naming the file, or a fixed line and then its cause; never a cut-line warning.
+            const std::vector<std::string> lines = splitLines(output);
+            const bool fixedThenCause = lines.size() == 2 && lines[0].find('\'') == std::string::npos &&
+                                        lines[0].rfind("Error: ", 0) == 0 && lines[1].rfind(kError, 0) == 0;
+            EXPECT_TRUE((lines.size() == 1 && lines[0].rfind(kError, 0) == 0) || fixedThenCause)
+                << length << ": " << output;
         }
     }
     Md5Animation a;
@@ -301,9 +326,17 @@ TEST(Md5AnimationReader, FramesMayHoldFarFewerValuesThanTheyPromise)
     for (const Case& test : {Case{"more than the text", 200}, Case{"right at the limit", 5592405}}) {
         SCOPED_TRACE(test.name);
         Md5Animation a;
-        EXPECT_EQ(readText(a, replaced("numAnimatedComponents 4",
-                                       "numAnimatedComponents " + std::to_string(test.components))),
-                  "");
+        // Each of the three frames says so.
+        const std::string output =
+            readText(a, replaced("numAnimatedComponents 4", "numAnimatedComponents " + std::to_string(test.components)));
+        const std::vector<std::string> lines = splitLines(output);
+        ASSERT_EQ(lines.size(), 3u) << output;
+        for (int f = 0; f < 3; ++f)
+            EXPECT_EQ(lines[f].rfind(kWarning + "line ", 0), 0u) << lines[f];
+        EXPECT_NE(lines[2].find("frame 2 is cut short: it gives 4 of its " + std::to_string(test.components) +
+                                " values"),
+                  std::string::npos)
+            << lines[2];
         ASSERT_TRUE(a.loaded);
         EXPECT_EQ(a.animatedComponentCount, test.components);
         ASSERT_EQ(a.frameComponents.size(), 3u);
@@ -315,5 +348,36 @@ TEST(Md5AnimationReader, FramesMayHoldFarFewerValuesThanTheyPromise)
         }
         EXPECT_EQ(a.frameComponents[0][0], 0.25f);
         EXPECT_EQ(a.frameComponents[0][3], 0.375f);
+    }
+}
+
+// Lines of the fixed blocks cut inside a value: the entry keeps its zeros, and
+// the file that loads says which line. A blank line stays a silent zero entry.
+TEST(Md5AnimationReader, LinesCutInsideAValueAreNamed)
+{
+    auto cut = [](int line, const std::string& entry, int given, int of) {
+        return kWarning + "line " + std::to_string(line) + ": " + entry + " is cut short: it gives " +
+               std::to_string(given) + " of its " + std::to_string(of) + " values, the rest are read as 0; write the "
+               "whole line.\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"a hierarchy line without its first component", replaced("\"body\"\t0 57 0", "\"body\"\t0 57"),
+         cut(12, "hierarchy joint 1", 3, 4)},
+        {"a bounds line cut after its (", replaced("\t( -3 -3 -1 ) ( 3 3 4.5 )", "\t( -3 -3 -1 ) ("),
+         cut(18, "the bounds of frame 2", 3, 6)},
+        {"a baseframe line cut inside its orientation", replaced("( 0 1 2 ) ( 0.5 0.5 0.5 )", "( 0 1 2 ) ( 0.5"),
+         cut(23, "baseframe joint 1", 4, 6)},
+        {"a frame with one value fewer", replaced("\t5 6 7\n\t8\n", "\t5 6 7\n"), cut(37, "frame 2", 3, 4)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Md5Animation a;
+        EXPECT_EQ(readText(a, test.text), test.output);
+        EXPECT_TRUE(a.loaded);
     }
 }

@@ -1,10 +1,12 @@
 #include "model/Creature.h"
+#include "material/Material.h"
 #include "model/Md5Mesh.h"
 #include "platform/Paths.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,18 @@ namespace {
 
 const char* const kPath = "models\\test\\twomeshes.md5mesh";
 const std::string kError = "Error: 'models\\test\\twomeshes.md5mesh': ";
+const std::string kWarning = "Warning: 'models\\test\\twomeshes.md5mesh': ";
+// The fixture's "upper arm": the name ends at its blank and the joint's other
+// values read as 0, so a file that loads says so.
+const std::string kJointCut =
+    kWarning + "line 11: joint 2 is cut short: it gives 1 of its 8 values, the rest are read as 0; write the whole line.\n";
+
+// What a reader adds after a fixed line of the format: the file and the cause.
+bool isFixedLineWithItsCause(const std::vector<std::string>& lines)
+{
+    return lines.size() == 2 && lines[0].rfind("Error: ", 0) == 0 && lines[0].find("'") == std::string::npos &&
+           lines[1].rfind(kError, 0) == 0;
+}
 
 std::string fixture()
 {
@@ -95,7 +109,7 @@ TEST(Md5MeshReader, ReadsTheTwoMeshModel)
     Creature c;
     Outcome outcome = read(fixture(), c);
     ASSERT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.output, kJointCut);
     EXPECT_EQ(c.readOk, 1);
     EXPECT_EQ(c.formatVersion, 10);
     EXPECT_STREQ(c.commandLine, "\"mesh");
@@ -205,7 +219,8 @@ TEST(Md5MeshReader, ShaderNameWithABlankIsCutThereWithAHint)
     EXPECT_STREQ(c.meshes[0].shader, "models/test/skin");
     EXPECT_EQ(outcome.output, "Warning: 'models\\test\\twomeshes.md5mesh': the shader name of mesh 1 has a blank in "
                               "it: names end at the first blank, so it is looked up as '01'; name the material "
-                              "without blanks.\n");
+                              "without blanks.\n" +
+                                  kJointCut);
 }
 
 TEST(Md5MeshReader, ALineLongerThanTheBufferArrivesInPieces)
@@ -272,11 +287,16 @@ TEST(Md5MeshReader, BrokenFilesLeaveTheCreatureEmpty)
         {"header lines out of order", replaced("numJoints 4\r\nnumMeshes 2", "numMeshes 2\r\nnumJoints 4"),
          kError + "the file ends before its numMeshes line.\n"},
 
-        {"version 11", replaced("MD5Version 10", "MD5Version 11"), "Error: This version (11) is not supported.\n"},
+        // The fixed lines of the format, then the file and the cause.
+        {"version 11", replaced("MD5Version 10", "MD5Version 11"),
+         "Error: This version (11) is not supported.\n" + kError +
+             "MD5Version 11 is not read, only version 10 is; export the file as MD5 version 10.\n"},
         {"zero joints", replaced("numJoints 4", "numJoints 0"),
-         "Error: Could not find the number of joints in the model.\n"},
+         "Error: Could not find the number of joints in the model.\n" + kError +
+             "numJoints is 0: a model needs at least one joint; write the number of lines of its joints block.\n"},
         {"zero meshes", replaced("numMeshes 2", "numMeshes 0"),
-         "Error: Could not find the number of meshes in the model.\n"},
+         "Error: Could not find the number of meshes in the model.\n" + kError +
+             "numMeshes is 0: a model needs at least one mesh; write the number of its mesh blocks.\n"},
 
         {"negative joints", replaced("numJoints 4", "numJoints -4"), kError + "numJoints -4 is negative.\n"},
         {"negative meshes", replaced("numMeshes 2", "numMeshes -1"), kError + "numMeshes -1 is negative.\n"},
@@ -335,29 +355,40 @@ TEST(Md5MeshReader, EveryPrefixOfTheModelReadsWithoutHarm)
             // Cut before the second mesh's whole "mesh {": the first is kept, with one warning.
             EXPECT_GT(length, whole.rfind("\tweight 4 1 1")) << length;
             EXPECT_EQ(c.meshCount, 1) << length;
-            EXPECT_EQ(outcome.output, "Warning: 'models\\test\\twomeshes.md5mesh': numMeshes is 2, "
-                                      "but the file holds 1 meshes; those are kept.\n") << length;
+            // The last weight line may be cut inside a value too.
+            const std::string kept = kWarning + "numMeshes is 2, but the file holds 1 meshes; those are kept.\n" +
+                                     kJointCut;
+            EXPECT_EQ(outcome.output.substr(0, kept.size()), kept) << length;
+            const std::string rest = outcome.output.substr(std::min(kept.size(), outcome.output.size()));
+            EXPECT_TRUE(rest.empty() || rest.rfind(kWarning + "line 38: weight 4 of mesh 0 is cut short", 0) == 0)
+                << length << ": " << rest;
         } else if (outcome.ok) {
             // Only the closing brace and line ends after the last weight may be missing.
             EXPECT_GT(length, whole.rfind("\tweight 2 3 1")) << length;
             EXPECT_EQ(c.meshCount, 2) << length;
-            EXPECT_EQ(outcome.output, "") << length;
+            EXPECT_EQ(outcome.output.substr(0, kJointCut.size()), kJointCut) << length;
+            const std::string rest = outcome.output.substr(std::min(kJointCut.size(), outcome.output.size()));
+            EXPECT_TRUE(rest.empty() || rest.find(": weight 2 of mesh 1 is cut short") != std::string::npos)
+                << length << ": " << rest;
         } else {
             EXPECT_TRUE(isEmptyModel(c)) << length;
-            EXPECT_EQ(outcome.output.rfind("Error: ", 0), 0u) << length << ": " << outcome.output;
-            EXPECT_EQ(splitLines(outcome.output).size(), 1u) << length << ": " << outcome.output;
+            // One line, or a fixed line followed by its cause; never a cut-line warning.
+            const std::vector<std::string> lines = splitLines(outcome.output);
+            EXPECT_TRUE((lines.size() == 1 && lines[0].rfind(kError, 0) == 0) || isFixedLineWithItsCause(lines))
+                << length << ": " << outcome.output;
         }
     }
     Creature c;
     Outcome outcome = read(whole, c);
     EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.output, kJointCut);
 }
 
 TEST(Md5MeshReader, RealFilesWithFewerMeshesOrLaterParentsLoad)
 {
     const std::string warning = "Warning: 'models\\test\\twomeshes.md5mesh': numMeshes is 2, but the file holds 1 meshes; "
-                                "those are kept.\n";
+                                "those are kept.\n" +
+                                kJointCut;
     struct Case {
         const char* name;
         std::string text;
@@ -370,9 +401,9 @@ TEST(Md5MeshReader, RealFilesWithFewerMeshesOrLaterParentsLoad)
          {-1, 0, 0, 2}},
         {"a comment after the last mesh", cutBefore("mesh {\r\n\tshader \"models/test/eyes\"") + "// the end\r\n",
          warning, 1, {-1, 0, 0, 2}},
-        {"a parent after its joint", replaced("\"spine\"\t0", "\"spine\"\t3"), "", 2, {-1, 3, 0, 2}},
-        {"a joint that is its own parent", replaced("\"hand\"\t2", "\"hand\"\t3"), "", 2, {-1, 0, 0, 3}},
-        {"any negative parent is a root", replaced("\"spine\"\t0", "\"spine\"\t-7"), "", 2, {-1, -7, 0, 2}},
+        {"a parent after its joint", replaced("\"spine\"\t0", "\"spine\"\t3"), kJointCut, 2, {-1, 3, 0, 2}},
+        {"a joint that is its own parent", replaced("\"hand\"\t2", "\"hand\"\t3"), kJointCut, 2, {-1, 0, 0, 3}},
+        {"any negative parent is a root", replaced("\"spine\"\t0", "\"spine\"\t-7"), kJointCut, 2, {-1, -7, 0, 2}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -396,4 +427,67 @@ TEST(Md5MeshReader, RealFilesWithFewerMeshesOrLaterParentsLoad)
         EXPECT_EQ(c.meshIndices[0], (std::vector<uint32_t>{0, 2, 1, 1, 2, 3}));
         EXPECT_EQ(c.meshPositions[0].size(), 12u);
     }
+}
+
+// A line cut inside a value still counts as its entry, the rest of it 0, as
+// the format has it; a file that loads so says which line, once read whole.
+TEST(Md5MeshReader, LinesCutInsideAValueAreNamed)
+{
+    auto cut = [](int line, const std::string& entry, int given, int of) {
+        return kWarning + "line " + std::to_string(line) + ": " + entry + " is cut short: it gives " +
+               std::to_string(given) + " of its " + std::to_string(of) + " values, the rest are read as 0; write the "
+               "whole line.\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"a weight that ends after its (", replaced("weight 4 1 1 ( 1 1 -0.25 )", "weight 4 1 1 ("),
+         kJointCut + cut(38, "weight 4 of mesh 0", 2, 5)},
+        {"a weight cut inside its position", replaced("weight 1 1 0.5 ( 1 0 0 )", "weight 1 1 0.5 ( 1 0"),
+         kJointCut + cut(34, "weight 1 of mesh 0", 4, 5)},
+        {"a vertex without its weight count", replaced("vert 2 ( 0 1 ) 3 1", "vert 2 ( 0 1 ) 3"),
+         kJointCut + cut(24, "vertex 2 of mesh 0", 3, 4)},
+        {"a triangle with two corners", replaced("tri 1 1 2 3", "tri 1 1 2"),
+         kJointCut + cut(30, "triangle 1 of mesh 0", 2, 3)},
+        {"a joint without its orientation", replaced("\"hand\"\t2 ( 0 0 4 ) ( 0.6 0.8 0.6 )", "\"hand\"\t2 ( 0 0 4 )"),
+         kJointCut + cut(12, "joint 3", 5, 8)},
+        {"the second mesh's last weight", replaced("weight 2 3 1 ( 0 0 -0.5 )", "weight 2 3 1 ( 0 0"),
+         kJointCut + cut(55, "weight 2 of mesh 1", 4, 5)},
+        {"more cut lines than are listed",
+         replacedIn(replacedIn(replacedIn(replacedIn(replacedIn(fixture(), "weight 0 0 1 ( 0 0 0 )", "weight 0 0 1"),
+                                                     "weight 1 1 0.5 ( 1 0 0 )", "weight 1 1"),
+                                          "weight 2 3 0.5 ( 1 0 0 )", "weight 2 3"),
+                               "weight 3 3 1 ( 0 1 0 )", "weight 3 3"),
+                    "weight 4 1 1 ( 1 1 -0.25 )", "weight 4 1"),
+         kJointCut + cut(33, "weight 0 of mesh 0", 2, 5) + cut(34, "weight 1 of mesh 0", 1, 5) +
+             cut(36, "weight 2 of mesh 0", 1, 5) + cut(37, "weight 3 of mesh 0", 1, 5) + kWarning +
+             "line 38: more lines are cut short; they are not listed.\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Creature c;
+        Outcome outcome = read(test.text, c);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.output, test.output);
+    }
+}
+
+// shader "" names the material with the empty name: the block whose '{' comes
+// before any name line of its material file, as the README tells.
+TEST(Md5MeshReader, AnEmptyShaderNameFindsTheMaterialOpenedFirstInItsFile)
+{
+    Creature c;
+    Outcome outcome = read(replaced("\"models/test/eyes\"", "\"\""), c);
+    ASSERT_TRUE(outcome.ok) << outcome.output;
+    EXPECT_STREQ(c.meshes[1].shader, "");
+
+    MaterialLibrary library;
+    library.readText("// for the meshes with shader \"\"\n\n{\n\tdiffusemap mymodel/skin.tga\n}\nnamed\n{\n}\n");
+    const Material* found = library.find(c.meshes[1].shader);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->diffuseMapFilename, "mymodel/skin.tga");
+    EXPECT_NE(library.find("named"), nullptr);
 }

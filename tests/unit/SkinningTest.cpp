@@ -339,7 +339,7 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
 std::vector<SkinPath> availablePaths()
 {
     std::vector<SkinPath> paths;
-    for (SkinPath path : {SkinPath::scalar, SkinPath::sse2})
+    for (SkinPath path : {SkinPath::scalar, SkinPath::sse2, SkinPath::avx2, SkinPath::fastest})
         if (skinPathAvailable(path))
             paths.push_back(path);
     return paths;
@@ -347,7 +347,7 @@ std::vector<SkinPath> availablePaths()
 
 const char* pathName(SkinPath path)
 {
-    return path == SkinPath::sse2 ? "sse2" : path == SkinPath::scalar ? "scalar" : "fastest";
+    return skinPathName(path);
 }
 
 // What a value never written holds.
@@ -493,10 +493,13 @@ Creature sampleCreature(Md5Animation& walk)
 
 }  // namespace
 
-TEST(SkinningKernel, ScalarPathGivesTheBitsOfTheSse2Path)
+TEST(SkinningKernel, EveryPathGivesTheBitsOfTheScalarPath)
 {
-    if (!skinPathAvailable(SkinPath::sse2))
-        GTEST_SKIP() << "no SSE2 path here; FastPathIsBitForBitTheScalarFormula checks the scalar path";
+    std::vector<SkinPath> wide = availablePaths();
+    wide.erase(std::remove(wide.begin(), wide.end(), SkinPath::scalar), wide.end());
+    wide.erase(std::remove(wide.begin(), wide.end(), SkinPath::fastest), wide.end());
+    if (wide.empty())
+        GTEST_SKIP() << "only the scalar path here; FastPathIsBitForBitTheScalarFormula checks it";
     Md5Animation walk;
     Creature sample = sampleCreature(walk);
     ASSERT_GT(sample.meshCount, 0) << "is the sample content built?";
@@ -526,16 +529,19 @@ TEST(SkinningKernel, ScalarPathGivesTheBitsOfTheSse2Path)
         Creature creature = *c.creature;
         if (c.animation)
             c.animation->interpolateSkeleton(c.frame, c.fraction, creature.joints);
-        Skinned sse2 = skinWith(creature, SkinPath::sse2);
         Skinned scalar = skinWith(creature, SkinPath::scalar);
-        ASSERT_TRUE(sse2.ran);
         ASSERT_TRUE(scalar.ran);
-        for (int m = 0; m < creature.meshCount; ++m) {
-            SCOPED_TRACE(m);
-            for (auto arrays : {&Skinned::positions, &Skinned::normals, &Skinned::tangents}) {
-                EXPECT_FALSE(holdsPoison((sse2.*arrays)[m]));
-                EXPECT_FALSE(holdsPoison((scalar.*arrays)[m]));
-                EXPECT_TRUE(sameBits((sse2.*arrays)[m], (scalar.*arrays)[m]));
+        for (SkinPath path : wide) {
+            SCOPED_TRACE(pathName(path));
+            Skinned fast = skinWith(creature, path);
+            ASSERT_TRUE(fast.ran);
+            for (int m = 0; m < creature.meshCount; ++m) {
+                SCOPED_TRACE(m);
+                for (auto arrays : {&Skinned::positions, &Skinned::normals, &Skinned::tangents}) {
+                    EXPECT_FALSE(holdsPoison((fast.*arrays)[m]));
+                    EXPECT_FALSE(holdsPoison((scalar.*arrays)[m]));
+                    EXPECT_TRUE(sameBits((fast.*arrays)[m], (scalar.*arrays)[m]));
+                }
             }
         }
         if (c.animation) {
@@ -642,4 +648,22 @@ TEST(SkinningKernel, LayoutRefusesIndicesOutsideTheMeshOrThePose)
             EXPECT_TRUE(layout.slots.empty());
         }
     }
+}
+
+TEST(SkinningKernel, FastestIsTheWidestPathThisProcessorRuns)
+{
+    EXPECT_TRUE(skinPathAvailable(SkinPath::scalar));
+    EXPECT_TRUE(skinPathAvailable(SkinPath::fastest));
+    const SkinPath fastest = fastestSkinPath();
+    EXPECT_TRUE(skinPathAvailable(fastest));
+    EXPECT_NE(SkinPath::fastest, fastest);
+    if (skinPathAvailable(SkinPath::avx2))
+        EXPECT_EQ(SkinPath::avx2, fastest);
+    else if (skinPathAvailable(SkinPath::sse2))
+        EXPECT_EQ(SkinPath::sse2, fastest);
+    else
+        EXPECT_EQ(SkinPath::scalar, fastest);
+#if defined(__x86_64__) && defined(__GNUC__)
+    EXPECT_EQ(bool(__builtin_cpu_supports("avx2")), skinPathAvailable(SkinPath::avx2));
+#endif
 }
