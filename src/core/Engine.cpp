@@ -237,7 +237,7 @@ void Engine::initialiseShaders()
     if (!creatureShader->linked) {
         // A program that did not build would draw every pixel white: the frame
         // draws as a driver without shaders does instead.
-        reportError(shaderFolder + "creature_vertexShader_shadow.glsl",
+        reportWarning(shaderFolder + "creature_vertexShader_shadow.glsl",
                     "the creature program did not build (see above); the scene is drawn lit and textured "
                     "without shadows. Fix or restore the creature shader files.");
         creatureShader = nullptr;
