@@ -9,6 +9,7 @@
 #include "gl/GLInfo.h"
 #include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
+#include "material/TextureRegistry.h"
 #include "model/Creature.h"
 #include "platform/CurrentStep.h"
 #include "platform/DisplayCheck.h"
@@ -46,6 +47,8 @@ void Engine::assignDefaults()
     fboLightScatteringRatio = 2;
     lightScatteringActivated = false;
     renderFullScreen = false;
+    textureMipmaps = false;
+    textureAnisotropy = 1;
     shaderFolder = ".\\shaders\\";
     modelFolder = "D:\\downloads\\doom3\\extractedModels\\";
 }
@@ -191,6 +194,7 @@ void Engine::initialiseControls()
 
 void Engine::initialiseModels()
 {
+    TextureRegistry::instance()->useMipmaps(textureMipmaps, glInfo->extensions, textureAnisotropy);
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
     loadCreatures(modelFolder, creatures);
 
