@@ -33,7 +33,7 @@ Quaternion conjugate(const Quaternion& q)
 void Creature::prepareMeshes()
 {
     for (int i = 0; i < meshCount; ++i) {
-        Md5Mesh& mesh = meshes[i];
+        Md5Mesh& mesh = meshes.edit()[i];
         std::vector<Float3> positions(mesh.vertexCount);
         for (int v = 0; v < mesh.vertexCount; ++v) {
             const Md5Vertex& vertex = mesh.vertices[v];
@@ -102,7 +102,7 @@ void Creature::prepareMeshes()
     }
     // The reader has checked every index the layout checks again.
     for (int i = 0; i < meshCount; ++i)
-        makeSkinLayout(meshes[i], static_cast<int32_t>(joints.size()), skinLayouts[i]);
+        makeSkinLayout(meshes[i], static_cast<int32_t>(joints.size()), skinLayouts.edit()[i]);
 }
 
 void Creature::createBuffers()

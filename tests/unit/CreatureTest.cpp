@@ -30,7 +30,7 @@ TEST(Creature, SizeMeshArraysKeepsTheFirstMeshesAndAddsEmptyOnes)
     Creature creature = buildCreature({makeJoint({0, 0, 0}, {0, 0, 0, -1})}, {triangle, point, triangle});
     creature.prepareMeshes();
     creature.positionBuffers = {7, 8, 9};
-    std::strcpy(creature.meshes[1].shader, "kept");
+    std::strcpy(creature.meshes.edit()[1].shader, "kept");
 
     // Down to two: the first two kept; up to four: the new ones empty and unnamed; 0: nothing left.
     for (int32_t count : {2, 4, 0}) {
