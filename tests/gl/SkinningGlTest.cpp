@@ -704,8 +704,9 @@ TEST_F(CreatureLoad, CreaturesNamingOneAnimationShareItsReadAndSayTheSame)
                 EXPECT_TRUE(sameBytes(alone[i].meshPositions[m], together[i].meshPositions[m]));
         }
     }
-    // Played: the root has moved along x from the bind pose.
-    EXPECT_LT(1.0f, together[4].joints[0].position.x);
+    // Played from built frames: 2.1 frames carried over to 0.1, a tenth of
+    // the way from x 0 to x 10 (unbuilt frames would leave the root at 0).
+    EXPECT_NEAR(1.0f, together[4].joints[0].position.x, 1e-4f);
 }
 
 // An animation made for another skeleton is not played: one line names both
