@@ -132,6 +132,7 @@ void Creature::sizeMeshArrays(int32_t count)
     size(texCoordBuffers);
     size(indexBuffers);
     size(skinLayouts);
+    size(bindPoseZ);
 }
 
 void Creature::readModelAndAnimation(std::string* modelSaid, AnimationReads* reads)
@@ -221,6 +222,11 @@ float Creature::bindPoseHeight() const
     for (int m = 0; m < meshCount; ++m) {
         if (hidesMesh(m))
             continue;
+        if (bindPoseZ[m].made) {
+            low = std::min(low, bindPoseZ[m].low);
+            high = std::max(high, bindPoseZ[m].high);
+            continue;
+        }
         const Md5Mesh& mesh = meshes[m];
         for (const Md5Vertex& vertex : mesh.vertices) {
             float z = 0.0f;
@@ -281,6 +287,7 @@ void Creature::copyModelOf(const Creature& reader)
     meshPositions = reader.meshPositions;
     meshNormals = reader.meshNormals;
     skinJointRows = reader.skinJointRows;
+    bindPoseZ = reader.bindPoseZ;
 }
 
 void Creature::readAnimation(AnimationReads* reads)

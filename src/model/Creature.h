@@ -139,6 +139,16 @@ public:
     SharedArray<SkinLayout> skinLayouts;
     std::vector<float> skinJointRows;
 
+    // Each mesh's bind-pose extent along z, kept by prepareMeshes from the
+    // positions it computes, so that bindPoseHeight does not place every
+    // weight again for each creature of a model; not made: computed afresh.
+    struct ZRange {
+        bool made = false;
+        float low = 0.0f;
+        float high = 0.0f;
+    };
+    std::vector<ZRange> bindPoseZ;
+
     // What culling knows of the pose (model/Bounds.h): the animation frames
     // last blended into the joints (-1: the joints hold the bind pose),
     // whether the skinned arrays lag behind the joints, and the bind pose's

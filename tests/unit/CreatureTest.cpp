@@ -168,5 +168,10 @@ TEST(Creature, BindPoseHeightIsTheUpExtentOfTheDrawnMeshesScaled)
         creature.hiddenMeshes = c.hidden;
         creature.uniformScale = c.scale;
         EXPECT_NEAR(c.height, creature.bindPoseHeight(), 1e-4f);
+        // The extents prepareMeshes keeps give the same bits.
+        const float computed = creature.bindPoseHeight();
+        creature.prepareMeshes();
+        ASSERT_TRUE(creature.bindPoseZ[0].made);
+        EXPECT_EQ(computed, creature.bindPoseHeight());
     }
 }
