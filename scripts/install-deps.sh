@@ -6,10 +6,12 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl1.2-dev libsdl-image1.2-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri
-  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
+  libpng-dev libx11-dev
+  xvfb xauth x11-utils x11-xserver-utils
 )
+# The tests type keys (xdotool) and capture the screen (ImageMagick's import).
 if [ "${1:-}" != run ]; then
-  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3)
+  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 xdotool imagemagick)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 
 #include "core/Camera.h"
+#include "core/FrameTools.h"
 #include "core/KeyboardHandlers.h"
 #include "core/Light.h"
 #include "core/LightShafts.h"
@@ -8,7 +9,10 @@
 #include "gl/GLInfo.h"
 #include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
+#include "material/TextureRegistry.h"
 #include "model/Creature.h"
+#include "platform/CurrentStep.h"
+#include "platform/DisplayCheck.h"
 #include "platform/Messages.h"
 #include "scene/ConfigReader.h"
 #include "scene/SceneReader.h"
@@ -43,6 +47,7 @@ void Engine::assignDefaults()
     fboLightScatteringRatio = 2;
     lightScatteringActivated = false;
     renderFullScreen = false;
+    textureMipmaps = false;
     shaderFolder = ".\\shaders\\";
     modelFolder = "D:\\downloads\\doom3\\extractedModels\\";
 }
@@ -82,6 +87,9 @@ void initSDL()
     if (info->blit_hw)
         flags |= SDL_HWACCEL;
 
+    // The configured number of samples where it is more than 1; any other
+    // value but 1 asks for a multisample buffer of 1 sample.
+    const int samples = antiAliasing > 1 ? antiAliasing : 1;
     if (antiAliasing != 1) {
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -90,17 +98,33 @@ void initSDL()
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     }
 
+    setCurrentStep("opening the window");
     screen = SDL_SetVideoMode(engine->renderWidth, engine->renderHeight, 32, flags);
+    // A driver without multisampled windows of that many samples: the window
+    // opens without multisampling, and the user is told after "OK.".
+    bool multisamplingDropped = false;
+    if (!screen && antiAliasing > 1) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        screen = SDL_SetVideoMode(engine->renderWidth, engine->renderHeight, 32, flags);
+        multisamplingDropped = screen != nullptr;
+    }
     SDL_EnableKeyRepeat(20, 20);
     if (!screen)
         failVideo("Video mode set failed: %s\n");
+    // SDL's own connection holds the X server now.
+    releaseDisplayProbe();
 
     SDL_ShowCursor(SDL_DISABLE);
     SDL_WM_GrabInput(SDL_GRAB_ON);
     std::printf("OK.\n");
+    if (multisamplingDropped)
+        reportWarning(ConfigReader::instancePath,
+                      "antiAliasing %d: the driver has no window with %d samples, so it opens without multisampling.",
+                      antiAliasing, samples);
 }
 
 void initGL()
@@ -119,11 +143,16 @@ void initGL()
 
 void Engine::run()
 {
+    setCurrentStep("initialising the engine (GL, lights, shaders, models and surfaces)");
     initialise();
+    FrameTools& tools = frameTools();
     while (running) {
+        tools.startFrame();
         update();
         render();
+        tools.beforeSwap(*this);
         SDL_GL_SwapBuffers();
+        tools.endFrame();
     }
 }
 
@@ -164,6 +193,7 @@ void Engine::initialiseControls()
 
 void Engine::initialiseModels()
 {
+    TextureRegistry::instance()->useMipmaps(textureMipmaps, glInfo->extensions);
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
     loadCreatures(modelFolder, creatures);
 

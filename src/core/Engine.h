@@ -34,6 +34,7 @@ public:
     float fboShadowBuffersRatio = 0.0f;
     bool lightScatteringActivated = false;
     bool renderFullScreen = false;
+    bool textureMipmaps = false;  // mipmapped, trilinear material textures
     std::string shaderFolder;
     std::string modelFolder;
     std::vector<Creature*> creatures;

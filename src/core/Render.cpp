@@ -9,6 +9,7 @@
 
 #include "core/Culling.h"
 #include "core/Engine.h"
+#include "core/FrameTools.h"
 #include "core/Light.h"
 #include "core/LightShafts.h"
 #include "core/SceneDraw.h"
@@ -224,9 +225,10 @@ int framePassCount()
 
 void Engine::render()
 {
+    FrameTools& tools = frameTools();
     for (int i = 0; i < framePassCount(); ++i) {
         const FramePass& pass = kFramePasses[i];
         if (!pass.runs || pass.runs(*this))
-            pass.draw();
+            tools.runPass(pass.name, pass.draw);
     }
 }

@@ -10,7 +10,7 @@ void Material::loadTextures(const std::string& modelFolder)
     struct Slot {
         const std::string& filename;
         uint32_t& texture;
-        bool retryWithTga;
+        bool retryWithTga;  // even when the name has an extension
         const char* message;
     };
     const Slot slots[] = {
@@ -26,9 +26,13 @@ void Material::loadTextures(const std::string& modelFolder)
         if (slot.filename.empty())
             continue;
         const std::string path = modelPath(modelFolder, slot.filename);
-        slot.texture = registry->loadTexture(path.c_str());
-        if (slot.texture == 0 && slot.retryWithTga)
-            slot.texture = registry->loadTexture((path + ".tga").c_str());
+        for (const ImageCandidate& candidate : imageCandidates(path, slot.retryWithTga)) {
+            if (!candidate.reportMissing && !pathExists(candidate.path))
+                continue;
+            slot.texture = registry->loadTexture(candidate.path.c_str());
+            if (slot.texture != 0)
+                break;
+        }
         if (slot.texture == 0)
             std::printf(slot.message, name.c_str());
     }

@@ -63,8 +63,10 @@ void MaterialLibrary::readFile(const std::string& modelFolder, const std::string
 {
     std::string text;
     FileRead result = readWholeFile(modelPath(modelFolder, path), text);
-    if (result == FileRead::notOpened)
+    if (result == FileRead::notOpened) {
         std::printf("Could not load Material file:'%s'\n", path.c_str());
+        noteContentFault();
+    }
     if (result != FileRead::ok)
         return;
     readText(text, path);

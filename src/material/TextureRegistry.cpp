@@ -4,11 +4,13 @@
 #include "platform/Paths.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -94,47 +96,263 @@ bool tgaDataComplete(const unsigned char* data, size_t size)
 
 namespace {
 
-// The image library names the decoder by what follows the path's last dot, as IMG_Load does.
-std::string decoderType(const std::string& path)
+// Unsupported or hostile formats never reach the image library: each format
+// goes to its own loader, chosen by readImageHeader.
+SDL_Surface* decodeWith(ImageKind kind, SDL_RWops* source)
 {
-    size_t dot = path.rfind('.');
-    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    switch (kind) {
+    case ImageKind::tga:
+        return IMG_LoadTGA_RW(source);
+    case ImageKind::png:
+        return IMG_LoadPNG_RW(source);
+    case ImageKind::jpeg:
+        return IMG_LoadJPG_RW(source);
+    default:
+        return nullptr;
+    }
 }
 
-bool isTga(const std::string& type)
+const char* kindName(const SDL_Surface* image)
 {
-    return type.size() == 3 && std::tolower(static_cast<unsigned char>(type[0])) == 't' &&
-           std::tolower(static_cast<unsigned char>(type[1])) == 'g' &&
-           std::tolower(static_cast<unsigned char>(type[2])) == 'a';
+    if (image->format->palette)
+        return image->format->BitsPerPixel == 8 ? "8-bit colour-mapped (or grey)" : "colour-mapped";
+    return image->format->BytesPerPixel == 2 ? "16-bit" : "neither 24- nor 32-bit";
 }
 
-// Decodes the image through the one file reader, so a device, a FIFO or a huge
-// file is refused instead of read; a file that cannot be opened goes to the
-// library, whose error text then says so.
-SDL_Surface* decodeImage(const char* path)
+// Reads from memory as SDL_RWFromConstMem does, but what a read past the end
+// cannot read is filled with `fill`. SDL_image's PNG reader ignores short
+// reads, and libpng then walks a stale buffer for ever (a chunk cut short
+// hangs it); with 0xff the next chunk length is out of range and the decode
+// ends with an error. TGA rows past the end stay black, as before, with 0.
+template <unsigned char fill>
+int readFilling(SDL_RWops* source, void* to, int size, int count)
 {
-    const std::string native = nativePath(path);
+    if (size <= 0 || count <= 0)
+        return 0;
+    const size_t wanted = static_cast<size_t>(size) * static_cast<size_t>(count);
+    const size_t left = static_cast<size_t>(source->hidden.mem.stop - source->hidden.mem.here);
+    const size_t copied = std::min(wanted, left);
+    std::memcpy(to, source->hidden.mem.here, copied);
+    std::memset(static_cast<unsigned char*>(to) + copied, fill, wanted - copied);
+    source->hidden.mem.here += copied;
+    return static_cast<int>(copied / static_cast<size_t>(size));
+}
+
+int seekMemory(SDL_RWops* source, int offset, int whence)
+{
+    const long size = static_cast<long>(source->hidden.mem.stop - source->hidden.mem.base);
+    const long here = static_cast<long>(source->hidden.mem.here - source->hidden.mem.base);
+    long at = whence == RW_SEEK_SET ? offset : whence == RW_SEEK_CUR ? here + offset : size + offset;
+    at = std::max(0L, std::min(at, size));
+    source->hidden.mem.here = source->hidden.mem.base + at;
+    return static_cast<int>(at);
+}
+
+int writeNothing(SDL_RWops*, const void*, int, int) { return -1; }
+
+int closeMemory(SDL_RWops* source)
+{
+    SDL_FreeRW(source);
+    return 0;
+}
+
+SDL_RWops* memorySource(const std::string& bytes, bool fillWithOnes)
+{
+    SDL_RWops* source = SDL_AllocRW();
+    if (!source)
+        return nullptr;
+    source->read = fillWithOnes ? readFilling<0xff> : readFilling<0>;
+    source->seek = seekMemory;
+    source->write = writeNothing;
+    source->close = closeMemory;
+    auto* base = reinterpret_cast<Uint8*>(const_cast<char*>(bytes.data()));
+    source->hidden.mem.base = source->hidden.mem.here = base;
+    source->hidden.mem.stop = base + bytes.size();
+    return source;
+}
+
+}  // namespace
+
+SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, const ImageLimits& limits)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const ImageHeader header = readImageHeader(data, bytes.size(), path);
+    switch (header.kind) {
+    case ImageKind::otherFormat:
+        reportError(path, "it is an image in %s format: only TGA, PNG and JPEG are read; convert it to one of these.\n",
+                    header.format);
+        return nullptr;
+    case ImageKind::unknown:
+        reportError(path, "it is not a TGA, PNG or JPEG image (no signature of theirs, no TGA header): only these "
+                          "are read; convert it to one of these.\n");
+        return nullptr;
+    case ImageKind::broken:
+        reportError(path, "it is not a %s image that can be read: %s; write the file again.\n", header.format,
+                    header.problem.c_str());
+        return nullptr;
+    default:
+        break;
+    }
+    if (header.width == 0 || header.height == 0) {
+        reportWarning(path, "the image is %lldx%lld pixels: there is nothing to draw, so it is left out; write it "
+                            "again with its pixels.\n",
+                      static_cast<long long>(header.width), static_cast<long long>(header.height));
+        return nullptr;
+    }
+    const std::string refusal = imageSizeRefusal(header.width, header.height, limits);
+    if (!refusal.empty()) {
+        reportError(path, "it is %s: scale it down.\n", refusal.c_str());
+        return nullptr;
+    }
+
+    if (header.kind == ImageKind::png && !pngChunksComplete(data, bytes.size())) {
+        reportError(path, "it is not a PNG image that can be read: a chunk runs past the end of the file, or IEND is "
+                          "missing (the file is cut short); write the file again whole.\n");
+        return nullptr;
+    }
+    SDL_RWops* source = memorySource(bytes, header.kind == ImageKind::png);
+    SDL_Surface* image = source ? decodeWith(header.kind, source) : nullptr;
+    if (source)
+        SDL_FreeRW(source);
+    const bool complete = header.kind == ImageKind::tga    ? tgaDataComplete(data, bytes.size())
+                          : header.kind == ImageKind::jpeg ? jpegDataComplete(data, bytes.size())
+                                                           : true;
+    if (!image) {
+        std::printf("'%s' .\n", SDL_GetError());
+        reportError(path, "its %s data could not be decoded%s; write the file again whole.\n", header.format,
+                    complete ? "" : ", the file is cut short");
+        return nullptr;
+    }
+    if (image->w != header.width || image->h != header.height) {
+        reportError(path, "it decoded as %dx%d pixels, though its header says %lldx%lld; write the file again.\n",
+                    image->w, image->h,
+                    static_cast<long long>(header.width), static_cast<long long>(header.height));
+        SDL_FreeSurface(image);
+        return nullptr;
+    }
+    // The decoders fill what is missing (TGA with black, JPEG with grey) and report nothing.
+    if (!complete)
+        reportWarning(path, "the image is truncated: its missing part is drawn %s; write the file again whole.\n",
+                      header.kind == ImageKind::jpeg ? "grey" : "black");
+    return image;
+}
+
+namespace {
+
+// One row of the next level: the two source rows averaged, then each pair of
+// neighbouring pixels, both in contiguous loops the compiler turns into byte
+// averages (pavgb); then every other pixel kept. A width of 1 is its own
+// neighbour.
+template <int bytesPerPixel>
+void halveRow(const unsigned char* top, const unsigned char* bottom, unsigned char* out, int halfWidth,
+              bool single, unsigned char* vertical, unsigned char* pairs)
+{
+    const int used = single ? bytesPerPixel : 2 * halfWidth * bytesPerPixel;
+    for (int i = 0; i < used; ++i)
+        vertical[i] = static_cast<unsigned char>((top[i] + bottom[i] + 1) >> 1);
+    if (single) {
+        std::memcpy(out, vertical, bytesPerPixel);
+        return;
+    }
+    for (int i = 0; i < used - bytesPerPixel; ++i)
+        pairs[i] = static_cast<unsigned char>((vertical[i] + vertical[i + bytesPerPixel] + 1) >> 1);
+    // Whole words: a 3-byte pixel's fourth byte is overwritten by the next pixel.
+    int x = 0;
+    for (; x + 1 < halfWidth; ++x)
+        std::memcpy(out + x * bytesPerPixel, pairs + 2 * x * bytesPerPixel, 4);
+    std::memcpy(out + x * bytesPerPixel, pairs + 2 * x * bytesPerPixel, bytesPerPixel);
+}
+
+}  // namespace
+
+size_t levelBytes(int width, int height, int bytesPerPixel)
+{
+    return ((static_cast<size_t>(width) * bytesPerPixel + 3) & ~static_cast<size_t>(3)) * height;
+}
+
+void halveLevel(const unsigned char* rows, int width, int height, int bytesPerPixel, unsigned char* half,
+                int& halfWidth, int& halfHeight)
+{
+    const int sourceWidth = width, sourceHeight = height;
+    halfWidth = sourceWidth > 1 ? sourceWidth / 2 : 1;
+    halfHeight = sourceHeight > 1 ? sourceHeight / 2 : 1;
+    const size_t pitch = levelBytes(sourceWidth, 1, bytesPerPixel);
+    const size_t halfPitch = levelBytes(halfWidth, 1, bytesPerPixel);
+    const size_t halfRow = static_cast<size_t>(halfWidth) * bytesPerPixel;
+    const bool single = sourceWidth == 1;
+    std::vector<unsigned char> scratch(pitch * 2);
+    for (int y = 0; y < halfHeight; ++y) {
+        const unsigned char* top = rows + pitch * static_cast<size_t>(2 * y);
+        const unsigned char* bottom = sourceHeight > 1 ? top + pitch : top;
+        unsigned char* out = half + halfPitch * static_cast<size_t>(y);
+        if (bytesPerPixel == 4)
+            halveRow<4>(top, bottom, out, halfWidth, single, scratch.data(), scratch.data() + pitch);
+        else
+            halveRow<3>(top, bottom, out, halfWidth, single, scratch.data(), scratch.data() + pitch);
+        std::memset(out + halfRow, 0, halfPitch - halfRow);
+    }
+}
+
+float anisotropyFor(const std::vector<std::string>& extensions, float driverMaximum)
+{
+    const bool offered =
+        std::binary_search(extensions.begin(), extensions.end(), std::string("GL_EXT_texture_filter_anisotropic")) ||
+        std::binary_search(extensions.begin(), extensions.end(), std::string("GL_ARB_texture_filter_anisotropic"));
+    if (!offered || !(driverMaximum >= 1.0f))
+        return 0.0f;
+    return std::min(8.0f, driverMaximum);
+}
+
+void TextureRegistry::useMipmaps(bool wanted, const std::vector<std::string>& extensions)
+{
+    mipmaps = wanted;
+    anisotropy = 0.0f;
+    if (!wanted)
+        return;
+    GLfloat maximum = 0.0f;
+    if (anisotropyFor(extensions, 1.0f) > 0.0f)
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+    anisotropy = anisotropyFor(extensions, maximum);
+}
+
+std::vector<ImageCandidate> imageCandidates(const std::string& path, bool tgaRetry)
+{
+    std::vector<ImageCandidate> candidates = {{path, true}};
+    const size_t nameStart = path.find_last_of("/\\");
+    const bool hasExtension =
+        path.find('.', nameStart == std::string::npos ? 0 : nameStart + 1) != std::string::npos;
+    if (tgaRetry || !hasExtension)
+        candidates.push_back({path + ".tga", tgaRetry});
+    if (!hasExtension) {
+        candidates.push_back({path + ".png", false});
+        candidates.push_back({path + ".jpg", false});
+    }
+    return candidates;
+}
+
+namespace {
+
+// Reads the file through the one file reader, so a device, a FIFO or a file
+// larger than the GL could hold is refused instead of read.
+SDL_Surface* readImage(const char* path)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     std::string bytes;
-    FileRead read = readWholeFile(path, bytes);
+    const FileRead read = readWholeFile(path, bytes, imageFileByteCap(maxSize));
     if (read == FileRead::refused)
         return nullptr;
     if (read == FileRead::notOpened) {
-        SDL_Surface* image = IMG_Load(native.c_str());
-        if (!image)
-            std::printf("'%s' .\n", SDL_GetError());
-        return image;
-    }
-    std::string type = decoderType(native);
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* image = source ? IMG_LoadTyped_RW(source, 1, type.empty() ? nullptr : &type[0]) : nullptr;
-    if (!image) {
+        if (isFolder(path)) {
+            reportError(path, "it is a folder, not an image file: name the image file instead.\n");
+            return nullptr;
+        }
+        // The image library's own words for a file it cannot open.
+        SDL_SetError("Couldn't open %s", nativePath(path).c_str());
         std::printf("'%s' .\n", SDL_GetError());
         return nullptr;
     }
-    // The library fills what is missing with black and reports nothing.
-    if (isTga(type) && !tgaDataComplete(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
-        reportWarning(path, "the image is truncated: its missing part is drawn black; write the file again whole.\n");
-    return image;
+    return decodeImage(bytes, path, imageLimitsFor(maxSize));
 }
 
 }  // namespace
@@ -145,17 +363,9 @@ uint32_t TextureRegistry::loadTexture(const char* path)
     if (entry != 0)
         return entry;
 
-    SDL_Surface* image = decodeImage(path);
+    SDL_Surface* image = readImage(path);
     if (!image)
         return 0;
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (maxSize > 0 && (image->w > maxSize || image->h > maxSize)) {
-        reportError(path, "it is %d by %d pixels, larger than the maximum texture size of %d: scale it down.\n",
-                    image->w, image->h, maxSize);
-        SDL_FreeSurface(image);
-        return 0;
-    }
     if (image->w & (image->w - 1))
         std::printf("warning: %s's width is not a power of 2\n", path);
     if (image->h & (image->h - 1))
@@ -164,20 +374,26 @@ uint32_t TextureRegistry::loadTexture(const char* path)
     GLenum format = pixelFormatFor(image->format->BytesPerPixel, image->format->Rmask);
     if (format == 0) {
         std::printf("warning: the image is not truecolor..  this will probably break\n");
+        const char* was = kindName(image);
         SDL_Surface* converted = toTrueColor(image);
         if (converted) {
             SDL_FreeSurface(image);
             image = converted;
             format = pixelFormatFor(image->format->BytesPerPixel, image->format->Rmask);
+            reportWarning(path, "the image is %s, converted to %s on loading: it draws right.\n", was,
+                          image->format->BytesPerPixel == 4 ? "RGBA" : "RGB");
         }
     }
     const int bytesPerPixel = image->format->BytesPerPixel;
+    const bool mipmapped = mipmaps && format != 0;
 
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (mipmapped && anisotropy > 0.0f)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
     if (format != 0) {
         if (SDL_MUSTLOCK(image))
             SDL_LockSurface(image);
@@ -185,6 +401,21 @@ uint32_t TextureRegistry::loadTexture(const char* path)
         const void* rows =
             rowsAlignedForGl(image->pixels, image->w, image->h, image->pitch, bytesPerPixel, repacked);
         glTexImage2D(GL_TEXTURE_2D, 0, bytesPerPixel, image->w, image->h, 0, format, GL_UNSIGNED_BYTE, rows);
+        // Every level down to 1x1, so the texture is complete for its filter.
+        // Two buffers of level 1's size (the largest), taken in turn.
+        if (mipmapped && (image->w > 1 || image->h > 1)) {
+            const size_t largest = levelBytes(std::max(image->w / 2, 1), std::max(image->h / 2, 1), bytesPerPixel);
+            std::unique_ptr<unsigned char[]> buffers[2] = {std::unique_ptr<unsigned char[]>(new unsigned char[largest]),
+                                                           std::unique_ptr<unsigned char[]>(new unsigned char[largest])};
+            const unsigned char* source = static_cast<const unsigned char*>(rows);
+            int width = image->w, height = image->h;
+            for (int index = 1; width > 1 || height > 1; ++index) {
+                unsigned char* half = buffers[index % 2].get();
+                halveLevel(source, width, height, bytesPerPixel, half, width, height);
+                glTexImage2D(GL_TEXTURE_2D, index, bytesPerPixel, width, height, 0, format, GL_UNSIGNED_BYTE, half);
+                source = half;
+            }
+        }
         if (SDL_MUSTLOCK(image))
             SDL_UnlockSurface(image);
     }

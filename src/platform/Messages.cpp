@@ -17,6 +17,8 @@ std::string formatReport(const char* kind, const std::string& file, const char* 
 
 namespace {
 
+int contentFaults = 0;
+
 void print(const char* kind, const std::string& file, const char* format, va_list arguments)
 {
     const std::string line = formatReport(kind, file, format, arguments);
@@ -28,6 +30,7 @@ void print(const char* kind, const std::string& file, const char* format, va_lis
 
 void reportError(const std::string& file, const char* format, ...)
 {
+    noteContentFault();
     va_list arguments;
     va_start(arguments, format);
     print("Error", file, format, arguments);
@@ -40,4 +43,14 @@ void reportWarning(const std::string& file, const char* format, ...)
     va_start(arguments, format);
     print("Warning", file, format, arguments);
     va_end(arguments);
+}
+
+void noteContentFault()
+{
+    ++contentFaults;
+}
+
+int contentFaultCount()
+{
+    return contentFaults;
 }

@@ -17,3 +17,9 @@ void reportWarning(const std::string& file, const char* format, ...) __attribute
 // The line itself, for callers that also keep what they said. kind is "Error"
 // or "Warning".
 std::string formatReport(const char* kind, const std::string& file, const char* format, va_list arguments);
+
+// Content faults (a file, model, animation, material or image that failed):
+// every reportError counts one, and so does each fixed error message about
+// content. --check and --strict turn a count above 0 into exit status 1.
+void noteContentFault();
+int contentFaultCount();

@@ -35,11 +35,18 @@ FileRead refuse(const std::string& path, const char* why, std::string& text)
     return FileRead::refused;
 }
 
+std::string tooLarge(int64_t maxBytes)
+{
+    const std::string size = maxBytes % (int64_t(1) << 20) != 0 ? std::to_string(maxBytes) + " bytes"
+                                                                 : std::to_string(maxBytes >> 20) + " MB";
+    return "it is larger than " + size + ", so it is not read: make it smaller.";
+}
+
 // Reads to the end, or until one byte more than the cap has arrived.
-bool readAll(int fd, std::string& text)
+bool readAll(int fd, std::string& text, int64_t maxBytes)
 {
     char chunk[65536];
-    while (static_cast<int64_t>(text.size()) <= kMaxFileBytes) {
+    while (static_cast<int64_t>(text.size()) <= maxBytes) {
         ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
@@ -54,7 +61,29 @@ bool readAll(int fd, std::string& text)
 
 }  // namespace
 
-FileRead readWholeFile(const std::string& path, std::string& text)
+int64_t imageFileByteCap(int64_t maxTextureSize)
+{
+    // A TGA's header, image ID and colour map, or a PNG's ancillary chunks.
+    constexpr int64_t headerRoom = int64_t(1) << 20;
+    if (maxTextureSize <= 0 || maxTextureSize > (int64_t(1) << 16))
+        return maxTextureSize <= 0 ? kMaxFileBytes : kMaxImageFileBytes;
+    const int64_t cap = maxTextureSize * maxTextureSize * 4 + headerRoom;
+    return std::min(std::max(cap, kMaxFileBytes), kMaxImageFileBytes);
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat status {};
+    return stat(nativePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat status {};
+    return stat(nativePath(path).c_str(), &status) == 0;
+}
+
+FileRead readWholeFile(const std::string& path, std::string& text, int64_t maxBytes)
 {
     text.clear();
     // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
@@ -70,15 +99,15 @@ FileRead readWholeFile(const std::string& path, std::string& text)
         close(fd);
         return refuse(path, "it is not a regular file, so it is not read: name a regular file instead.", text);
     }
-    if (status.st_size > kMaxFileBytes) {
+    if (status.st_size > maxBytes) {
         close(fd);
-        return refuse(path, "it is larger than 256 MB, so it is not read: make it smaller.", text);
+        return refuse(path, tooLarge(maxBytes).c_str(), text);
     }
 
     bool readable = false;
     try {
         text.reserve(static_cast<size_t>(status.st_size));
-        readable = readAll(fd, text);
+        readable = readAll(fd, text, maxBytes);
     } catch (const std::bad_alloc&) {
         close(fd);
         std::string().swap(text);
@@ -90,9 +119,9 @@ FileRead readWholeFile(const std::string& path, std::string& text)
         return FileRead::notOpened;
     }
     // A file that grew while it was read.
-    if (static_cast<int64_t>(text.size()) > kMaxFileBytes) {
+    if (static_cast<int64_t>(text.size()) > maxBytes) {
         std::string().swap(text);
-        return refuse(path, "it is larger than 256 MB, so it is not read: make it smaller.", text);
+        return refuse(path, tooLarge(maxBytes).c_str(), text);
     }
     return FileRead::ok;
 }

@@ -19,6 +19,17 @@ std::FILE* openFile(const std::string& path, const char* mode);
 // refused before anything is allocated for it.
 constexpr int64_t kMaxFileBytes = int64_t(256) << 20;
 
+// Images may be larger: up to what the GL can hold, GL_MAX_TEXTURE_SIZE squared
+// times 4 bytes plus room for the header, never below the text cap nor above
+// 1 GiB (maxTextureSize 0: the GL is not known, the text cap holds).
+constexpr int64_t kMaxImageFileBytes = int64_t(1) << 30;
+int64_t imageFileByteCap(int64_t maxTextureSize);
+
+// True for a folder (a name that is not a file is not an image either).
+bool isFolder(const std::string& path);
+// True when anything (a file, a folder) has this name.
+bool pathExists(const std::string& path);
+
 enum class FileRead {
     ok,
     notOpened,  // missing, a folder, or unreadable: the caller prints its own message
@@ -26,5 +37,6 @@ enum class FileRead {
 };
 
 // Reads a whole regular file (binary) into text. Devices and FIFOs are refused
-// without blocking, so a file with no end cannot hang start-up.
-FileRead readWholeFile(const std::string& path, std::string& text);
+// without blocking, so a file with no end cannot hang start-up; so is a file
+// over maxBytes.
+FileRead readWholeFile(const std::string& path, std::string& text, int64_t maxBytes = kMaxFileBytes);

@@ -1,6 +1,7 @@
 #include "scene/ConfigReader.h"
 
 #include "core/Engine.h"
+#include "platform/Messages.h"
 
 #include <climits>
 #include <cstdio>
@@ -10,8 +11,10 @@
 ConfigReader::ConfigReader(const std::string& path) : reader(" \t", " \t\r\n")
 {
     registerKeys();
-    if (reader.readFile(path) == FileRead::notOpened)
+    if (reader.readFile(path) == FileRead::notOpened) {
         std::printf("Error: could not open config file '%s'!\n", path.c_str());
+        noteContentFault();
+    }
 }
 
 namespace {
@@ -52,7 +55,7 @@ std::string realText(float value)
 
 ConfigReader& ConfigReader::instance()
 {
-    static ConfigReader* the = new ConfigReader();
+    static ConfigReader* the = new ConfigReader(instancePath);
     return *the;
 }
 
@@ -144,6 +147,7 @@ void ConfigReader::registerKeys()
     });
     r.registerKeyword("lightScatteringActivated", flag(&Engine::lightScatteringActivated));
     r.registerKeyword("renderFullScreen", flag(&Engine::renderFullScreen));
+    r.registerKeyword("textureMipmaps", flag(&Engine::textureMipmaps));
     r.registerKeyword("shaderFolder", folder(&Engine::shaderFolder, "shaderFolder", "folder path = '%s'\n",
                                                    "creature_vertexShader_shadow.glsl"));
     r.registerKeyword("modelFolder", folder(&Engine::modelFolder, "modelFolder", "model path = '%s'\n", "creature.md5mesh"));

@@ -12,8 +12,10 @@ public:
     // 65535 bytes, and a pixel is 4 bytes.
     static constexpr int kMaxWindowSide = 16383;
 
-    // The one reader; created (and the file read) on the first request.
+    // The one reader; created (and the file at instancePath read) on the first request.
     static ConfigReader& instance();
+    // kPath unless the command line named another file.
+    static inline std::string instancePath = kPath;
 
     // Registers the nine keys and reads the file at path.
     explicit ConfigReader(const std::string& path = kPath);

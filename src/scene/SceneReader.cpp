@@ -22,7 +22,7 @@ SceneReader& SceneReader::instance()
 {
     static SceneReader* the = [] {
         SceneReader* created = new SceneReader();
-        created->readFile();
+        created->readFile(instancePath);
         return created;
     }();
     return *the;
@@ -32,6 +32,7 @@ void SceneReader::readFile(const std::string& path)
 {
     if (reader.readFile(path) == FileRead::notOpened) {
         std::printf("Error: could not open config file '%s'!\n", path.c_str());
+        noteContentFault();
         return;
     }
     finishScene();

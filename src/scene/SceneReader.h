@@ -17,8 +17,10 @@ class SceneReader {
 public:
     static constexpr const char* kPath = ".\\cfg\\scene.txt";
 
-    // The one reader; created (and the scene file read) on the first request.
+    // The one reader; created (and the scene file at instancePath read) on the first request.
     static SceneReader& instance();
+    // kPath unless the command line named another file.
+    static inline std::string instancePath = kPath;
 
     // Registers the keywords; reads nothing yet.
     SceneReader();

@@ -7,6 +7,7 @@
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"
 #include "scene/KeywordLineReader.h"
+#include "platform/Messages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,8 +40,10 @@ void Surface::readOptions(KeywordLineReader& r)
             const std::string name = r.nextWord();
             materialName = name;
             material = MaterialLibrary::instance()->find(name);
-            if (!material)
+            if (!material) {
                 std::printf("Error could not load material '%s'.\n", name.c_str());
+                noteContentFault();
+            }
         }
     }
 }

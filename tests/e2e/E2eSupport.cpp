@@ -104,8 +104,24 @@ DisplayLock::~DisplayLock()
 OrvaneProcess::OrvaneProcess(const std::string& workDir) : OrvaneProcess(workDir, ORVANE_BINARY, 0) {}
 
 OrvaneProcess::OrvaneProcess(const std::string& workDir, const std::string& binary, unsigned long long limitBytes)
+    : OrvaneProcess(workDir, binary, limitBytes, {})
+{
+}
+
+OrvaneProcess::OrvaneProcess(const std::string& workDir, const std::vector<std::string>& arguments)
+    : OrvaneProcess(workDir, ORVANE_BINARY, 0, arguments)
+{
+}
+
+OrvaneProcess::OrvaneProcess(const std::string& workDir, const std::string& binary, unsigned long long limitBytes,
+                             const std::vector<std::string>& arguments)
     : workDir_(workDir)
 {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     std::string out = workDir + "/console.txt";
     std::string err = workDir + "/errors.txt";
     pid_ = fork();
@@ -123,7 +139,7 @@ OrvaneProcess::OrvaneProcess(const std::string& workDir, const std::string& bina
             if (setrlimit(RLIMIT_AS, &limit) != 0)
                 _exit(127);
         }
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
 }

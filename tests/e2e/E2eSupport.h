@@ -39,6 +39,10 @@ public:
     explicit OrvaneProcess(const std::string& workDir);
     // Another build of the binary, its address space capped at limitBytes (0: no cap).
     OrvaneProcess(const std::string& workDir, const std::string& binary, unsigned long long limitBytes);
+    // The binary with command-line arguments.
+    OrvaneProcess(const std::string& workDir, const std::vector<std::string>& arguments);
+    OrvaneProcess(const std::string& workDir, const std::string& binary, unsigned long long limitBytes,
+                  const std::vector<std::string>& arguments);
     ~OrvaneProcess();  // kills the process if it is still running
     OrvaneProcess(const OrvaneProcess&) = delete;
     OrvaneProcess& operator=(const OrvaneProcess&) = delete;

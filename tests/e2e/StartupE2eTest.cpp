@@ -183,8 +183,8 @@ TEST(StartupFailure, VideoFailureFollowsTheSdlMessageOnTheConsole)
     TempWorkDir dir;
     dir.write("cfg/config.txt", "renderWidth 640\r\n");
     dir.write("cfg/scene.txt", "");
-    // SDL's X11 driver alone, with no display to open: video initialisation fails.
-    std::string command = "sh -c 'cd \"" + dir.path() + "\" && env -u DISPLAY SDL_VIDEODRIVER=x11 \"" +
+    // SDL's driver without a screen: it starts, and the OpenGL window fails.
+    std::string command = "sh -c 'cd \"" + dir.path() + "\" && env SDL_VIDEODRIVER=dummy \"" +
                           std::string(ORVANE_BINARY) + "\" > console.txt 2>&1; echo $?'";
     std::string status;
     ASSERT_EQ(runBounded(command, 30, &status), 0);
@@ -195,7 +195,7 @@ TEST(StartupFailure, VideoFailureFollowsTheSdlMessageOnTheConsole)
     std::vector<std::string> lines = splitLines(console);
     ASSERT_EQ(lines.size(), 2u) << console;
     EXPECT_EQ(lines[0], "Starting engine... ");
-    EXPECT_EQ(lines[1].rfind("Initiating SDL......Video initialization failed: ", 0), 0u) << console;
+    EXPECT_EQ(lines[1].rfind("Initiating SDL......Video mode set failed: ", 0), 0u) << console;
     EXPECT_EQ(console.back(), '\n');
 }
 

@@ -1,3 +1,4 @@
+#include "gl/GLInfo.h"
 #include "material/Material.h"
 #include "material/TextureRegistry.h"
 #include "TestSupport.h"
@@ -10,9 +11,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -41,16 +45,6 @@ Bytes tga16(int width, int height, const std::vector<uint16_t>& values)
     return out;
 }
 
-// Binary PPM: SDL_image delivers it with red in the low byte.
-Bytes ppm(int width, int height, const std::vector<Rgba>& pixels)
-{
-    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    Bytes out(header.begin(), header.end());
-    for (const Rgba& p : pixels)
-        out.insert(out.end(), {p.r, p.g, p.b});
-    return out;
-}
-
 uint32_t crc32(const uint8_t* data, size_t size)
 {
     uint32_t crc = 0xffffffffu;
@@ -71,16 +65,18 @@ void pngChunk(Bytes& out, const char* type, const Bytes& data)
     put32be(out, crc32(typed.data(), typed.size()));
 }
 
-// RGBA PNG with a stored (uncompressed) deflate stream: SDL_image delivers
-// it with red in the low byte and an alpha channel.
-Bytes pngRgba(int width, int height, const std::vector<Rgba>& pixels)
+// RGB or RGBA PNG with a stored (uncompressed) deflate stream: SDL_image
+// delivers it with red in the low byte.
+Bytes png(int width, int height, const std::vector<Rgba>& pixels, bool alpha)
 {
     Bytes raw;
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);  // filter: none
         for (int x = 0; x < width; ++x) {
             const Rgba& p = pixels[size_t(y * width + x)];
-            raw.insert(raw.end(), {p.r, p.g, p.b, p.a});
+            raw.insert(raw.end(), {p.r, p.g, p.b});
+            if (alpha)
+                raw.push_back(p.a);
         }
     }
     Bytes zlib = {0x78, 0x01, 0x01};
@@ -98,11 +94,50 @@ Bytes pngRgba(int width, int height, const std::vector<Rgba>& pixels)
     Bytes header;
     put32be(header, uint32_t(width));
     put32be(header, uint32_t(height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});
+    header.insert(header.end(), {8, uint8_t(alpha ? 6 : 2), 0, 0, 0});
     pngChunk(out, "IHDR", header);
     pngChunk(out, "IDAT", zlib);
     pngChunk(out, "IEND", {});
     return out;
+}
+
+// A baseline JPEG, encoded by libjpeg in memory: of one colour, or of
+// pseudo-random colours so that the image data outweighs the tables.
+Bytes jpeg(int width, int height, Rgba colour, bool noise = false)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row;
+    uint32_t seed = 12345;
+    while (info.next_scanline < info.image_height) {
+        row.clear();
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            if (noise)
+                row.insert(row.end(), {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)});
+            else
+                row.insert(row.end(), {colour.r, colour.g, colour.b});
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes bytes(out, out + size);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
 }
 
 GLint levelParameter(GLenum name)
@@ -146,6 +181,8 @@ std::ostream& operator<<(std::ostream& out, const UploadCase& c) { return out <<
 const char* const widthWarning = "warning: %s's width is not a power of 2";
 const char* const heightWarning = "warning: %s's height is not a power of 2";
 const char* const notTrueColor = "warning: the image is not truecolor..  this will probably break";
+const char* const mappedConverted =
+    "Warning: '%s': the image is 8-bit colour-mapped (or grey), converted to RGB on loading: it draws right.";
 
 std::vector<UploadCase> uploadCases()
 {
@@ -158,22 +195,26 @@ std::vector<UploadCase> uploadCases()
          gradient(5, 2, false), 0, {widthWarning}},
         {"32-bit TGA, red high: BGRA", "bgra.tga", tgaTrueColor(4, 2, gradient(4, 2, true), true), 4, 2,
          gradient(4, 2, true), 8, {}},
-        {"24-bit PPM, red low: RGB", "rgb.ppm", ppm(3, 4, gradient(3, 4, false)), 3, 4, gradient(3, 4, false), 0,
-         {widthWarning}},
-        {"32-bit PNG, red low: RGBA", "rgba.png", pngRgba(2, 3, gradient(2, 3, true)), 2, 3, gradient(2, 3, true),
+        {"24-bit PNG, red low: RGB", "rgb.png", png(3, 4, gradient(3, 4, false), false), 3, 4,
+         gradient(3, 4, false), 0, {widthWarning}},
+        {"32-bit PNG, red low: RGBA", "rgba.png", png(2, 3, gradient(2, 3, true), true), 2, 3, gradient(2, 3, true),
          8, {heightWarning}},
         {"100 by 64: width warning only", "wide.tga", tgaTrueColor(100, 64, gradient(100, 64, false), false), 100,
          64, gradient(100, 64, false), 0, {widthWarning}},
         {"palette: converted to RGB", "palette.tga",
          tgaColorMapped(4, 2, {red, green, blue}, false, {0, 1, 2, 1, 2, 2, 0, 0}), 4, 2,
-         {red, green, blue, green, blue, blue, red, red}, 0, {notTrueColor}},
+         {red, green, blue, green, blue, blue, red, red}, 0, {notTrueColor, mappedConverted}},
         {"grey: converted to RGB", "grey.tga", tgaGrey(2, 2, {0, 80, 160, 255}), 2, 2,
-         {{0, 0, 0, 255}, {80, 80, 80, 255}, {160, 160, 160, 255}, {255, 255, 255, 255}}, 0, {notTrueColor}},
+         {{0, 0, 0, 255}, {80, 80, 80, 255}, {160, 160, 160, 255}, {255, 255, 255, 255}}, 0,
+         {notTrueColor, mappedConverted}},
         {"16-bit: converted to RGB", "high.tga", tga16(2, 2, {0x7c00, 0x03e0, 0x001f, 0x7fff}), 2, 2,
-         {{248, 0, 0, 255}, {0, 248, 0, 255}, {0, 0, 248, 255}, {248, 248, 248, 255}}, 0, {notTrueColor}},
+         {{248, 0, 0, 255}, {0, 248, 0, 255}, {0, 0, 248, 255}, {248, 248, 248, 255}}, 0,
+         {notTrueColor, "Warning: '%s': the image is 16-bit, converted to RGB on loading: it draws right."}},
         {"palette with a transparent entry: converted to RGBA", "keyed.tga",
          tgaColorMapped(2, 2, {clear, green}, true, {0, 1, 1, 0}), 2, 2,
-         {{0, 0, 0, 0}, green, green, {0, 0, 0, 0}}, 8, {notTrueColor}},
+         {{0, 0, 0, 0}, green, green, {0, 0, 0, 0}}, 8,
+         {notTrueColor,
+          "Warning: '%s': the image is 8-bit colour-mapped (or grey), converted to RGBA on loading: it draws right."}},
     };
     return cases;
 }
@@ -304,7 +345,10 @@ TEST_P(TruncatedImage, WarnsWithTheFileNameAndStillLoads)
                                           "': the image is truncated: its missing part is drawn black; write the "
                                           "file again whole.\n"
                                     : "") +
-                           (c.colourMapped ? std::string(notTrueColor) + "\n" : ""));
+                           (c.colourMapped ? std::string(notTrueColor) + "\nWarning: '" + path +
+                                                 "': the image is 8-bit colour-mapped (or grey), converted to RGB "
+                                                 "on loading: it draws right.\n"
+                                           : ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, TruncatedImage, testing::ValuesIn(truncationCases()));
@@ -321,18 +365,17 @@ TEST(TextureRegistryGl, ImageBeyondTheTextureSizeLimitIsRefused)
     struct Case {
         int width, height;
     };
-    // SDL 1.2 makes no surface 16384 or more wide, so only a tall image gets this far.
+    // Only the header is written: the refusal comes before any pixel is read.
     for (const Case& c : {Case{1, 65535}, Case{1, limit + 1}}) {
         const std::string path = dir.path() + "/" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".tga";
-        writeFile(path, asString(tgaTrueColor(c.width, c.height,
-                                              std::vector<Rgba>(size_t(c.width) * c.height, {1, 2, 3, 255}), false)));
+        writeFile(path, asString(tgaHeader(2, 0, 0, c.width, c.height, 24, 0x20)));
         glBindTexture(GL_TEXTURE_2D, 0);
         uint32_t texture = 1;
         const std::string printed = captureStdout([&] { texture = registry->loadTexture(path.c_str()); });
         EXPECT_EQ(texture, 0u);
-        EXPECT_EQ(printed, "Error: '" + path + "': it is " + std::to_string(c.width) + " by " +
-                               std::to_string(c.height) + " pixels, larger than the maximum texture size of " +
-                               std::to_string(limit) + ": scale it down.\n");
+        EXPECT_EQ(printed, "Error: '" + path + "': it is too tall: " + std::to_string(c.height) +
+                               " pixels, the limit is " + std::to_string(limit) +
+                               " (the GL's largest texture): scale it down.\n");
         EXPECT_EQ(registry->textures.at(path), 0u);
         GLint bound = -1;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -379,7 +422,7 @@ protected:
     std::string folder_;
 };
 
-TEST_F(MaterialTexturesGl, TgaRetryOnlyForNormalAndHeightSlots)
+TEST_F(MaterialTexturesGl, NameWithoutExtensionIsFoundAsTgaInEverySlot)
 {
     writeImage("plain.tga");
     Material material;
@@ -393,29 +436,65 @@ TEST_F(MaterialTexturesGl, TgaRetryOnlyForNormalAndHeightSlots)
 
     const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
     const std::string bare = folder_ + "plain";
-    ASSERT_EQ(lines.size(), 10u);
-    const std::vector<std::string> messages = {"Error loading map texture, shader name 'textures/room/wall'",
-                                               "Error loading diffuse texture, shader name 'textures/room/wall'",
-                                               "Error loading specular texture, shader name 'textures/room/wall'"};
-    for (size_t slot = 0; slot < 3; ++slot) {
-        EXPECT_TRUE(isLoaderLine(lines[slot * 2], bare)) << lines[slot * 2];
-        EXPECT_EQ(lines[slot * 2 + 1], messages[slot]);
+    // One loader line for the bare name in each slot, as the first attempt
+    // always prints; the ".tga" found after it loads silently.
+    ASSERT_EQ(lines.size(), 6u);
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(isLoaderLine(line, bare)) << line;
+        EXPECT_EQ(line.find(".tga"), std::string::npos) << line;
     }
-    // Normal and height: one loader line for the bare name each, then the
-    // ".tga" retry loads silently; bump has no retry.
-    for (size_t line = 6; line < 9; ++line) {
-        EXPECT_TRUE(isLoaderLine(lines[line], bare)) << lines[line];
-        EXPECT_EQ(lines[line].find(".tga"), std::string::npos) << lines[line];
-    }
-    EXPECT_EQ(lines[9], "Error loading bumpMap texture, shader name 'textures/room/wall'");
+    const uint32_t texture = TextureRegistry::instance()->textures.at(bare + ".tga");
+    ASSERT_NE(texture, 0u);
+    for (uint32_t slot : {material.mapTexture, material.diffuseMapTexture, material.specularMapTexture,
+                          material.normalMapTexture, material.heightMapTexture, material.bumpMapTexture})
+        EXPECT_EQ(slot, texture);
+}
 
-    EXPECT_EQ(material.mapTexture, 0u);
-    EXPECT_EQ(material.diffuseMapTexture, 0u);
-    EXPECT_EQ(material.specularMapTexture, 0u);
-    EXPECT_EQ(material.bumpMapTexture, 0u);
-    EXPECT_NE(material.normalMapTexture, 0u);
-    EXPECT_EQ(material.heightMapTexture, material.normalMapTexture);
-    EXPECT_EQ(TextureRegistry::instance()->textures.at(bare + ".tga"), material.normalMapTexture);
+// A name without an extension is looked for as .tga, then .png, then .jpg;
+// only the bare name's miss and the normal map's ".tga" retry print a line.
+TEST_F(MaterialTexturesGl, NameWithoutExtensionIsFoundAsTgaThenPngThenJpg)
+{
+    writeFile(folder_ + "pic.png", asString(png(2, 2, gradient(2, 2, false), false)));
+    writeFile(folder_ + "photo.jpg", asString(jpeg(8, 8, Rgba{200, 100, 50, 255})));
+    writeImage("both.tga");
+    writeFile(folder_ + "both.png", asString(png(2, 2, gradient(2, 2, false), false)));
+    writeFile(folder_ + "both.jpg", asString(jpeg(8, 8, Rgba{200, 100, 50, 255})));
+
+    struct Case {
+        std::string name;
+        bool normalSlot;
+        std::string found;  // empty: none
+        std::vector<std::string> missesPrinted;
+    };
+    const Case cases[] = {
+        {"pic", false, "pic.png", {"pic"}},
+        {"photo", false, "photo.jpg", {"photo"}},
+        {"both", false, "both.tga", {"both"}},
+        {"pic", true, "pic.png", {"pic", "pic.tga"}},
+        {"nothing", false, "", {"nothing"}},
+        {"nothing", true, "", {"nothing", "nothing.tga"}},
+    };
+    TextureRegistry* registry = TextureRegistry::instance();
+    for (const Case& c : cases) {
+        Material material;
+        material.name = "search";
+        (c.normalSlot ? material.normalMapFilename : material.diffuseMapFilename) = c.name;
+        const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
+        const uint32_t texture = c.normalSlot ? material.normalMapTexture : material.diffuseMapTexture;
+        const size_t expectedLines = c.missesPrinted.size() + (c.found.empty() ? 1 : 0);
+        ASSERT_EQ(lines.size(), expectedLines) << c.name;
+        for (size_t i = 0; i < c.missesPrinted.size(); ++i)
+            EXPECT_TRUE(isLoaderLine(lines[i], folder_ + c.missesPrinted[i])) << lines[i];
+        if (c.found.empty()) {
+            EXPECT_EQ(texture, 0u);
+            EXPECT_EQ(lines.back(), std::string(c.normalSlot ? "Error loading normal texture, shader name 'search'"
+                                                             : "Error loading diffuse texture, shader name 'search'"));
+            EXPECT_EQ(registry->textures.count(folder_ + c.name + ".png"), 0u) << "an absent candidate is not entered";
+        } else {
+            EXPECT_NE(texture, 0u) << c.name;
+            EXPECT_EQ(registry->textures.at(folder_ + c.found), texture) << c.name;
+        }
+    }
 }
 
 TEST_F(MaterialTexturesGl, EverySlotLoadsFromFolderPlusName)
@@ -513,6 +592,307 @@ TEST_F(MaterialTexturesGl, NormalSlotMessageAfterBothAttemptsFail)
     EXPECT_TRUE(isLoaderLine(lines[1], folder_ + "nothing.tga")) << lines[1];
     EXPECT_EQ(lines[2], "Error loading normal texture, shader name 'flat'");
     EXPECT_EQ(material.normalMapTexture, 0u);
+}
+
+// Files that reached decoders that crash, hang or read past their buffer, and
+// files with no pixels to draw: each is refused (or warned about) with its line,
+// before any decoder of the image library sees it.
+struct HostileCase {
+    const char* label;
+    const char* file;
+    Bytes bytes;           // unused for a folder
+    std::string printed;   // %s stands for the path
+    bool loads = false;
+    bool folder = false;
+};
+
+Bytes truncatedXpm()
+{
+    const std::string text = "/* XPM */\nstatic char * x_xpm[] = {\n\"16 16 300 2\",\n\"  \tc #";
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes xcf42()
+{
+    std::string text("gimp xcf file\0", 14);
+    Bytes out(text.begin(), text.end());
+    for (uint32_t value : {16u, 16u, 0u, 0x1000u, 0x20u, 0u, 0u})
+        put32be(out, value);
+    return out;  // 14 + 28 = 42 bytes: the header, then offsets to nowhere
+}
+
+// A 1x1 GIF89a with its logical-screen packed byte changed (a global colour
+// table of 2^8 entries that the file does not hold).
+Bytes changedGif()
+{
+    Bytes out = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff,
+                 ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'};
+    out[10] = 0x87;
+    return out;
+}
+
+// A 128-byte PCX header whose Xmin lies past Xmax, then a few bytes.
+Bytes badPcx()
+{
+    Bytes out = {0x0a, 5, 1, 8};
+    put16(out, 0xfff0);  // Xmin
+    put16(out, 0);       // Ymin
+    put16(out, 3);       // Xmax
+    put16(out, 3);       // Ymax
+    out.resize(128, 0);
+    out[65] = 1;    // planes
+    out[66] = 4;    // bytes per line
+    out.insert(out.end(), 16, 0xc1);
+    return out;
+}
+
+// A PNG signature and IHDR of the given size, then an IDAT that holds almost nothing.
+Bytes pngDeclaring(uint32_t width, uint32_t height)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes header;
+    put32be(header, width);
+    put32be(header, height);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    pngChunk(out, "IHDR", header);
+    pngChunk(out, "IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xff, 0xff});
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+std::vector<HostileCase> hostileCases(int limit)
+{
+    const std::string widthLimit = limit > 16383 ? "16383 (the image library's largest image)"
+                                                 : std::to_string(limit) + " (the GL's largest texture)";
+    const Bytes photo = jpeg(128, 64, Rgba{}, true);
+    const std::string otherFormat = "Error: '%s': it is an image in %s format: only TGA, PNG and JPEG are read; "
+                                    "convert it to one of these.\n";
+    auto other = [&](const char* format) {
+        std::string line = otherFormat;
+        line.replace(line.find("%s", 10), 2, format);
+        return line;
+    };
+    return {
+        {"truncated XPM", "x.xpm", truncatedXpm(), other("XPM")},
+        {"truncated XPM named .png", "x.png", truncatedXpm(), other("XPM")},
+        {"42-byte XCF", "layers.tga", xcf42(), other("XCF")},
+        {"GIF with a changed header byte", "anim.png", changedGif(), other("GIF")},
+        {"PCX with a bad Xmin", "old.tga", badPcx(), other("PCX")},
+        {"BMP", "win.png", Bytes{'B', 'M', 0x3a, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0}, other("BMP")},
+        {"small PNG declaring 16383x16383", "huge.png", pngDeclaring(16383, 16383),
+         "Error: '%s': it is too large: 16383x16383 is 268402689 pixels, the limit is 67108864 (8192x8192): scale "
+         "it down.\n"},
+        {"small PNG declaring 16384 wide", "wide.png", pngDeclaring(16384, 1),
+         "Error: '%s': it is too wide: 16384 pixels, the limit is " + widthLimit + ": scale it down.\n"},
+        {"0x0 TGA", "empty.tga", tgaHeader(2, 0, 0, 0, 0, 24, 0x20),
+         "Warning: '%s': the image is 0x0 pixels: there is nothing to draw, so it is left out; write it again with "
+         "its pixels.\n"},
+        {"JPEG cut at a third", "cut.jpg", Bytes(photo.begin(), photo.begin() + ptrdiff_t(photo.size() / 3)),
+         "Warning: '%s': the image is truncated: its missing part is drawn grey; write the file again whole.\n",
+         true},
+        {"JPEG cut inside its tables", "tables.jpg", Bytes(photo.begin(), photo.begin() + 300),
+         "'JPEG loading error' .\nError: '%s': its JPEG data could not be decoded, the file is cut short; write the "
+         "file again whole.\n"},
+        {"JPEG cut inside its header", "head.jpg", Bytes(photo.begin(), photo.begin() + 12),
+         "Error: '%s': it is not a JPEG image that can be read: the file ends before its frame header (SOF); write "
+         "the file again.\n"},
+        {"text named .tga", "notes.tga", Bytes{'h', 'e', 'l', 'l', 'o', ',', ' ', 'n', 'o', 't', ' ', 'a', 'n', ' ',
+                                               'i', 'm', 'a', 'g', 'e', '\n'},
+         "Error: '%s': it is not a TGA image that can be read: colour-map type 101 is not 0 or 1; write the file "
+         "again.\n"},
+        {"text named .png", "notes.png", Bytes{'h', 'e', 'l', 'l', 'o'},
+         "Error: '%s': it is not a TGA, PNG or JPEG image (no signature of theirs, no TGA header): only these are "
+         "read; convert it to one of these.\n"},
+        {"folder named as an image", "folder.tga", {}, "Error: '%s': it is a folder, not an image file: name the image "
+         "file instead.\n", false, true},
+    };
+}
+
+TEST(HostileImages, EachIsRefusedOrWarnedWithItsLine)
+{
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    ASSERT_GT(limit, 0);
+    TempWorkDir dir;
+    TextureRegistry* registry = TextureRegistry::instance();
+    for (const HostileCase& c : hostileCases(limit)) {
+        const std::string path = dir.path() + "/" + c.file;
+        if (c.folder)
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        else
+            writeFile(path, asString(c.bytes));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        uint32_t texture = 1;
+        const std::string printed = captureStdout([&] { texture = registry->loadTexture(path.c_str()); });
+        std::string expected = c.printed;
+        expected.replace(expected.find("%s"), 2, path);
+        EXPECT_EQ(printed, expected) << c.label;
+        if (c.loads) {
+            EXPECT_NE(texture, 0u) << c.label;
+        } else {
+            EXPECT_EQ(texture, 0u) << c.label;
+            GLint bound = -1;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+            EXPECT_EQ(bound, 0) << c.label << ": no texture is made";
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.label;
+        if (!c.folder)
+            std::remove(path.c_str());
+    }
+}
+
+TEST(HostileImages, CorruptPngDataGivesTheLibrarysLineAndOneNamingTheFile)
+{
+    TempWorkDir dir;
+    Bytes badCrc = png(4, 4, gradient(4, 4, false), false);
+    badCrc[45] ^= 0xff;  // inside the IDAT data: its checksum no longer matches
+    // A 3x1 grey PNG whose tRNS chunk claims 12 bytes and ends the file inside
+    // them: the image library's reader once walked past the end for ever.
+    const Bytes cutChunk = {0x89, 'P',  'N',  'G',  0x0d, 0x0a, 0x1a, 0x0a, 0,    0,    0,    0x0d, 'I',  'H',
+                            'D',  'R',  0,    0,    0,    3,    0,    0,    0,    1,    8,    0,    0,    0,
+                            0,    0x3e, 0x8b, 0x4b, 0x68, 0,    0,    0,    0x0c, 't',  'R',  'N',  'S',  'I',
+                            'D',  'A',  'T',  0x78, 0x9c, 0x63, 0x10, 0x68, 0xf8, 0,    0,    2,    0x24, 1,
+                            0x81, 0x6f, 0x91, 0xe4, 0x64};
+    const std::string path = dir.path() + "/corrupt.png";
+    writeFile(path, asString(badCrc));
+    uint32_t texture = 1;
+    std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
+    EXPECT_EQ(texture, 0u);
+    EXPECT_EQ(printed, "'" + std::string(SDL_GetError()) + "' .\nError: '" + path +
+                           "': its PNG data could not be decoded; write the file again whole.\n");
+
+    // Refused before the decoder sees it.
+    writeFile(path, asString(cutChunk));
+    printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
+    EXPECT_EQ(texture, 0u);
+    EXPECT_EQ(printed, "Error: '" + path + "': it is not a PNG image that can be read: a chunk runs past the end of "
+                       "the file, or IEND is missing (the file is cut short); write the file again whole.\n");
+}
+
+TEST(TextureRegistryGl, JpegLoadsAsRgbOfItsColour)
+{
+    TempWorkDir dir;
+    const std::string path = dir.path() + "/flat.jpg";
+    writeFile(path, asString(jpeg(16, 8, Rgba{200, 100, 50, 255})));
+    uint32_t texture = 0;
+    const std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
+    ASSERT_NE(texture, 0u);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(levelParameter(GL_TEXTURE_WIDTH), 16);
+    EXPECT_EQ(levelParameter(GL_TEXTURE_HEIGHT), 8);
+    EXPECT_EQ(levelParameter(GL_TEXTURE_ALPHA_SIZE), 0);
+    for (const Rgba& p : readBack(texture)) {
+        EXPECT_NEAR(p.r, 200, 3);
+        EXPECT_NEAR(p.g, 100, 3);
+        EXPECT_NEAR(p.b, 50, 3);
+    }
+}
+
+// The registry is process-wide: each test that switches mipmaps on switches them off again.
+struct MipmapsOn {
+    explicit MipmapsOn(const GLInfo& info) { TextureRegistry::instance()->useMipmaps(true, info.extensions); }
+    ~MipmapsOn() { TextureRegistry::instance()->useMipmaps(false, {}); }
+};
+
+TEST(TextureMipmaps, OnAFullChainWithTrilinearFilteringOffLevelZeroOnly)
+{
+    GLInfo info;
+    ASSERT_TRUE(info.query());
+    TempWorkDir dir;
+    // Black and white columns: every level below 0 averages to grey.
+    std::vector<Rgba> stripes;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            stripes.push_back(x % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255});
+    const std::string on = dir.path() + "/on.tga", off = dir.path() + "/off.tga";
+    writeFile(on, asString(tgaTrueColor(16, 8, stripes, false)));
+    writeFile(off, asString(tgaTrueColor(16, 8, stripes, false)));
+    TextureRegistry* registry = TextureRegistry::instance();
+    {
+        MipmapsOn mipmaps(info);
+        const uint32_t texture = registry->loadTexture(on.c_str());
+        ASSERT_NE(texture, 0u);
+        GLint minFilter = 0, magFilter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+        EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+        EXPECT_EQ(magFilter, GL_LINEAR);
+        const int sizes[][2] = {{16, 8}, {8, 4}, {4, 2}, {2, 1}, {1, 1}};
+        for (int level = 0; level < 5; ++level) {
+            GLint width = 0, height = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+            EXPECT_EQ(width, sizes[level][0]) << "level " << level;
+            EXPECT_EQ(height, sizes[level][1]) << "level " << level;
+        }
+        uint8_t last[4] = {0xde, 0xde, 0xde, 0xde};
+        glGetTexImage(GL_TEXTURE_2D, 4, GL_RGBA, GL_UNSIGNED_BYTE, last);
+        EXPECT_NEAR(last[0], 128, 2) << "the last level is the average of the stripes";
+        const bool anisotropic = std::binary_search(info.extensions.begin(), info.extensions.end(),
+                                                    std::string("GL_EXT_texture_filter_anisotropic"));
+        GLfloat anisotropy = 0.0f, maximum = 0.0f;
+        if (anisotropic) {
+            glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+            EXPECT_EQ(anisotropy, std::min(8.0f, maximum));
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    const uint32_t texture = registry->loadTexture(off.c_str());
+    ASSERT_NE(texture, 0u);
+    GLint minFilter = 0, levelOneWidth = -1;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levelOneWidth);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    EXPECT_EQ(levelOneWidth, 0) << "no level below 0";
+    if (std::binary_search(info.extensions.begin(), info.extensions.end(),
+                           std::string("GL_EXT_texture_filter_anisotropic"))) {
+        GLfloat anisotropy = 0.0f;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+        EXPECT_EQ(anisotropy, 1.0f) << "the GL default";
+    }
+}
+
+// Larger than the 256 MB cap of text files, within what the GL can hold.
+TEST(TextureRegistryGl, UncompressedRgbaTgaOf8192By8192Loads)
+{
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    if (limit < 8192)
+        GTEST_SKIP() << "this GL takes no 8192-pixel texture";
+    TempWorkDir dir;
+    const std::string path = dir.path() + "/big.tga";
+    {
+        Bytes header = tgaHeader(2, 0, 0, 8192, 8192, 32, 0x28);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(header.data(), 1, header.size(), file);
+        std::vector<uint8_t> row(8192 * 4);
+        for (size_t i = 0; i < row.size(); i += 4) {
+            row[i] = 10;       // blue
+            row[i + 1] = 20;   // green
+            row[i + 2] = 30;   // red
+            row[i + 3] = 255;  // alpha
+        }
+        for (int y = 0; y < 8192; ++y)
+            std::fwrite(row.data(), 1, row.size(), file);
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    ASSERT_EQ(status.st_size, 268435474);
+
+    uint32_t texture = 0;
+    const std::string printed = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
+    ASSERT_NE(texture, 0u) << printed;
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(levelParameter(GL_TEXTURE_WIDTH), 8192);
+    EXPECT_EQ(levelParameter(GL_TEXTURE_HEIGHT), 8192);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // The registry never deletes; this test gives the memory back itself.
+    GLuint name = texture;
+    glDeleteTextures(1, &name);
+    TextureRegistry::instance()->textures.erase(path);
 }
 
 }  // namespace

@@ -695,6 +695,7 @@ TEST(SampleConfig, PointsAtTheSampleContentWithLightScatteringOn)
     EXPECT_EQ(values["lightScatteringActivated"], "1");
     EXPECT_EQ(values["renderWidth"], "1024");
     EXPECT_EQ(values["renderHeight"], "768");
+    EXPECT_EQ(values["textureMipmaps"], "1") << "the sample scene is shown with mipmapped textures";
 }
 
 class SampleSceneTest : public SampleContentTest { };

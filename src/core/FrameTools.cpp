@@ -1,0 +1,74 @@
+#include "core/FrameTools.h"
+
+#include "core/Engine.h"
+#include "core/Options.h"
+#include "core/Screenshot.h"
+#include "platform/CurrentStep.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+FrameTools& frameTools()
+{
+    static FrameTools tools;
+    return tools;
+}
+
+namespace {
+
+double msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+void FrameTools::startFrame()
+{
+    ++frame;
+    setCurrentStep("updating the scene", frame);
+    toolMs = 0.0;
+    started = Clock::now();
+}
+
+void FrameTools::runPass(const char* name, void (*draw)())
+{
+    setCurrentStep("rendering", frame, name);
+    if (!runOptions.stats) {
+        draw();
+        return;
+    }
+    glFinish();
+    const Clock::time_point start = Clock::now();
+    draw();
+    glFinish();
+    stats.addPass(name, msBetween(start, Clock::now()));
+}
+
+void FrameTools::beforeSwap(Engine& engine)
+{
+    const Clock::time_point toolsStart = Clock::now();
+    setCurrentStep("saving a screenshot", frame);
+    // Polled once a frame, like the other keys: one screenshot per press.
+    const Uint8* keys = SDL_GetKeyState(nullptr);
+    const bool f12Down = keys && keys[SDLK_F12];
+    if (f12Down && !f12WasDown) {
+        const int taken = saveNumberedScreenshot(nextScreenshot);
+        if (taken > 0)
+            nextScreenshot = taken + 1;
+    }
+    f12WasDown = f12Down;
+
+    if (runOptions.frames > 0 && frame >= runOptions.frames)
+        engine.running = 0;
+    if (!engine.running && !runOptions.screenshotPath.empty())
+        screenshotFailed = !saveScreenshot(runOptions.screenshotPath);
+    toolMs += msBetween(toolsStart, Clock::now());
+    setCurrentStep("showing the frame", frame);
+}
+
+void FrameTools::endFrame()
+{
+    if (runOptions.stats)
+        stats.addFrame(msBetween(started, Clock::now()) - toolMs);
+}

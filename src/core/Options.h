@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The command line. Without arguments every field keeps its default and the
+// program runs as it always has: the two files of the working directory, in a
+// window, until the user quits.
+struct Options {
+    std::string configPath = ".\\cfg\\config.txt";
+    std::string scenePath = ".\\cfg\\scene.txt";
+    bool check = false;
+    bool strict = false;
+    int frames = 0;  // 0: until the user quits
+    std::string screenshotPath;
+    bool stats = false;
+};
+
+enum class OptionsResult { run, help, version, invalid };
+
+// getopt_long over argv. On invalid, error says what was wrong (without the
+// program's name or a line feed).
+OptionsResult parseOptions(int argc, char** argv, Options& options, std::string& error);
+
+void printUsage(std::FILE* out);
+void printVersion(std::FILE* out);
+
+// The options of this process, set once by main.
+extern Options runOptions;

@@ -1,0 +1,217 @@
+// The command line, the --stats summary and the pieces of --check that work
+// on bytes: image headers and the skeleton comparison.
+#include "core/FrameStats.h"
+#include "core/ModelCheck.h"
+#include "core/Options.h"
+#include "model/Creature.h"
+#include "model/Md5Animation.h"
+#include "model/Md5Mesh.h"
+#include "model/Md5Types.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+OptionsResult parse(std::vector<std::string> words, Options& options, std::string& error)
+{
+    words.insert(words.begin(), "orvane");
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return parseOptions(static_cast<int>(words.size()), argv.data(), options, error);
+}
+
+TEST(Options, NoArgumentsKeepEveryDefault)
+{
+    Options options;
+    std::string error;
+    ASSERT_EQ(parse({}, options, error), OptionsResult::run);
+    EXPECT_EQ(options.configPath, ".\\cfg\\config.txt");
+    EXPECT_EQ(options.scenePath, ".\\cfg\\scene.txt");
+    EXPECT_FALSE(options.check);
+    EXPECT_FALSE(options.strict);
+    EXPECT_EQ(options.frames, 0);
+    EXPECT_EQ(options.screenshotPath, "");
+    EXPECT_FALSE(options.stats);
+}
+
+TEST(Options, EveryOptionIsRead)
+{
+    Options options;
+    std::string error;
+    ASSERT_EQ(parse({"--config", "a/c.txt", "--scene=b/s.txt", "--strict", "--frames", "120", "--screenshot",
+                     "out.png", "--stats"},
+                    options, error),
+              OptionsResult::run)
+        << error;
+    EXPECT_EQ(options.configPath, "a/c.txt");
+    EXPECT_EQ(options.scenePath, "b/s.txt");
+    EXPECT_TRUE(options.strict);
+    EXPECT_EQ(options.frames, 120);
+    EXPECT_EQ(options.screenshotPath, "out.png");
+    EXPECT_TRUE(options.stats);
+
+    Options check;
+    ASSERT_EQ(parse({"--check", "--strict"}, check, error), OptionsResult::run) << error;
+    EXPECT_TRUE(check.check);
+}
+
+TEST(Options, HelpAndVersionWinOverTheRest)
+{
+    Options options;
+    std::string error;
+    EXPECT_EQ(parse({"--frames", "3", "--help"}, options, error), OptionsResult::help);
+    EXPECT_EQ(parse({"--version", "--stats"}, options, error), OptionsResult::version);
+    // A parse may run again in the same process: getopt starts over.
+    EXPECT_EQ(parse({"--help"}, options, error), OptionsResult::help);
+}
+
+TEST(Options, WrongWordsAreRefusedWithWhatWasWrong)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--frames"}, "option '--frames' needs a value"},
+        {{"--frames", "abc"}, "--frames takes a whole number of frames from 1 to 2147483647, not 'abc'"},
+        {{"--frames", "0"}, "--frames takes a whole number of frames from 1 to 2147483647, not '0'"},
+        {{"--frames", "-5"}, "--frames takes a whole number of frames from 1 to 2147483647, not '-5'"},
+        {{"--frames", "12x"}, "--frames takes a whole number of frames from 1 to 2147483647, not '12x'"},
+        {{"--frames", "2147483648"}, "--frames takes a whole number of frames from 1 to 2147483647, not '2147483648'"},
+        {{"--frames", " 7"}, "--frames takes a whole number of frames from 1 to 2147483647, not ' 7'"},
+        {{"scene.txt"}, "unexpected argument 'scene.txt'"},
+        {{"--check", "--frames", "5"}, "--check opens no window, so it takes no --frames, --screenshot or --stats"},
+        {{"--check", "--stats"}, "--check opens no window, so it takes no --frames, --screenshot or --stats"},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        std::string error;
+        EXPECT_EQ(parse(c.words, options, error), OptionsResult::invalid) << c.words[0];
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(Options, UsageNamesEveryOptionAndEveryKey)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    printUsage(out);
+    std::fclose(out);
+    const std::string usage(text, size);
+    std::free(text);
+    for (const char* word : {"--config FILE", "--scene FILE", "--check", "--strict", "--frames N",
+                             "--screenshot FILE", "--stats", "--help", "--version", "mouse", "arrow keys", "Space",
+                             "F1", "w / s", "e / d", "r / f", "t / g", "F2", "h ", "F5", "F12", "Escape, q"})
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+}
+
+TEST(FrameStats, MedianP90AndMaximum)
+{
+    const struct {
+        std::vector<double> ms;
+        double median, p90, max;
+    } cases[] = {
+        {{}, 0, 0, 0},
+        {{5}, 5, 5, 5},
+        {{4, 2}, 3, 4, 4},
+        {{3, 1, 2}, 2, 3, 3},
+        // Ten values: the 9th smallest is the p90; eleven: the 10th.
+        {{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 5.5, 9, 10},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 100}, 6, 10, 100},
+    };
+    for (const auto& c : cases) {
+        const TimeSummary summary = summariseTimes(c.ms);
+        EXPECT_DOUBLE_EQ(summary.median, c.median) << c.ms.size();
+        EXPECT_DOUBLE_EQ(summary.p90, c.p90) << c.ms.size();
+        EXPECT_DOUBLE_EQ(summary.max, c.max) << c.ms.size();
+    }
+}
+
+TEST(FrameStats, ReportListsFramesThenPassesInTheirOrder)
+{
+    FrameStats stats;
+    for (double ms : {20.0, 10.0, 30.0}) {
+        stats.addFrame(ms);
+        stats.addPass("shadow maps", ms / 2);
+        stats.addPass("main", ms / 4);
+    }
+    EXPECT_EQ(stats.report(), "Frames: 3\n"
+                              "Frame time: median 20.00 ms, p90 30.00 ms, max 30.00 ms\n"
+                              "Pass shadow maps: median 10.00 ms\n"
+                              "Pass main: median 5.00 ms\n");
+}
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string text;
+    for (int v : values)
+        text += static_cast<char>(v);
+    return text;
+}
+
+std::string tgaHeader(int type, int width, int height, int depth)
+{
+    std::string header(18, '\0');
+    header[2] = static_cast<char>(type);
+    header[12] = static_cast<char>(width & 0xff);
+    header[13] = static_cast<char>(width >> 8);
+    header[14] = static_cast<char>(height & 0xff);
+    header[15] = static_cast<char>(height >> 8);
+    header[16] = static_cast<char>(depth);
+    return header;
+}
+
+TEST(ImageHeader, FormatAndSizeFromTheFirstBytes)
+{
+    const std::string png = bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                   0, 0, 0x01, 0x00, 0, 0, 0, 0x40});
+    // SOI, an APP0 segment of 16 bytes, then SOF2 (progressive): 480 rows of 640.
+    std::string jpeg = bytes({0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10}) + std::string(14, 'j') +
+                       bytes({0xff, 0xc2, 0x00, 0x11, 0x08, 0x01, 0xe0, 0x02, 0x80, 0x03});
+    std::string bmp = "BM" + std::string(16, '\0') + bytes({0x20, 0, 0, 0, 0xf0, 0xff, 0xff, 0xff});  // 32 x -16
+    const struct {
+        const char* name;
+        std::string data;
+        const char* format;
+        int width, height;
+    } cases[] = {
+        {"png", png, "PNG", 256, 64},
+        {"png cut before its size", png.substr(0, 20), nullptr, 0, 0},
+        {"jpeg", jpeg, "JPEG", 640, 480},
+        {"jpeg without a frame header", jpeg.substr(0, 20), nullptr, 0, 0},
+        {"jpeg whose segment length is 0", bytes({0xff, 0xd8, 0xff, 0xe0, 0, 0, 0xff, 0xc0, 0, 0x11, 8, 0, 1, 0, 1}),
+         nullptr, 0, 0},
+        {"bmp, rows top first", bmp, "BMP", 32, 16},
+        {"tga 24-bit", tgaHeader(2, 512, 256, 24), "TGA", 512, 256},
+        {"tga run-length grey", tgaHeader(11, 3, 5, 8), "TGA", 3, 5},
+        {"tga 0 x 0", tgaHeader(2, 0, 0, 32), "TGA", 0, 0},
+        {"tga of an unknown type", tgaHeader(4, 8, 8, 24), nullptr, 0, 0},
+        {"tga of an unknown depth", tgaHeader(2, 8, 8, 12), nullptr, 0, 0},
+        {"text", "not an image at all, just words", nullptr, 0, 0},
+        {"empty", "", nullptr, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const ImageHeader header =
+            readImageHeader(reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size());
+        if (c.format) {
+            ASSERT_NE(header.format, nullptr) << c.name;
+            EXPECT_STREQ(header.format, c.format) << c.name;
+            EXPECT_EQ(header.width, c.width) << c.name;
+            EXPECT_EQ(header.height, c.height) << c.name;
+        } else {
+            EXPECT_EQ(header.format, nullptr) << c.name << ": " << header.format;
+        }
+    }
+}
+
+}  // namespace
