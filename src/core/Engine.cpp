@@ -48,6 +48,7 @@ void Engine::assignDefaults()
     lightScatteringActivated = false;
     renderFullScreen = false;
     textureMipmaps = false;
+    textureAnisotropy = 1;
     shaderFolder = ".\\shaders\\";
     modelFolder = "D:\\downloads\\doom3\\extractedModels\\";
 }
@@ -193,7 +194,7 @@ void Engine::initialiseControls()
 
 void Engine::initialiseModels()
 {
-    TextureRegistry::instance()->useMipmaps(textureMipmaps, glInfo->extensions);
+    TextureRegistry::instance()->useMipmaps(textureMipmaps, glInfo->extensions, textureAnisotropy);
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
     loadCreatures(modelFolder, creatures);
 

@@ -35,6 +35,9 @@ public:
     bool lightScatteringActivated = false;
     bool renderFullScreen = false;
     bool textureMipmaps = false;  // mipmapped, trilinear material textures
+    // Anisotropic samples of mipmapped textures; 1: none. Costly on a CPU
+    // rasterizer, so off unless asked for.
+    int32_t textureAnisotropy = 1;
     std::string shaderFolder;
     std::string modelFolder;
     std::vector<Creature*> creatures;

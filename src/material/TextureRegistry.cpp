@@ -293,26 +293,28 @@ void halveLevel(const unsigned char* rows, int width, int height, int bytesPerPi
     }
 }
 
-float anisotropyFor(const std::vector<std::string>& extensions, float driverMaximum)
+float anisotropyFor(const std::vector<std::string>& extensions, float driverMaximum, int wanted)
 {
+    if (wanted <= 1)
+        return 0.0f;
     const bool offered =
         std::binary_search(extensions.begin(), extensions.end(), std::string("GL_EXT_texture_filter_anisotropic")) ||
         std::binary_search(extensions.begin(), extensions.end(), std::string("GL_ARB_texture_filter_anisotropic"));
     if (!offered || !(driverMaximum >= 1.0f))
         return 0.0f;
-    return std::min(8.0f, driverMaximum);
+    return std::min(static_cast<float>(wanted), driverMaximum);
 }
 
-void TextureRegistry::useMipmaps(bool wanted, const std::vector<std::string>& extensions)
+void TextureRegistry::useMipmaps(bool wanted, const std::vector<std::string>& extensions, int anisotropyWanted)
 {
     mipmaps = wanted;
     anisotropy = 0.0f;
     if (!wanted)
         return;
     GLfloat maximum = 0.0f;
-    if (anisotropyFor(extensions, 1.0f) > 0.0f)
+    if (anisotropyFor(extensions, 2.0f, anisotropyWanted) > 0.0f)
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
-    anisotropy = anisotropyFor(extensions, maximum);
+    anisotropy = anisotropyFor(extensions, maximum, anisotropyWanted);
 }
 
 std::vector<ImageCandidate> imageCandidates(const std::string& path, bool tgaRetry)

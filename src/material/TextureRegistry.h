@@ -23,9 +23,9 @@ void halveLevel(const unsigned char* rows, int width, int height, int bytesPerPi
 // The bytes of a level's rows, each padded to 4 bytes.
 size_t levelBytes(int width, int height, int bytesPerPixel);
 
-// The anisotropy to ask for: 8, or the driver's maximum when lower; 0 when
-// the GL has no anisotropic filtering.
-float anisotropyFor(const std::vector<std::string>& extensions, float driverMaximum);
+// The anisotropy to ask for: wanted, or the driver's maximum when lower; 0
+// when wanted is 1 or less or the GL has no anisotropic filtering.
+float anisotropyFor(const std::vector<std::string>& extensions, float driverMaximum, int wanted);
 
 // Image path to GL texture, so that an image shared by materials loads once.
 class TextureRegistry {
@@ -35,11 +35,12 @@ public:
     // The texture for a complete path, or 0 when the image cannot be read.
     uint32_t loadTexture(const char* path);
 
-    // Textures loaded from now on get a full mipmap chain, trilinear filtering
-    // and anisotropic filtering where the GL has it (wanted); or, as by
-    // default, bilinear filtering of level 0 only. extensions: the GL's list,
-    // sorted (GLInfo's). Needs the current context.
-    void useMipmaps(bool wanted, const std::vector<std::string>& extensions);
+    // Textures loaded from now on get a full mipmap chain and trilinear
+    // filtering (wanted), with anisotropic filtering of up to anisotropyWanted
+    // samples where the GL has it; or, as by default, bilinear filtering of
+    // level 0 only. extensions: the GL's list, sorted (GLInfo's). Needs the
+    // current context.
+    void useMipmaps(bool wanted, const std::vector<std::string>& extensions, int anisotropyWanted = 1);
 
     std::map<std::string, uint32_t> textures;
     bool mipmaps = false;     // false: level 0 only

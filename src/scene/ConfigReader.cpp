@@ -148,6 +148,15 @@ void ConfigReader::registerKeys()
     r.registerKeyword("lightScatteringActivated", flag(&Engine::lightScatteringActivated));
     r.registerKeyword("renderFullScreen", flag(&Engine::renderFullScreen));
     r.registerKeyword("textureMipmaps", flag(&Engine::textureMipmaps));
+    r.registerKeyword("textureAnisotropy", [&r]() {
+        int32_t value = Engine::engine->textureAnisotropy;
+        if (!r.readInt(value))
+            return;
+        if (value < 1 || value > kMaxAnisotropy)
+            r.error("textureAnisotropy %d is out of range: give it a value from 1 (none) to %d.", value, kMaxAnisotropy);
+        else
+            Engine::engine->textureAnisotropy = value;
+    });
     r.registerKeyword("shaderFolder", folder(&Engine::shaderFolder, "shaderFolder", "folder path = '%s'\n",
                                                    "creature_vertexShader_shadow.glsl"));
     r.registerKeyword("modelFolder", folder(&Engine::modelFolder, "modelFolder", "model path = '%s'\n", "creature.md5mesh"));

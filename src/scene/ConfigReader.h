@@ -11,6 +11,8 @@ public:
     // The widest and tallest window: SDL 1.2 refuses a scanline of more than
     // 65535 bytes, and a pixel is 4 bytes.
     static constexpr int kMaxWindowSide = 16383;
+    // GL's anisotropic filtering goes no higher in practice.
+    static constexpr int kMaxAnisotropy = 16;
 
     // The one reader; created (and the file at instancePath read) on the first request.
     static ConfigReader& instance();

@@ -790,7 +790,10 @@ TEST(TextureRegistryGl, JpegLoadsAsRgbOfItsColour)
 
 // The registry is process-wide: each test that switches mipmaps on switches them off again.
 struct MipmapsOn {
-    explicit MipmapsOn(const GLInfo& info) { TextureRegistry::instance()->useMipmaps(true, info.extensions); }
+    explicit MipmapsOn(const GLInfo& info, int anisotropy = 8)
+    {
+        TextureRegistry::instance()->useMipmaps(true, info.extensions, anisotropy);
+    }
     ~MipmapsOn() { TextureRegistry::instance()->useMipmaps(false, {}); }
 };
 

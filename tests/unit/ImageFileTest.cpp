@@ -327,15 +327,36 @@ TEST(HalveLevel, EachPixelTheMeanOfItsBlockInAlignedRows)
     }
 }
 
-TEST(Anisotropy, EightOrTheDriversMaximumWhereOffered)
+TEST(Anisotropy, WhatIsAskedOrTheDriversMaximumWhereOffered)
 {
     const std::vector<std::string> ext = {"GL_ARB_multitexture", "GL_EXT_texture_filter_anisotropic"};
     const std::vector<std::string> arb = {"GL_ARB_texture_filter_anisotropic"};
-    EXPECT_EQ(anisotropyFor(ext, 16.0f), 8.0f);
-    EXPECT_EQ(anisotropyFor(ext, 4.0f), 4.0f);
-    EXPECT_EQ(anisotropyFor(arb, 16.0f), 8.0f);
-    EXPECT_EQ(anisotropyFor(ext, 0.0f), 0.0f) << "a maximum below 1 is no anisotropy";
-    EXPECT_EQ(anisotropyFor({"GL_ARB_multitexture"}, 16.0f), 0.0f) << "not listed: not used, whatever the driver says";
+    EXPECT_EQ(anisotropyFor(ext, 16.0f, 8), 8.0f);
+    EXPECT_EQ(anisotropyFor(ext, 4.0f, 8), 4.0f);
+    EXPECT_EQ(anisotropyFor(arb, 16.0f, 2), 2.0f);
+    EXPECT_EQ(anisotropyFor(ext, 16.0f, 1), 0.0f) << "1 asks for none";
+    EXPECT_EQ(anisotropyFor(ext, 0.0f, 8), 0.0f) << "a maximum below 1 is no anisotropy";
+    EXPECT_EQ(anisotropyFor({"GL_ARB_multitexture"}, 16.0f, 8), 0.0f) << "not listed: not used, whatever the driver says";
+}
+
+TEST(TextureAnisotropyKey, OneByDefaultRefusedOutsideItsRange)
+{
+    struct Case {
+        const char* file;
+        int expected;
+        bool refused;
+    };
+    for (const Case& c : {Case{"renderWidth 800\n", 1, false}, Case{"textureAnisotropy 4\n", 4, false},
+                          Case{"textureAnisotropy 16\n", 16, false}, Case{"textureAnisotropy 0\n", 1, true},
+                          Case{"textureAnisotropy 17\n", 1, true}}) {
+        TempWorkDir dir;
+        dir.write("cfg/config.txt", c.file);
+        Engine engine;
+        engine.assignDefaults();
+        const std::string said = captureStdout([] { ConfigReader reader; });
+        EXPECT_EQ(engine.textureAnisotropy, c.expected) << c.file;
+        EXPECT_EQ(said.find("is out of range") != std::string::npos, c.refused) << c.file << said;
+    }
 }
 
 TEST(TextureMipmapsKey, OffByDefaultOnWithOne)
