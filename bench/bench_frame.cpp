@@ -11,6 +11,7 @@
 #include "core/Culling.h"
 #include "core/Engine.h"
 #include "core/Light.h"
+#include "core/Overlay.h"
 #include "core/Render.h"
 #include "model/Creature.h"
 
@@ -80,6 +81,77 @@ FrameTimes measure(Engine& engine, int warmUp, int frames)
         times.passes.push_back(median(stages[p + 1]));
     times.total = median(stages[passCount + 1]);
     return times;
+}
+
+// Whole frames as the program draws them, in four ways taken in turns, ten
+// frames at a time, so that the machine's noise falls on all four alike: the
+// pass table walked with no overlay code at all, Engine::render with the
+// overlay hidden, Engine::render with the F2 overlay shown as F2 shows it
+// (the first frame and then one in ten timed pass by pass, the text redrawn
+// when shown and then twice a second), and with h's help alone (its image
+// drawn once, then blended on).
+struct OverlayCost {
+    double bare = 0.0;
+    double hidden = 0.0;
+    double shown = 0.0;
+    double help = 0.0;  // h alone: its image blended on, no pass timed
+};
+
+OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
+{
+    std::vector<double> times[4];
+    const int block = Overlay::kTimedFrameInterval;
+    const int blocks = (warmUp + frames + block - 1) / block;
+    for (int b = 0; b < 4 * blocks; ++b) {
+        const int way = b % 4;
+        if (way == 2)
+            overlay().toggleStats();
+        if (way == 3)
+            overlay().toggleHelp();
+        for (int i = 0; i < block; ++i) {
+            const Clock::time_point start = Clock::now();
+            if (way == 0) {
+                for (int p = 0; p < framePassCount(); ++p) {
+                    const FramePass& pass = framePasses()[p];
+                    if (pass.draw != renderOverlayPass && (!pass.runs || pass.runs(engine)))
+                        pass.draw();
+                }
+            } else {
+                engine.render();
+            }
+            glFinish();
+            SDL_GL_SwapBuffers();
+            if (b / 4 * block >= warmUp)
+                times[way].push_back(millisecondsSince(start));
+        }
+        if (way == 2)
+            overlay().toggleStats();
+        if (way == 3)
+            overlay().toggleHelp();
+    }
+    return OverlayCost{median(times[0]), median(times[1]), median(times[2]), median(times[3])};
+}
+
+// The overlay's pass alone, finished before and after: drawing its text into
+// its image (as on F2 and twice a second after), and blending that image onto
+// the frame (every other frame).
+void measureOverlayPass(Engine& engine, int frames)
+{
+    std::vector<double> redrawn, blended;
+    overlay().toggleStats();
+    for (int i = 0; i < frames; ++i) {
+        engine.render();
+        overlay().imageStale = i % 2 == 0;
+        glFinish();
+        const Clock::time_point start = Clock::now();
+        renderOverlayPass();
+        glFinish();
+        (i % 2 == 0 ? redrawn : blended).push_back(millisecondsSince(start));
+        SDL_GL_SwapBuffers();
+    }
+    overlay().toggleStats();
+    std::printf("overlay pass alone: text drawn into its image %.3f ms, image blended onto the frame %.3f ms\n",
+                median(redrawn), median(blended));
 }
 
 void report(const char* label, const FrameTimes& t)
@@ -217,6 +289,14 @@ int main()
     compareCulling(engine, "sample scene, scattering off", rounds, 10, frames / rounds);
     engine.lightScatteringActivated = true;
     compareCulling(engine, "sample scene, scattering on", rounds, 10, frames / rounds);
+
+    const OverlayCost cost = measureOverlay(engine, 30, frames);
+    std::printf("overlay, scattering on, ten frames each in turns: no overlay code %.2f ms, hidden %.2f ms (%+.2f), "
+                "F2 shown %.2f ms (%+.2f), h shown %.2f ms (%+.2f)\n",
+                cost.bare, cost.hidden, cost.hidden - cost.bare, cost.shown, cost.shown - cost.bare, cost.help,
+                cost.help - cost.bare);
+    measureOverlayPass(engine, 100);
+    std::fflush(stdout);
 
     const std::vector<Creature*> originals = engine.creatures;
     for (size_t count : {1, 2, 4, 8}) {

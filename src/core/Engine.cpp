@@ -4,6 +4,7 @@
 #include "core/FrameTools.h"
 #include "core/KeyboardHandlers.h"
 #include "core/Light.h"
+#include "core/ToolKeys.h"
 #include "core/LightShafts.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
@@ -273,6 +274,7 @@ void Engine::update()
     if (keys[SDLK_ESCAPE] || keys[SDLK_q])
         running = 0;
     dispatchKeyboardHandlers(keys);
+    pollToolKeys(keys, SDL_GetTicks());
     if (camera)
         camera->onKeyboard(keys, frameTime);
     if (paused == 0)

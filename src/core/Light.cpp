@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/Float3.h"
+#include "core/GlutReady.h"
 #include "core/SceneDraw.h"
 #include "core/ShadowMatrix.h"
 #include "gl/Extensions.h"
@@ -91,15 +92,8 @@ LightView backLightView(Float3 position, Float3 lookAt, Float3 up)
 
 void Light::buildMarker()
 {
-    // The sphere ends the process unless GLUT was initialised; it opens no window.
-    static bool glutReady = false;
-    if (!glutReady) {
-        int argc = 1;
-        char name[] = "orvane";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutReady = true;
-    }
+    // The sphere ends the process unless GLUT was initialised.
+    ensureGlutReady();
     // The sphere sets and clears client arrays itself, which a display list
     // does not record: keep the engine's arrays, and let it read no buffer
     // and no texture coordinates (the driver faults on those).

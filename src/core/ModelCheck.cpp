@@ -1,7 +1,9 @@
 #include "core/ModelCheck.h"
 
 #include "core/Engine.h"
+#include "material/ImageHeader.h"
 #include "material/Material.h"
+#include "material/TextureRegistry.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
@@ -17,94 +19,6 @@
 #include <cstring>
 #include <set>
 #include <sys/stat.h>
-
-namespace {
-
-uint32_t bigEndian32(const unsigned char* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-int littleEndian16(const unsigned char* p)
-{
-    return p[0] | p[1] << 8;
-}
-
-int32_t littleEndian32(const unsigned char* p)
-{
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-// The JPEG frame header (SOF0 to SOF15 but DHT, JPG and DAC) holds the size;
-// the segments before it are skipped by their lengths.
-ImageHeader jpegHeader(const unsigned char* data, size_t size)
-{
-    ImageHeader header;
-    size_t at = 2;
-    while (at + 4 <= size) {
-        if (data[at] != 0xff)
-            return header;
-        const unsigned marker = data[at + 1];
-        if (marker == 0xff) {
-            ++at;
-            continue;
-        }
-        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
-        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
-            if (at + 9 > size)
-                return header;
-            header.format = "JPEG";
-            header.height = data[at + 5] << 8 | data[at + 6];
-            header.width = data[at + 7] << 8 | data[at + 8];
-            return header;
-        }
-        if (length < 2)
-            return header;
-        at += 2 + length;
-    }
-    return header;
-}
-
-}  // namespace
-
-ImageHeader readImageHeader(const unsigned char* data, size_t size)
-{
-    ImageHeader header;
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (size >= 24 && std::memcmp(data, kPng, 8) == 0 && std::memcmp(data + 12, "IHDR", 4) == 0) {
-        header.format = "PNG";
-        header.width = static_cast<int>(std::min<uint32_t>(bigEndian32(data + 16), INT32_MAX));
-        header.height = static_cast<int>(std::min<uint32_t>(bigEndian32(data + 20), INT32_MAX));
-        return header;
-    }
-    if (size >= 4 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff)
-        return jpegHeader(data, size);
-    if (size >= 26 && data[0] == 'B' && data[1] == 'M') {
-        header.format = "BMP";
-        header.width = littleEndian32(data + 18);
-        const int32_t height = littleEndian32(data + 22);
-        // Rows top first are written with a negative height.
-        header.height = height == INT32_MIN ? INT32_MAX : (height < 0 ? -height : height);
-        return header;
-    }
-    // TGA has no signature: its header must make sense.
-    if (size >= 18) {
-        const unsigned colourMapType = data[1];
-        const unsigned imageType = data[2];
-        const unsigned depth = data[16];
-        const bool knownType = imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 ||
-                               imageType == 10 || imageType == 11;
-        const bool knownDepth = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-        if (colourMapType <= 1 && knownType && knownDepth) {
-            header.format = "TGA";
-            header.width = littleEndian16(data + 12);
-            header.height = littleEndian16(data + 14);
-        }
-    }
-    return header;
-}
-
-
 
 namespace {
 
@@ -276,12 +190,17 @@ bool ModelCheck::image(const char* slot, const std::string& file, bool retryWith
 {
     const std::string path = modelPath(engine.modelFolder, file);
     std::string bytes;
-    FileRead read = readWholeFile(path, bytes);
+    FileRead read = FileRead::notOpened;
     std::string foundAs;
-    if (read == FileRead::notOpened && retryWithTga) {
-        read = readWholeFile(path + ".tga", bytes);
-        if (read != FileRead::notOpened)
-            foundAs = " as '" + path + ".tga'";
+    // The same names the loader tries, in its order. Without GL the largest
+    // texture is not known: take the largest any GL here has (16384).
+    for (const ImageCandidate& candidate : imageCandidates(path, retryWithTga)) {
+        read = readWholeFile(candidate.path, bytes, imageFileByteCap(16384));
+        if (read != FileRead::notOpened) {
+            if (candidate.path != path)
+                foundAs = " as '" + candidate.path + "'";
+            break;
+        }
     }
     if (read == FileRead::notOpened) {
         struct stat status {};
@@ -293,15 +212,22 @@ bool ModelCheck::image(const char* slot, const std::string& file, bool retryWith
         std::printf("%s%s '%s': refused%s (see the line above)\n", indent, slot, path.c_str(), foundAs.c_str());
         return false;
     }
-    const ImageHeader header = readImageHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    if (!header.format) {
-        std::printf("%s%s '%s': found%s, %zu bytes, but not a TGA, PNG, JPEG or BMP image\n", indent, slot,
-                    path.c_str(), foundAs.c_str(), bytes.size());
+    const ImageHeader header = readImageHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path);
+    const bool decoded = header.kind == ImageKind::tga || header.kind == ImageKind::png || header.kind == ImageKind::jpeg;
+    if (!decoded) {
+        std::string why = "not a TGA, PNG or JPEG image";
+        if (header.kind == ImageKind::otherFormat)
+            why = std::string("a ") + header.format + " image, which is not read: only TGA, PNG and JPEG are";
+        else if (header.kind == ImageKind::broken)
+            why = std::string("a ") + header.format + " image whose header cannot be read: " + header.problem;
+        std::printf("%s%s '%s': found%s, %zu bytes, but %s\n", indent, slot, path.c_str(), foundAs.c_str(),
+                    bytes.size(), why.c_str());
         return false;
     }
     const bool empty = header.width <= 0 || header.height <= 0;
-    std::printf("%s%s '%s': found%s, %zu bytes, %s %d x %d%s\n", indent, slot, path.c_str(), foundAs.c_str(),
-                bytes.size(), header.format, header.width, header.height, empty ? ", which has no pixels" : "");
+    std::printf("%s%s '%s': found%s, %zu bytes, %s %lld x %lld%s\n", indent, slot, path.c_str(), foundAs.c_str(),
+                bytes.size(), header.format, static_cast<long long>(header.width), static_cast<long long>(header.height),
+                empty ? ", which has no pixels" : "");
     return !empty;
 }
 

@@ -13,7 +13,7 @@ Options runOptions;
 
 namespace {
 
-enum LongOnly { kConfig = 256, kScene, kCheck, kStrict, kFrames, kScreenshot, kStats, kHelp, kVersion };
+enum LongOnly { kConfig = 256, kScene, kCheck, kStrict, kFrames, kScreenshot, kStats, kNoWatch, kHelp, kVersion };
 
 const option kLongOptions[] = {
     {"config", required_argument, nullptr, kConfig},
@@ -23,6 +23,7 @@ const option kLongOptions[] = {
     {"frames", required_argument, nullptr, kFrames},
     {"screenshot", required_argument, nullptr, kScreenshot},
     {"stats", no_argument, nullptr, kStats},
+    {"no-watch", no_argument, nullptr, kNoWatch},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -77,6 +78,9 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
             break;
         case kStats:
             options.stats = true;
+            break;
+        case kNoWatch:
+            options.noWatch = true;
             break;
         case kHelp:
             help = true;
@@ -136,6 +140,7 @@ void printUsage(std::FILE* out)
         "  --screenshot FILE  write the last frame to FILE as PNG\n"
         "  --stats            print, at exit, the frame count, the median, p90 and maximum\n"
         "                     frame time, and the median time of each pass\n"
+        "  --no-watch         reload the shader files only on F5, not when one changes\n"
         "  --help             print this help and exit\n"
         "  --version          print the version and exit\n"
         "\n"

@@ -14,6 +14,7 @@ struct Options {
     int frames = 0;  // 0: until the user quits
     std::string screenshotPath;
     bool stats = false;
+    bool noWatch = false;  // no reload when a shader file changes
 };
 
 enum class OptionsResult { run, help, version, invalid };

@@ -12,11 +12,14 @@
 #include "core/FrameTools.h"
 #include "core/Light.h"
 #include "core/LightShafts.h"
+#include "core/Overlay.h"
 #include "core/SceneDraw.h"
 #include "core/ShadowMatrix.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
+
+#include <chrono>
 
 namespace {
 
@@ -209,6 +212,8 @@ const FramePass kFramePasses[] = {
     {"main", nullptr, renderMainPass},
     {"composite", nullptr, renderComposite},
     {"final state", nullptr, finishFrame},
+    // Last, so that neither the occlusion image nor the next frame sees it.
+    {"overlay", overlayRuns, renderOverlayPass},
 };
 
 }  // namespace
@@ -226,9 +231,28 @@ int framePassCount()
 void Engine::render()
 {
     FrameTools& tools = frameTools();
+    Overlay& shown = overlay();
+    // While F2 shows, one frame in ten has each pass finished and timed for it.
+    const bool forOverlay = shown.timesPasses();
+    using Clock = std::chrono::steady_clock;
     for (int i = 0; i < framePassCount(); ++i) {
         const FramePass& pass = kFramePasses[i];
-        if (!pass.runs || pass.runs(*this))
+        const bool runs = !pass.runs || pass.runs(*this);
+        // The overlay's own pass is not part of the frame it measures.
+        if (!forOverlay || pass.draw == renderOverlayPass) {
+            if (runs)
+                tools.runPass(pass.name, pass.draw);
+            continue;
+        }
+        double ms = 0.0;
+        if (runs) {
+            glFinish();
+            const Clock::time_point start = Clock::now();
             tools.runPass(pass.name, pass.draw);
+            glFinish();
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        shown.passTimed(i, pass.name, ms);
     }
+    shown.frameDrawn();
 }

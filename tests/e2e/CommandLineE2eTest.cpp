@@ -355,7 +355,8 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "Surface 2 (wall):",
         "  material 'test/broken': found",
         "    diffusemap '.\\models\\gone.tga': missing",
-        "    specularmap '.\\models\\notes.tga': found, 21 bytes, but not a TGA, PNG, JPEG or BMP image",
+        "    specularmap '.\\models\\notes.tga': found, 21 bytes, but a TGA image whose header cannot be read: "
+        "colour-map type 32 is not 0 or 1",
         "Check failed: 9 faults (see the lines above).",
     });
 }

@@ -1,0 +1,260 @@
+// The in-frame tool keys on the real binary: F2 and h drawn into the window
+// (and into F12's screenshots only while shown), F5 and the shader watch
+// rebuilding a program from an edited file in the working directory.
+#include "E2eSupport.h"
+#include "SampleContent.h"
+#include "TestSupport.h"
+#include "platform/PngFile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kWindowSeconds = 60;
+constexpr int kQuitSeconds = 30;
+constexpr int kWaitSeconds = 30;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+// Held for several frames: the loop polls the keys once a frame.
+constexpr int kHoldMs = 400;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string readSource(const std::string& relative)
+{
+    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void holdKey(const std::string& key)
+{
+    runBounded("xdotool keydown " + key, 10);
+    sleepMs(kHoldMs);
+    runBounded("xdotool keyup " + key, 10);
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
+struct Picture {
+    bool read = false;
+    int width = 0, height = 0;
+    std::string rgb;  // rows top first
+    int differingIn(const Picture& other, int x0, int y0, int x1, int y1) const
+    {
+        int differing = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+                differing += rgb.compare(at, 3, other.rgb, at, 3) != 0;
+            }
+        return differing;
+    }
+    // Pixels whose red is well above their green and blue.
+    int reddish() const
+    {
+        int found = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            const int r = static_cast<unsigned char>(rgb[i]);
+            const int g = static_cast<unsigned char>(rgb[i + 1]);
+            const int b = static_cast<unsigned char>(rgb[i + 2]);
+            found += r > 100 && r > 3 * g && r > 3 * b;
+        }
+        return found;
+    }
+};
+
+const char* const kShaderFiles[] = {"creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl",
+                                    "env_vertexShader_shadow.glsl",      "env_fragmentShader_shadow.glsl",
+                                    "lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"};
+const char* const kBrokenFragment = "void main() { gl_FragColor = vec4(1.0) }\n";
+const char* const kRedFragment = "void main() { gl_FragColor = vec4(0.9, 0.0, 0.0, 1.0); }\n";
+const std::string kCreatureFragment = "shaders/creature_fragmentShader_shadow.glsl";
+
+// The sample room without its creatures, so every frame is the same picture.
+class InFrameToolsE2e : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the e2e tests run on an X server (xvfb-run)";
+        for (const char* name : kShaderFiles)
+            dir.write(std::string("shaders/") + name, readSource(std::string("shaders/") + name));
+        std::string error;
+        generateSampleContent(dir.path() + "/models/sample", error);
+        ASSERT_EQ(error, "");
+        dir.write("cfg/config.txt", "renderWidth " + std::to_string(kWidth) + "\nrenderHeight " +
+                                        std::to_string(kHeight) +
+                                        "\nlightScatteringActivated 0\nmodelFolder .\\models\\sample\\\n");
+        std::string scene;
+        for (const std::string& line : splitLines(readSource("cfg/scene.txt")))
+            if (line.rfind("creature", 0) != 0 && line.rfind("Cposition", 0) != 0 && line.rfind("Crotation", 0) != 0)
+                scene += line + "\n";
+        dir.write("cfg/scene.txt", scene);
+        // The pointer where the window's centre will be: the camera takes no turn.
+        runBounded("xdotool mousemove " + std::to_string(kWidth / 2) + " " + std::to_string(kHeight / 2), 10);
+    }
+
+    void start(const std::vector<std::string>& arguments = {})
+    {
+        orvane.reset(new OrvaneProcess(dir.path(), arguments));
+        ASSERT_TRUE(orvane->started());
+        ASSERT_TRUE(orvane->waitForWindowSize(kWidth, kHeight, kWindowSeconds))
+            << orvane->consoleOutput() << orvane->errorOutput();
+        ASSERT_TRUE(orvane->waitForConsole(" surfaces.\n", kWindowSeconds)) << orvane->consoleOutput();
+        sleepMs(1000);  // past the first, long frames
+    }
+
+    // F12, then the screenshot it saved.
+    Picture screenshot()
+    {
+        ++screenshots;
+        char name[32];
+        std::snprintf(name, sizeof name, "orvane-%04d.png", screenshots);
+        holdKey("F12");
+        EXPECT_TRUE(orvane->waitForConsole(std::string("Screenshot saved: ") + name, kWaitSeconds))
+            << orvane->consoleOutput();
+        Picture picture;
+        std::FILE* in = std::fopen((dir.path() + "/" + name).c_str(), "rb");
+        if (!in)
+            return picture;
+        std::string why;
+        picture.read = readPngRgb(in, picture.width, picture.height, picture.rgb, why);
+        std::fclose(in);
+        EXPECT_TRUE(picture.read) << why;
+        EXPECT_EQ(picture.width, kWidth);
+        EXPECT_EQ(picture.height, kHeight);
+        return picture;
+    }
+
+    void quit()
+    {
+        EXPECT_TRUE(orvane->quitWithSignal(kQuitSeconds));
+        EXPECT_EQ(orvane->exitCode(), 0) << orvane->errorOutput();
+    }
+
+    DisplayLock displayLock;
+    TempWorkDir dir;
+    std::unique_ptr<OrvaneProcess> orvane;
+    int screenshots = 0;
+};
+
+TEST_F(InFrameToolsE2e, F2AndHDrawAtTheTopLeftAndF12TakesThemOnlyWhileShown)
+{
+    start();
+    const Picture plain = screenshot();
+    holdKey("F2");
+    sleepMs(800);  // half a second of figures
+    const Picture stats = screenshot();
+    holdKey("h");
+    sleepMs(300);
+    const Picture both = screenshot();
+    holdKey("F2");
+    holdKey("h");
+    sleepMs(300);
+    const Picture hidden = screenshot();
+    quit();
+    ASSERT_TRUE(plain.read && stats.read && both.read && hidden.read);
+
+    // Rows top first: the overlay's box at the top left (a line per pass of
+    // the frame, so some 150 rows), the rest untouched.
+    EXPECT_GT(stats.differingIn(plain, 0, 0, 150, 100), 3000);
+    EXPECT_EQ(stats.differingIn(plain, 0, 200, kWidth, kHeight), 0);
+    EXPECT_EQ(stats.differingIn(plain, 260, 0, kWidth, kHeight), 0);
+    // The key help goes below the figures, down the left side.
+    EXPECT_GT(both.differingIn(stats, 0, 170, 200, kHeight), 2000);
+    EXPECT_EQ(hidden.differingIn(plain, 0, 0, kWidth, kHeight), 0) << "both hidden: the frame as before";
+
+    // The keys print nothing: the console is the usual one plus the screenshots.
+    const std::string console = orvane->consoleOutput();
+    EXPECT_EQ(count(console, "Screenshot saved: "), 4u);
+    EXPECT_EQ(console.substr(console.find(" surfaces.\n") + 11, 34), "Screenshot saved: orvane-0001.png\n")
+        << console;
+}
+
+TEST_F(InFrameToolsE2e, F5WithABrokenShaderKeepsDrawingAndPrintsTheLogOnceThenReloadsTheMendedFile)
+{
+    start({"--no-watch"});
+    const Picture before = screenshot();
+
+    dir.write(kCreatureFragment, kBrokenFragment);
+    sleepMs(2500);  // longer than the watch's second: --no-watch leaves it alone
+    EXPECT_EQ(count(orvane->consoleOutput(), "failed compilation"), 0u) << orvane->consoleOutput();
+
+    holdKey("F5");
+    ASSERT_TRUE(orvane->waitForConsole("the last good program is kept", kWaitSeconds)) << orvane->consoleOutput();
+    sleepMs(1500);
+    const Picture kept = screenshot();
+    ASSERT_TRUE(before.read && kept.read);
+    EXPECT_EQ(kept.differingIn(before, 0, 0, kWidth, kHeight), 0) << "the last good program still draws the room";
+    const std::string afterBroken = orvane->consoleOutput();
+    EXPECT_EQ(count(afterBroken, "Vertex shader 'creature_fragmentShader_shadow.glsl' failed compilation.\n"), 1u)
+        << afterBroken;
+    EXPECT_EQ(count(afterBroken, "Error: '.\\shaders\\creature_fragmentShader_shadow.glsl': the shader did not "
+                                 "compile; the last good program is kept"),
+              1u)
+        << afterBroken;
+    // The other two programs built from their unchanged files.
+    EXPECT_EQ(count(afterBroken, "Shader program reloaded: "), 2u) << afterBroken;
+
+    dir.write(kCreatureFragment, kRedFragment);
+    holdKey("F5");
+    ASSERT_TRUE(orvane->waitForConsole("Shader program reloaded: 'creature_vertexShader_shadow.glsl' and "
+                                       "'creature_fragmentShader_shadow.glsl'.",
+                                       kWaitSeconds))
+        << orvane->consoleOutput();
+    sleepMs(500);
+    const Picture red = screenshot();
+    quit();
+    ASSERT_TRUE(red.read);
+    EXPECT_GT(red.reddish(), kWidth * kHeight / 2) << "the room drawn by the new program";
+    EXPECT_LT(before.reddish(), kWidth * kHeight / 10);
+    EXPECT_EQ(count(orvane->consoleOutput(), "failed compilation"), 1u);
+}
+
+TEST_F(InFrameToolsE2e, ASavedShaderFileIsReloadedWithoutAKey)
+{
+    start();
+    const std::string startUp = orvane->consoleOutput();
+    sleepMs(1500);
+    EXPECT_EQ(orvane->consoleOutput(), startUp) << "unchanged files: the watch prints nothing";
+
+    dir.write(kCreatureFragment, kRedFragment);
+    ASSERT_TRUE(orvane->waitForConsole("Shader program reloaded: 'creature_vertexShader_shadow.glsl' and "
+                                       "'creature_fragmentShader_shadow.glsl'.",
+                                       kWaitSeconds))
+        << orvane->consoleOutput();
+    sleepMs(500);
+    const Picture red = screenshot();
+    ASSERT_TRUE(red.read);
+    EXPECT_GT(red.reddish(), kWidth * kHeight / 2);
+
+    dir.write(kCreatureFragment, kBrokenFragment);
+    ASSERT_TRUE(orvane->waitForConsole("failed compilation", kWaitSeconds)) << orvane->consoleOutput();
+    sleepMs(2500);  // more looks at the unchanged broken file
+    const Picture kept = screenshot();
+    quit();
+    ASSERT_TRUE(kept.read);
+    EXPECT_EQ(kept.differingIn(red, 0, 0, kWidth, kHeight), 0);
+    const std::string console = orvane->consoleOutput();
+    EXPECT_EQ(count(console, "failed compilation"), 1u) << console;
+    EXPECT_EQ(count(console, "Shader program reloaded: "), 1u) << "only the changed program" << console;
+}
+
+}  // namespace

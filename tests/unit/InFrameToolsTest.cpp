@@ -1,0 +1,211 @@
+// The pieces of the in-frame tools that need no window: the half-second
+// average, the overlays' lines, the file watch and --no-watch.
+#include "core/Options.h"
+#include "core/Overlay.h"
+#include "platform/FileWatch.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+TEST(WindowAverage, AveragesTheSamplesOfTheLastWindowOnly)
+{
+    WindowAverage average(500.0);
+    EXPECT_TRUE(average.empty());
+    EXPECT_EQ(average.mean(0), 0.0);
+    // Slow frames first, then fast ones: after half a second only the fast count.
+    average.add(100.0, {100.0, 60.0});
+    average.add(200.0, {100.0, 40.0});
+    EXPECT_DOUBLE_EQ(average.mean(0), 100.0);
+    EXPECT_DOUBLE_EQ(average.mean(1), 50.0);
+    for (double at = 220.0; at <= 800.0; at += 20.0)
+        average.add(at, {20.0, 5.0});
+    EXPECT_EQ(average.size(), 25u) << "from 320 to 800 ms: the window is half open";
+    EXPECT_EQ(average.means(), (std::vector<double>{20.0, 5.0}));
+    EXPECT_EQ(average.mean(2), 0.0);
+}
+
+TEST(WindowAverage, ASampleOlderThanTheWindowGoesButTheNewestStays)
+{
+    WindowAverage average(500.0);
+    average.add(0.0, {10.0});
+    average.add(2000.0, {2000.0, 1.0});
+    EXPECT_EQ(average.size(), 1u);
+    EXPECT_DOUBLE_EQ(average.mean(0), 2000.0);
+    // A value some samples lack counts as 0 in those.
+    average.add(2100.0, {100.0});
+    EXPECT_DOUBLE_EQ(average.mean(1), 0.5);
+    average.clear();
+    EXPECT_TRUE(average.empty());
+}
+
+TEST(Overlay, OnlyOneFrameInTheIntervalIsTimedAndOnlyWhileTheStatsShow)
+{
+    Overlay shown;
+    for (int frame = 0; frame < 3 * Overlay::kTimedFrameInterval; ++frame) {
+        EXPECT_FALSE(shown.timesPasses());
+        shown.frameDrawn();
+    }
+    shown.toggleStats();
+    int timed = 0;
+    for (int frame = 0; frame < 3 * Overlay::kTimedFrameInterval; ++frame) {
+        if (shown.timesPasses()) {
+            ++timed;
+            shown.passTimed(1, "main", 4.0);
+        }
+        EXPECT_EQ(shown.timesPasses(), frame % Overlay::kTimedFrameInterval == 0) << frame;
+        shown.frameDrawn();
+    }
+    EXPECT_EQ(timed, 3);
+    EXPECT_EQ(shown.passes.size(), 3u) << "a sample from each timed frame only";
+    EXPECT_EQ(shown.passes.means(), (std::vector<double>{0.0, 4.0}));
+    EXPECT_EQ(shown.passNames, (std::vector<std::string>{"", "main"}));
+    EXPECT_EQ(shown.frames.size(), static_cast<size_t>(3 * Overlay::kTimedFrameInterval - 1))
+        << "every frame after the first";
+    shown.toggleStats();
+    EXPECT_TRUE(shown.frames.empty());
+    EXPECT_FALSE(shown.timesPasses());
+}
+
+TEST(OverlayLines, StatsShowTimesPassesCountsAndTheShafts)
+{
+    OverlayFigures figures;
+    figures.frameMs = 16.6666;
+    figures.fps = 60.0;
+    figures.passNames = {"occlusion", "main"};
+    figures.passMs = {1.25, 12.5};
+    figures.creatures = 3;
+    figures.triangles = 37056;
+    figures.shaftsOn = true;
+    EXPECT_EQ(statsOverlayLines(figures), (std::vector<std::string>{
+                                              "16.67 ms  60.0 fps",
+                                              "  occlusion      1.25 ms",
+                                              "  main          12.50 ms",
+                                              "3 creatures, 37056 triangles",
+                                              "light shafts on",
+                                          }));
+    figures.shaftsOn = false;
+    EXPECT_EQ(statsOverlayLines(figures).back(), "light shafts off");
+}
+
+TEST(OverlayLines, HelpNamesEveryKeyAndTheFourValues)
+{
+    ScatteringValues values;
+    values.available = true;
+    values.exposure = 0.0013f;
+    values.decay = 1.0065f;
+    values.density = 0.476197f;
+    values.weight = 20.013634f;
+    const std::vector<std::string> lines = helpOverlayLines(values);
+    std::string all = "\n";
+    for (const std::string& line : lines)
+        all += line + "\n";
+    for (const char* key : {"mouse", "arrows", "Space", "F1", "w / s", "e / d", "r / f", "t / g", "F2", "h ", "F5",
+                            "F12", "Escape, q"})
+        EXPECT_NE(all.find(std::string("\n") + key), std::string::npos) << key << " missing from\n" << all;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "exposure 0.001300  decay 1.006500");
+    EXPECT_EQ(lines.back(), "density  0.476197  weight 20.013634");
+
+    EXPECT_EQ(helpOverlayLines(ScatteringValues{}).back(), "no light shafts: no light or no shaders");
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Sets a file's modification time, so a change is seen whatever the clock's grain.
+void setModified(const std::string& path, long seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST(FileWatch, ReportsChangedFilesAtMostOnceAnInterval)
+{
+    TempWorkDir dir;
+    writeFile("a.glsl", "a");
+    writeFile("b.glsl", "b");
+    setModified("a.glsl", 1000);
+    setModified("b.glsl", 1000);
+    FileWatch watch(1000);
+    EXPECT_EQ(watch.add("a.glsl"), 0u);
+    EXPECT_EQ(watch.add(".\\b.glsl"), 1u) << "backslashes are folder separators";
+
+    EXPECT_TRUE(watch.poll(5000).empty()) << "nothing changed since add";
+    setModified("b.glsl", 2000);
+    EXPECT_TRUE(watch.poll(5999).empty()) << "not yet a second since the last look";
+    EXPECT_EQ(watch.poll(6000), (std::vector<size_t>{1}));
+    EXPECT_TRUE(watch.poll(7000).empty()) << "a change is reported once";
+
+    // Same second, other size: a rewrite within the clock's grain still counts.
+    writeFile("a.glsl", "a longer text");
+    setModified("a.glsl", 1000);
+    setModified("b.glsl", 3000);
+    EXPECT_EQ(watch.poll(8000), (std::vector<size_t>{0, 1}));
+}
+
+TEST(FileWatch, AFileThatAppearsOrDisappearsCounts)
+{
+    TempWorkDir dir;
+    FileWatch watch(1000);
+    watch.add("late.glsl");
+    EXPECT_TRUE(watch.poll(0).empty()) << "missing then, missing now";
+    writeFile("late.glsl", "x");
+    EXPECT_EQ(watch.poll(1000), (std::vector<size_t>{0}));
+    ASSERT_EQ(std::remove("late.glsl"), 0);
+    EXPECT_EQ(watch.poll(2000), (std::vector<size_t>{0}));
+    EXPECT_TRUE(watch.poll(3000).empty());
+}
+
+TEST(FileWatch, RebaseTakesTheFilesAsTheyAreNow)
+{
+    TempWorkDir dir;
+    writeFile("a.glsl", "a");
+    setModified("a.glsl", 1000);
+    FileWatch watch(1000);
+    watch.add("a.glsl");
+    setModified("a.glsl", 2000);
+    watch.rebase();
+    EXPECT_TRUE(watch.poll(0).empty());
+    // The tick wraps after 49 days: the interval is still a second.
+    setModified("a.glsl", 3000);
+    EXPECT_TRUE(watch.poll(999).empty());
+    FileWatch wrapping(1000);
+    wrapping.add("a.glsl");
+    EXPECT_TRUE(wrapping.poll(0xFFFFFF00u).empty());
+    setModified("a.glsl", 4000);
+    EXPECT_TRUE(wrapping.poll(0x00000010u).empty()) << "only 272 ms after the last look";
+    EXPECT_EQ(wrapping.poll(0x00000400u), (std::vector<size_t>{0}));
+}
+
+TEST(Options, NoWatchIsReadAndOffByDefault)
+{
+    std::string error;
+    for (bool given : {false, true}) {
+        std::vector<std::string> words = {"orvane"};
+        if (given)
+            words.push_back("--no-watch");
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        Options options;
+        ASSERT_EQ(parseOptions(static_cast<int>(words.size()), argv.data(), options, error), OptionsResult::run)
+            << error;
+        EXPECT_EQ(options.noWatch, given);
+    }
+    const std::string usage = captureStdout([] { printUsage(stdout); });
+    EXPECT_NE(usage.find("\n  --no-watch "), std::string::npos) << usage;
+}
+
+}  // namespace
