@@ -1,12 +1,31 @@
 #version 110
+// Explicit-level lookups where the driver has them, so that the shadow taps
+// may sit inside the frustum branches; without them every tap is taken
+// outside any branch (derivatives are defined only in uniform control flow).
+#ifdef GL_ARB_shader_texture_lod
+#extension GL_ARB_shader_texture_lod : enable
+#define SHADOW_TAP(map, c) shadow2DProjLod(map, c, 0.0).r
+#else
+#define SHADOW_TAP(map, c) shadow2DProj(map, c).r
+#endif
 
 uniform sampler2D diffuseTexture;
 uniform sampler2D specularTexture;
 uniform sampler2D normalTexture;
 uniform sampler2DShadow ShadowMap;
 uniform sampler2DShadow BackShadowMap;
-// One step of the filter kernel, in shadow-map coordinates.
+// The interface's kernel step: stands in only where the two below were not
+// sent (a program used by hand); it is 1/ratio^2 texels, not one texel.
 uniform vec2 textureUnitUniform;
+// One texel of the shadow maps, in map coordinates (1 / map size).
+uniform vec2 shadowTexelSize;
+// Spacing of the filter taps, in map coordinates: 1.25 texels of a map of the
+// window's own size, so the penumbra keeps its width at every ratio.
+uniform vec2 shadowFilterStep;
+// The material's alphatest threshold (0: none) and the sign of its normal
+// map's green (-1 for maps whose green points up the image).
+uniform float alphaThreshold;
+uniform float normalGreenSign;
 
 varying vec3 eyePosition;
 varying vec3 eyeNormal;
@@ -15,8 +34,6 @@ varying vec4 frontShadowCoord;
 varying vec4 backShadowCoord;
 
 const float shininess = 24.0;
-// Keeps lit faces from comparing against their own depth.
-const float depthBias = 0.00004;
 
 bool insideFrustum(vec4 coord)
 {
@@ -26,30 +43,26 @@ bool insideFrustum(vec4 coord)
     return all(greaterThanEqual(p, vec3(0.0))) && all(lessThanEqual(p, vec3(1.0)));
 }
 
-// Four comparisons, each already a 2x2 linear blend, half a step apart: a
-// 4x4-texel percentage-closer filter for soft edges at the cost of four
-// fetches.
+// Nine comparisons on a 3x3 grid, each already a 2x2 linear blend. No depth
+// bias here: the lookup point is moved off the surface along its normal in the
+// vertex shader (scene units), and the shadow pass adds a slope-scaled offset.
 float filteredShadow(sampler2DShadow map, vec4 coord)
 {
-    vec4 c = coord;
-    c.z -= depthBias * c.w;
-    vec2 offset = 0.25 * textureUnitUniform * c.w;
-    return 0.25 * (shadow2DProj(map, c + vec4(-offset.x, -offset.y, 0.0, 0.0)).r
-                 + shadow2DProj(map, c + vec4(offset.x, -offset.y, 0.0, 0.0)).r
-                 + shadow2DProj(map, c + vec4(-offset.x, offset.y, 0.0, 0.0)).r
-                 + shadow2DProj(map, c + vec4(offset.x, offset.y, 0.0, 0.0)).r);
+    vec2 s = (shadowFilterStep.y > 0.0 ? shadowFilterStep : textureUnitUniform) * coord.w;
+    float sum = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            sum += SHADOW_TAP(map, coord + vec4(float(x) * s.x, float(y) * s.y, 0.0, 0.0));
+    return sum / 9.0;
 }
 
-// The tangent frame from screen-space derivatives: T along increasing u and
-// B along increasing v, right for mirrored texture islands and for any sign
-// of the tangent attribute. Where the texture has no area, the attribute's
-// tangent (made orthogonal to N) stands in, or N alone.
-vec3 mappedNormal(vec3 n, vec3 tangentMapped)
+// The tangent frame from screen-space derivatives (taken by the caller, at
+// the top of main): T along increasing u and B along increasing v, right for
+// mirrored texture islands and for any sign of the tangent attribute. Where
+// the texture has no area, the attribute's tangent (made orthogonal to N)
+// stands in, or N alone.
+vec3 mappedNormal(vec3 n, vec3 tangentMapped, vec3 dp1, vec3 dp2, vec2 duv1, vec2 duv2)
 {
-    vec3 dp1 = dFdx(eyePosition);
-    vec3 dp2 = dFdy(eyePosition);
-    vec2 duv1 = dFdx(gl_TexCoord[0].st);
-    vec2 duv2 = dFdy(gl_TexCoord[0].st);
     float area = duv1.x * duv2.y - duv1.y * duv2.x;
     float spread = dot(duv1, duv1) + dot(duv2, duv2);
     vec3 t;
@@ -80,16 +93,44 @@ vec3 mappedNormal(vec3 n, vec3 tangentMapped)
 
 void main()
 {
+    // Every derivative and implicit-derivative lookup first, in uniform control flow.
     vec2 uv = gl_TexCoord[0].st;
+    vec3 dp1 = dFdx(eyePosition);
+    vec3 dp2 = dFdy(eyePosition);
+    vec2 duv1 = dFdx(uv);
+    vec2 duv2 = dFdy(uv);
+    vec3 bump = texture2D(normalTexture, uv).rgb;
+    vec4 albedo = texture2D(diffuseTexture, uv);
+    vec3 gloss = texture2D(specularTexture, uv).rgb;
+    bool inFront = insideFrustum(frontShadowCoord);
+    bool inBack = insideFrustum(backShadowCoord);
+    float lit = 1.0;
+#ifdef GL_ARB_shader_texture_lod
+    if (inFront)
+        lit = filteredShadow(ShadowMap, frontShadowCoord);
+    else if (inBack)
+        lit = filteredShadow(BackShadowMap, backShadowCoord);
+#else
+    float frontLit = filteredShadow(ShadowMap, frontShadowCoord);
+    float backLit = filteredShadow(BackShadowMap, backShadowCoord);
+    lit = inFront ? frontLit : (inBack ? backLit : 1.0);
+#endif
+
     vec3 n = eyeNormal;
     float normalSize = dot(n, n);
     n = normalSize > 1.0e-12 ? n * inversesqrt(normalSize) : vec3(0.0, 0.0, 1.0);
+    // The frame culls GL's front faces: one that shows belongs to a two-sided
+    // material and is seen from its back, so it is lit on that side.
+    if (gl_FrontFacing)
+        n = -n;
     vec3 geometric = n;
 
-    vec3 bump = texture2D(normalTexture, uv).rgb;
     // No normal map bound reads as black: keep the surface flat.
-    if (dot(bump, bump) > 0.01)
-        n = mappedNormal(n, bump * 2.0 - 1.0);
+    if (dot(bump, bump) > 0.01) {
+        vec3 tangentMapped = bump * 2.0 - 1.0;
+        tangentMapped.y *= normalGreenSign;
+        n = mappedNormal(n, tangentMapped, dp1, dp2, duv1, duv2);
+    }
 
     vec4 lightPosition = gl_LightSource[0].position;
     vec3 toLight = lightPosition.w != 0.0 ? lightPosition.xyz / lightPosition.w - eyePosition
@@ -104,12 +145,6 @@ void main()
         attenuation = d > 0.0 ? 1.0 / d : 1.0;
     }
 
-    float lit = 1.0;
-    if (insideFrustum(frontShadowCoord))
-        lit = filteredShadow(ShadowMap, frontShadowCoord);
-    else if (insideFrustum(backShadowCoord))
-        lit = filteredShadow(BackShadowMap, backShadowCoord);
-
     // The bumps may turn towards the light, but never past the face itself.
     float facing = clamp(dot(geometric, l) * 4.0, 0.0, 1.0);
     float diffuseTerm = max(dot(n, l), 0.0) * facing;
@@ -117,11 +152,12 @@ void main()
     vec3 h = normalize(l + v);
     float specularTerm = diffuseTerm > 0.0 ? pow(max(dot(n, h), 0.0), shininess) : 0.0;
 
-    vec4 albedo = texture2D(diffuseTexture, uv);
-    vec3 gloss = texture2D(specularTexture, uv).rgb;
     float light = lit * attenuation;
     vec3 colour = albedo.rgb * (gl_LightSource[0].ambient.rgb
                                 + gl_LightSource[0].diffuse.rgb * diffuseTerm * light)
                 + gloss * gl_LightSource[0].specular.rgb * specularTerm * light;
+    // Last, after every derivative: nothing below depends on the quad.
+    if (albedo.a < alphaThreshold)
+        discard;
     gl_FragColor = vec4(colour, albedo.a);
 }

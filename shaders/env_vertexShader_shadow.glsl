@@ -11,6 +11,9 @@ void main()
     eyePosition = vec3(gl_ModelViewMatrix * gl_Vertex);
     eyeNormal = gl_NormalMatrix * gl_Normal;
     gl_TexCoord[0] = gl_MultiTexCoord0;
+    // The room casts no shadow, so its lookups need no normal offset (one
+    // would lift the shadows off the creatures' feet): its bias is the shadow
+    // pass's slope-scaled polygon offset of the casters' depths.
     frontShadowCoord = gl_TextureMatrix[0] * gl_Vertex;
     gl_Position = ftransform();
 }

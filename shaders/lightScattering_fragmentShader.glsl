@@ -3,6 +3,15 @@
 // The occlusion image holds the light's marker in white and the creatures in
 // black on a (0.1, 0.1, 0.1) background.
 #version 110
+// With explicit-level lookups a pixel past the halo may leave early; without
+// them every pixel runs the loop, whose lookups then stay in uniform control
+// flow (implicit derivatives are undefined after a non-uniform discard).
+#ifdef GL_ARB_shader_texture_lod
+#extension GL_ARB_shader_texture_lod : enable
+#define OCCLUSION_AT(c) texture2DLod(myTexture, c, 0.0)
+#else
+#define OCCLUSION_AT(c) texture2D(myTexture, c)
+#endif
 
 uniform vec2 lightPositionOnScreen;
 uniform float exposure;
@@ -16,7 +25,7 @@ uniform sampler2D myTexture;
 // 40, the count the four values' look was set with, so fewer samples change
 // the cost and not the brightness.
 const int kSamples = 24;
-const float kSumScale = 40.0 / 24.0;
+const float kSumScale = 40.0 / float(kSamples);
 // Level of the background; summed as it is, it would veil the whole frame.
 const float kBackground = 0.1;
 // Open background near the light glows as lit haze, so that the creatures
@@ -35,8 +44,10 @@ void main()
     // the halo sees only background, which adds nothing.
     float distance = length((coord - lightPositionOnScreen) * vec2(aspect, 1.0));
     float nearest = distance * clamp(1.0 - density * (1.0 + 1.0 / float(kSamples)), 0.0, 1.0);
+#ifdef GL_ARB_shader_texture_lod
     if (nearest > kHaloRadius)
         discard;
+#endif
     float stepFraction = density / float(kSamples);
     vec2 delta = (coord - lightPositionOnScreen) * stepFraction;
     // Interleaved gradient noise: a different start along the way per pixel.
@@ -51,7 +62,7 @@ void main()
         coord -= delta;
         travelled += stepFraction;
         // Outside the image there is nothing; clamped, the edge is background.
-        float level = texture2D(myTexture, clamp(coord, 0.0, 1.0)).r;
+        float level = OCCLUSION_AT(clamp(coord, 0.0, 1.0)).r;
         float source = max(level - kBackground, 0.0) / (1.0 - kBackground);
         float open = step(0.5 * kBackground, level);
         float halo = max(1.0 - distance * abs(1.0 - travelled) / kHaloRadius, 0.0);

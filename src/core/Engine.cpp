@@ -266,8 +266,8 @@ void Engine::storeFboVerdict(bool complete)
 void Engine::initialiseLights()
 {
     if (lights.empty())
-        reportWarning(SceneReader::kPath, "the scene has no light: drawing without shadows and without a light "
-                                          "marker; add a \"light\" line to light it.\n");
+        reportWarning(SceneReader::kPath, "the scene has no light: drawing with a neutral ambient light, without "
+                                          "shadows and without a light marker; add a \"light\" line to light it.\n");
     for (Light* light : lights)
         light->buildMarker();
     if (fboSupported) {
@@ -285,6 +285,14 @@ void Engine::initialiseShaders()
     if (!glslSupported)
         return;
     creatureShader = new CreatureShader();
+    if (!creatureShader->linked) {
+        // A program that did not build would draw every pixel white: the frame
+        // draws as a driver without shaders does instead.
+        reportWarning(shaderFolder + "creature_vertexShader_shadow.glsl",
+                    "the creature program did not build (see above); the scene is drawn lit and textured "
+                    "without shadows. Fix or restore the creature shader files.");
+        creatureShader = nullptr;
+    }
     envShader = new EnvShader("env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl");
     // The shafts radiate from the first light; without one there are none.
     if (!lights.empty())

@@ -6,10 +6,12 @@
 #include "core/SceneDraw.h"
 #include "core/ShadowMatrix.h"
 #include "gl/Extensions.h"
+#include "gl/MaterialTextures.h"
 
 #include <GL/glu.h>
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +34,12 @@ ShadowMapSize shadowMapSize(int32_t renderWidth, int32_t renderHeight, float rat
         return static_cast<int32_t>(value);
     };
     return ShadowMapSize{divide(renderWidth), divide(renderHeight)};
+}
+
+ShadowLookup lightShadowLookup(int32_t renderWidth, int32_t renderHeight, float ratio, float fovyDegrees)
+{
+    const ShadowMapSize size = shadowMapSize(renderWidth, renderHeight, ratio);
+    return shadowLookup(renderWidth, renderHeight, size.width, size.height, fovyDegrees);
 }
 
 namespace {
@@ -257,14 +265,33 @@ void Light::renderShadowMap(int slot)
         return;
     if (ext::glUseProgramObjectARB)
         ext::glUseProgramObjectARB(0);
+    setMaterialPass(MaterialPass::depthOnly);
     drawCreatures(shadowMapCreatures(slot));
 }
 
+float shadowSlopeFactor(float ratio)
+{
+    if (!(ratio > 0.0f))
+        return 0.5f;
+    return std::min(std::max(0.5f / ratio, 0.1f), 4.0f);
+}
+
+// The maps hold the faces turned away from the light (the main pass's
+// culling reversed), pushed a little further by a slope-scaled offset: one
+// depth step plus the face's depth slope per texel times shadowSlopeFactor,
+// which keeps that push the same in scene units at every map size (half a
+// window-sized texel's slope), so a face seen edge-on from the light keeps
+// off its lit neighbours and a coarse map does not lift the shadow off the
+// feet. The rest of the bias is the creatures' normal offset of their
+// lookups, in scene units (the creature program).
 void Light::renderShadowMaps()
 {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glCullFace(GL_BACK);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(shadowSlopeFactor(Engine::engine->fboShadowBuffersRatio), 1.0f);
     if (type == 1)
         renderShadowMap(1);
     renderShadowMap(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
 }

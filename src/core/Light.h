@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "gl/ShadowLookup.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,12 @@ struct ShadowMapSize {
     int32_t height = 0;
 };
 ShadowMapSize shadowMapSize(int32_t renderWidth, int32_t renderHeight, float ratio);
+
+// The sizes the shadow lookups of the main pass are sent, for this light's maps.
+ShadowLookup lightShadowLookup(int32_t renderWidth, int32_t renderHeight, float ratio, float fovyDegrees);
+// The shadow pass's slope factor: its push is the face's depth slope per
+// texel, so it shrinks with the texel (see renderShadowMaps).
+float shadowSlopeFactor(float ratio);
 
 // The eye, centre and up vector handed to gluLookAt for one shadow view.
 struct LightView {

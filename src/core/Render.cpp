@@ -18,6 +18,7 @@
 #include "core/ShadowMatrix.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
+#include "gl/MaterialTextures.h"
 #include "gl/ShaderProgram.h"
 
 #include <chrono>
@@ -52,6 +53,26 @@ void setLightZero(const Light& light)
     glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, light.quadraticAttenuation);
 }
 
+// Without a light: a grey ambient and a soft headlight, so no surface is black.
+void setNeutralLightZero()
+{
+    const GLfloat headlight[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    const GLfloat ambient[4] = {0.45f, 0.45f, 0.45f, 1.0f};
+    const GLfloat diffuse[4] = {0.55f, 0.55f, 0.55f, 1.0f};
+    const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, headlight);
+    glPopMatrix();
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 1.0f);
+    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, 0.0f);
+    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0.0f);
+}
+
 }  // namespace
 
 void restoreFinalState()
@@ -64,7 +85,8 @@ void restoreFinalState()
 }
 
 // The first light's marker in white and the creatures as black silhouettes,
-// on the dark grey that stays the clear colour of every later clear.
+// on the dark grey that stays the clear colour of every later clear. With the
+// target's depth, what stands behind the marker is hidden by it.
 void renderOcclusionPass()
 {
     Engine* engine = Engine::engine;
@@ -77,10 +99,12 @@ void renderOcclusionPass()
         lightScatteringSize(engine->renderWidth, engine->renderHeight, engine->fboLightScatteringRatio);
     glViewport(0, 0, size.width, size.height);
     setCameraView(*engine->camera);
+    glEnable(GL_DEPTH_TEST);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     firstLight()->drawMarker();
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     useProgram(0);
+    setMaterialPass(MaterialPass::depthOnly);
     drawCreatures(creaturesInCameraView(*engine));
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
@@ -160,16 +184,32 @@ void renderMainPass()
         setLightZero(*light);
         glDisable(GL_LIGHTING);
         light->drawMarker();
+    } else {
+        setNeutralLightZero();
     }
 
     glCullFace(GL_FRONT);
     glEnable(GL_DEPTH_TEST);
     if (engine->creatureShader) {
+        setMaterialPass(MaterialPass::shaded);
+        // From the settings as they are now: the maps may have been made again.
+        engine->creatureShader->lookup =
+            light ? lightShadowLookup(engine->renderWidth, engine->renderHeight, engine->fboShadowBuffersRatio,
+                                      light->fovy)
+                  : ShadowLookup{};
         engine->creatureShader->use();
     } else {
-        // Without shaders, fixed-function lighting from light 0 is what can be drawn.
+        // Without shaders (or with ones that did not build), fixed-function
+        // lighting from light 0 and the diffuse maps are what can be drawn.
+        setMaterialPass(MaterialPass::fixedFunction);
+        useProgram(0);
         glEnable(GL_LIGHTING);
         glEnable(GL_LIGHT0);
+        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        const GLfloat dimSpecular[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, dimSpecular);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
     }
     drawCreatures(creaturesInCameraView(*engine));
     drawSurfaces();

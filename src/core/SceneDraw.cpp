@@ -3,6 +3,8 @@
 #include "core/Camera.h"
 #include "core/Engine.h"
 #include "gl/Extensions.h"
+#include "gl/MaterialTextures.h"
+#include "gl/ShaderProgram.h"
 #include "model/Creature.h"
 #include "scene/Surface.h"
 
@@ -29,6 +31,11 @@ void applyModelTransform(const Creature& creature)
     glTranslated(creature.position.x, creature.position.y, creature.position.z);
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
     glRotatef(creature.rotation, 0.0f, 0.0f, 1.0f);
+    // Cscale: about the creature's origin, after the turns, so its feet stay
+    // where it was placed.
+    const float s = creature.uniformScale;
+    if (s != 1.0f)
+        glScalef(s, s, s);
 }
 
 }  // namespace
@@ -60,14 +67,27 @@ void drawCreature(Creature& creature)
     glPopMatrix();
 }
 
+namespace {
+
+void setCasterUniform(bool caster)
+{
+    const CreatureShader* shader = Engine::engine->creatureShader;
+    if (shader && materialPass() == MaterialPass::shaded)
+        shader->setCaster(caster);
+}
+
+}  // namespace
+
 void drawCreatures(const std::vector<Creature*>& creatures)
 {
+    setCasterUniform(true);
     for (Creature* creature : creatures)
         drawCreature(*creature);
 }
 
 void drawSurfaces()
 {
+    setCasterUniform(false);
     for (Surface* surface : Engine::engine->surfaces)
         surface->draw();
 }

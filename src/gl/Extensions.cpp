@@ -14,6 +14,7 @@ PFNGLGETBUFFERPARAMETERIVARBPROC glGetBufferParameterivARB = nullptr;
 PFNGLMAPBUFFERARBPROC glMapBufferARB = nullptr;
 PFNGLUNMAPBUFFERARBPROC glUnmapBufferARB = nullptr;
 PFNGLACTIVETEXTUREARBPROC glActiveTextureARB = nullptr;
+PFNGLCLIENTACTIVETEXTUREARBPROC glClientActiveTextureARB = nullptr;
 
 PFNGLCREATEPROGRAMOBJECTARBPROC glCreateProgramObjectARB = nullptr;
 PFNGLDELETEOBJECTARBPROC glDeleteObjectARB = nullptr;
@@ -91,6 +92,7 @@ bool loadVboEntryPoints(const GLInfo* info, GlProcLookup lookup)
     FETCH(glUnmapBufferARB);
     bool all = fetch.all;
     FETCH(glActiveTextureARB);  // fetched with the group, takes no part in its verdict
+    FETCH(glClientActiveTextureARB);
     if (all)
         std::printf("Video card supports GL_ARB_vertex_buffer_object.\n");
     else
@@ -150,5 +152,5 @@ bool loadFboEntryPoints(GlProcLookup lookup)
 bool drawingEntryPointsLoaded()
 {
     return ext::glGenBuffersARB && ext::glBindBufferARB && ext::glBufferDataARB &&
-           ext::glActiveTextureARB;
+           ext::glActiveTextureARB && ext::glClientActiveTextureARB;
 }

@@ -65,6 +65,17 @@ LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height)
     target.framebuffer = fbo;
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
     ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+    // Depth, cleared with the colour: the marker hides what stands behind the
+    // light, and what stands in front still covers it.
+    if (width > 0 && height > 0) {
+        GLuint depth = 0;
+        ext::glGenRenderbuffersEXT(1, &depth);
+        target.depthRenderbuffer = depth;
+        ext::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth);
+        ext::glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
+        ext::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+        ext::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
+    }
 
     // A texture of no size is an incomplete attachment: a ratio that is not
     // positive ends here too.
@@ -76,9 +87,6 @@ LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height)
 LightScatteringShader::LightScatteringShader(Light* light_)
     : ShaderProgram("lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"), light(light_)
 {
-    GLint status = 0;
-    ext::glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &status);
-    linked = status != 0;
     lightPositionLocation = ext::glGetUniformLocationARB(program, "lightPositionOnScreen");
     exposureLocation = ext::glGetUniformLocationARB(program, "exposure");
     decayLocation = ext::glGetUniformLocationARB(program, "decay");

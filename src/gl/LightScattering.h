@@ -39,6 +39,7 @@ float lightScatteringFade(float screenX, float screenY, bool inFront);
 struct LightScatteringTarget {
     uint32_t texture = 0;
     uint32_t framebuffer = 0;
+    uint32_t depthRenderbuffer = 0;
     bool complete = false;
 };
 LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height);
@@ -72,6 +73,4 @@ public:
 
     // Set with the screen position; `use` sends uniformExposure times this.
     float fade = 0.0f;
-    // The program linked: a broken one would let the quad draw in plain colour.
-    bool linked = false;
 };

@@ -1,8 +1,34 @@
 #pragma once
 
+#include <cstdint>
+
 class Material;
+
+// What the pass being drawn asks of a material besides its textures.
+enum class MaterialPass {
+    // The creature program is current: it alpha-tests and reads the normal
+    // map's convention from its uniforms.
+    shaded,
+    // No program, lit and textured (a driver without shaders, or scene
+    // shaders that did not build): the diffuse map on unit 2 (whose texture
+    // matrix is never a shadow matrix), fixed-function alpha test.
+    fixedFunction,
+    // No program, depth or silhouettes only (shadow and occlusion passes):
+    // the diffuse map is read only to alpha-test a material that asks for it.
+    depthOnly,
+};
+void setMaterialPass(MaterialPass pass);
+MaterialPass materialPass();
 
 // Binds a material's drawn textures: specular on unit 2, bump on unit 3,
 // diffuse on unit 1 (left active), texture 0 where there is none, so no
-// earlier draw shows through. Shared by every mesh and surface draw.
+// earlier draw shows through; a missing material (null) gets the placeholder
+// checker as its diffuse map. Then states what the material asks of the pass:
+// two-sided faces drawn with culling off, the alpha test. Shared by every mesh
+// and surface draw; finishMaterialDraw undoes the state after the draw.
 void bindMaterialTextures(const Material* material);
+void finishMaterialDraw(const Material* material);
+
+// The magenta and dark checker that stands in for a missing material, made
+// on the current context at its first use.
+uint32_t placeholderTexture();

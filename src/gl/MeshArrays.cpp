@@ -10,6 +10,11 @@ void drawMeshArrays(const MeshArrays& arrays)
     glNormalPointer(GL_FLOAT, 0, nullptr);
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, arrays.texCoordBuffer);
     glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    // Unit 2 reads the same coordinates where a pass without a program
+    // textures from it (its array is enabled by the material binding).
+    ext::glClientActiveTextureARB(GL_TEXTURE2_ARB);
+    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
 
     const bool tangents = arrays.tangentLocation >= 0 && ext::glVertexAttribPointerARB &&
                           (arrays.tangentBuffer != 0 || arrays.tangents != nullptr);

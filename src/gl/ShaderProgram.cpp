@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "gl/Extensions.h"
+#include "material/Material.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
@@ -28,6 +29,15 @@ std::string shaderSourceFromFile(const std::string& contents)
         start = next;
     }
     return source;
+}
+
+bool compiled(GLhandleARB shader)
+{
+    if (shader == 0)
+        return false;
+    GLint status = 0;
+    ext::glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &status);
+    return status != 0;
 }
 
 }  // namespace
@@ -89,6 +99,9 @@ ShaderProgram::ShaderProgram(const char* vertexFile, const char* fragmentFile)
     if (fragmentShader)
         ext::glAttachObjectARB(program, fragmentShader);
     ext::glLinkProgramARB(program);
+    GLint status = 0;
+    ext::glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &status);
+    linked = status != 0 && compiled(vertexShader) && compiled(fragmentShader);
 }
 
 void ShaderProgram::use()
@@ -104,12 +117,18 @@ ShadowShader::ShadowShader(const char* vertexFile, const char* fragmentFile)
     textureUnitX = static_cast<float>(1.0 / (static_cast<double>(engine->renderWidth) * ratio));
     textureUnitY = static_cast<float>(1.0 / (static_cast<double>(engine->renderHeight) * ratio));
     textureUnitLocation = ext::glGetUniformLocationARB(program, "textureUnitUniform");
+    shadowTexelSizeLocation = ext::glGetUniformLocationARB(program, "shadowTexelSize");
+    shadowFilterStepLocation = ext::glGetUniformLocationARB(program, "shadowFilterStep");
+    shadowMapSpanLocation = ext::glGetUniformLocationARB(program, "shadowMapSpan");
 }
 
 void ShadowShader::use()
 {
     ext::glUseProgramObjectARB(program);
     ext::glUniform2fARB(textureUnitLocation, textureUnitX, textureUnitY);
+    ext::glUniform2fARB(shadowTexelSizeLocation, lookup.texelX, lookup.texelY);
+    ext::glUniform2fARB(shadowFilterStepLocation, lookup.stepX, lookup.stepY);
+    ext::glUniform1fARB(shadowMapSpanLocation, lookup.span);
 }
 
 CreatureShader::CreatureShader()
@@ -121,6 +140,9 @@ CreatureShader::CreatureShader()
     specularTextureLocation = ext::glGetUniformLocationARB(program, "specularTexture");
     normalTextureLocation = ext::glGetUniformLocationARB(program, "normalTexture");
     tangentLocation = ext::glGetAttribLocationARB(program, "tangent");
+    alphaThresholdLocation = ext::glGetUniformLocationARB(program, "alphaThreshold");
+    normalGreenSignLocation = ext::glGetUniformLocationARB(program, "normalGreenSign");
+    normalOffsetLocation = ext::glGetUniformLocationARB(program, "shadowNormalOffset");
 }
 
 void CreatureShader::use()
@@ -131,4 +153,20 @@ void CreatureShader::use()
     ext::glUniform1iARB(normalTextureLocation, 3);
     ext::glUniform1iARB(shadowMapLocation, 0);
     ext::glUniform1iARB(backShadowMapLocation, 7);
+    setMaterial(nullptr);
+    setCaster(true);
+}
+
+void CreatureShader::setCaster(bool caster) const
+{
+    if (program != 0)
+        ext::glUniform1fARB(normalOffsetLocation, caster ? kCasterNormalOffset : 0.0f);
+}
+
+void CreatureShader::setMaterial(const Material* material) const
+{
+    if (program == 0)
+        return;
+    ext::glUniform1fARB(alphaThresholdLocation, material ? material->alphaTest : 0.0f);
+    ext::glUniform1fARB(normalGreenSignLocation, material && material->normalGreenUp ? -1.0f : 1.0f);
 }

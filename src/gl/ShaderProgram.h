@@ -1,7 +1,11 @@
 #pragma once
 
+#include "gl/ShadowLookup.h"
+
 #include <cstdint>
 #include <string>
+
+class Material;
 
 // GL handles are plain unsigned 32-bit names; the GLenum of the stage is
 // passed as an unsigned value so that this header needs no GL header.
@@ -25,9 +29,14 @@ public:
     uint32_t program = 0;
     uint32_t vertexShader = 0;
     uint32_t fragmentShader = 0;
+    // Both files read and compiled and the program linked: only such a
+    // program may draw (a broken one draws in plain white or not at all).
+    bool linked = false;
 };
 
-// Adds "textureUnitUniform": one step of the shadow lookups' filter kernel.
+// Adds "textureUnitUniform" and what the shadow lookups are sized by: the
+// maps' texel, the filter's step and the span of the light's frustum, set by
+// the frame from its first light and sent at every use.
 class ShadowShader : public ShaderProgram {
 public:
     ShadowShader() = default;
@@ -37,6 +46,10 @@ public:
     int32_t textureUnitLocation = -1;
     float textureUnitX = 0.0f;
     float textureUnitY = 0.0f;
+    ShadowLookup lookup;
+    int32_t shadowTexelSizeLocation = -1;
+    int32_t shadowFilterStepLocation = -1;
+    int32_t shadowMapSpanLocation = -1;
 };
 
 // The program of the main pass, for creatures and surfaces alike.
@@ -48,6 +61,13 @@ public:
     // A record with every location -1 and no program, for tests of the draws.
     explicit CreatureShader(Unbuilt) {}
     void use() override;
+    // The material's alpha threshold and normal-map convention, for the draw
+    // that follows (nothing for a record without a program).
+    void setMaterial(const Material* material) const;
+    // Casters move their shadow lookups off their own surface; receivers
+    // that cast nothing (the room) need not.
+    void setCaster(bool caster) const;
+    static constexpr float kCasterNormalOffset = 0.5f;
 
     int32_t tangentLocation = -1;
     int32_t shadowMapLocation = -1;
@@ -55,6 +75,9 @@ public:
     int32_t diffuseTextureLocation = -1;
     int32_t specularTextureLocation = -1;
     int32_t normalTextureLocation = -1;
+    int32_t alphaThresholdLocation = -1;
+    int32_t normalGreenSignLocation = -1;
+    int32_t normalOffsetLocation = -1;
 };
 
 // Built from the environment files; nothing binds it.

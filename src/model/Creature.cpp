@@ -30,17 +30,23 @@ void release(std::vector<T>& v)
     std::vector<T>().swap(v);
 }
 
+template <class T>
+void release(SharedArray<T>& shared)
+{
+    shared.resize(0);
+}
+
 }  // namespace
 
-void Creature::load(std::string* modelSaid)
+void Creature::load(std::string* modelSaid, AnimationReads* reads)
 {
     loadGuarded([&] {
-        readModelAndAnimation(modelSaid);
+        readModelAndAnimation(modelSaid, reads);
         reportLoaded();
     });
 }
 
-void Creature::loadWithModelOf(const Creature& reader, const std::string& modelSaid)
+void Creature::loadWithModelOf(const Creature& reader, const std::string& modelSaid, AnimationReads* reads)
 {
     loadGuarded([&] {
         // The same lines as a read of the file would print, in the same place.
@@ -49,7 +55,7 @@ void Creature::loadWithModelOf(const Creature& reader, const std::string& modelS
         copyModelOf(reader);
         lookUpMaterials();
         createBuffers();
-        readAnimation();
+        readAnimation(reads);
         reportLoaded();
     });
 }
@@ -80,17 +86,18 @@ void loadCreatures(const std::string& modelFolder, const std::vector<Creature*>&
         std::string said;
     };
     std::map<std::string, ModelRead> reads;
+    AnimationReads animationReads;
     for (Creature* creature : creatures) {
         const std::string path = modelPath(modelFolder, creature->modelFile);
         auto read = reads.find(path);
         // A creature refused before its read (readOk 0) goes through load, which leaves it empty.
         if (read != reads.end() && creature->readOk) {
-            creature->loadWithModelOf(*read->second.reader, read->second.said);
+            creature->loadWithModelOf(*read->second.reader, read->second.said, &animationReads);
             continue;
         }
         std::string said;
-        creature->load(&said);
-        if (creature->meshCount > 0)
+        creature->load(&said, &animationReads);
+        if (creature->meshCount > 0 && creature->readOk)
             reads.emplace(path, ModelRead{creature, said});
     }
 }
@@ -98,8 +105,8 @@ void loadCreatures(const std::string& modelFolder, const std::vector<Creature*>&
 void Creature::makeEmpty()
 {
     readOk = 0;
-    delete animation;
     animation = nullptr;
+    heldAnimation.reset();
     release(joints);
     jointCount = 0;
     sizeMeshArrays(0);
@@ -125,9 +132,10 @@ void Creature::sizeMeshArrays(int32_t count)
     size(texCoordBuffers);
     size(indexBuffers);
     size(skinLayouts);
+    size(bindPoseZ);
 }
 
-void Creature::readModelAndAnimation(std::string* modelSaid)
+void Creature::readModelAndAnimation(std::string* modelSaid, AnimationReads* reads)
 {
     tangentAttribute = shaderTangentLocation();
     std::string path = modelPath(Engine::engine->modelFolder, modelFile);
@@ -141,20 +149,23 @@ void Creature::readModelAndAnimation(std::string* modelSaid)
         createBuffers();
     }
     // The animation is read even when the model was not.
-    readAnimation();
+    readAnimation(reads);
 }
 
 void Creature::lookUpMaterials()
 {
     Engine* engine = Engine::engine;
     for (int i = 0; i < meshCount; ++i) {
-        Md5Mesh& mesh = meshes[i];
-        mesh.material = MaterialLibrary::instance()->find(mesh.shader);
-        if (!mesh.material) {
+        const Md5Mesh& mesh = meshes[i];
+        Material* material = MaterialLibrary::instance()->find(mesh.shader);
+        // A shared model already holds the same material: edited, it would be copied.
+        if (mesh.material != material)
+            meshes.edit()[i].material = material;
+        if (!material) {
             std::printf("Shader '%s'was NOT found in the library:\n", mesh.shader);
             reportMissingMaterial(i);
         } else {
-            mesh.material->loadTextures(engine->modelFolder);
+            material->loadTextures(engine->modelFolder);
         }
     }
 }
@@ -211,6 +222,11 @@ float Creature::bindPoseHeight() const
     for (int m = 0; m < meshCount; ++m) {
         if (hidesMesh(m))
             continue;
+        if (bindPoseZ[m].made) {
+            low = std::min(low, bindPoseZ[m].low);
+            high = std::max(high, bindPoseZ[m].high);
+            continue;
+        }
         const Md5Mesh& mesh = meshes[m];
         for (const Md5Vertex& vertex : mesh.vertices) {
             float z = 0.0f;
@@ -262,22 +278,42 @@ void Creature::copyModelOf(const Creature& reader)
     // Buffers are the creature's own, made after the copy: sized afresh, all 0.
     sizeMeshArrays(0);
     sizeMeshArrays(reader.meshCount);
+    // The read-only model is shared; the skinned arrays are this creature's.
     meshes = reader.meshes;
-    meshTangents = reader.meshTangents;
     meshIndices = reader.meshIndices;
-    meshPositions = reader.meshPositions;
-    meshNormals = reader.meshNormals;
     meshTexCoords = reader.meshTexCoords;
     skinLayouts = reader.skinLayouts;
+    meshTangents = reader.meshTangents;
+    meshPositions = reader.meshPositions;
+    meshNormals = reader.meshNormals;
     skinJointRows = reader.skinJointRows;
+    bindPoseZ = reader.bindPoseZ;
 }
 
-void Creature::readAnimation()
+void Creature::readAnimation(AnimationReads* reads)
 {
     if (animationFile.empty())
         return;
-    animation = new Md5Animation();
-    animation->load(Engine::engine->modelFolder, animationFile);
+    const std::string& folder = Engine::engine->modelFolder;
+    const std::string path = modelPath(folder, animationFile);
+    AnimationReads::Read* known = nullptr;
+    if (reads) {
+        auto found = reads->byPath.find(path);
+        known = found == reads->byPath.end() ? nullptr : &found->second;
+    }
+    AnimationReads::Read own;
+    if (known) {
+        // The same lines as a read of the file would print.
+        std::fputs(known->said.c_str(), stdout);
+    } else {
+        own.animation = std::make_shared<Md5Animation>();
+        own.animation->load(folder, animationFile, reads ? &own.said : nullptr);
+        if (reads && own.animation->loaded)
+            known = &reads->byPath.emplace(path, own).first->second;
+    }
+    AnimationReads::Read& read = known ? *known : own;
+    heldAnimation = read.animation;
+    animation = read.animation.get();
     if (!animation->loaded)
         return;
     // A model that was not read has no skeleton to match, and draws nothing.
@@ -292,8 +328,12 @@ void Creature::readAnimation()
             return;
         }
     }
-    for (int f = 0; f < animation->frameCount; ++f)
-        animation->buildFrameSkeleton(f);
+    // Built from the animation alone, so once serves every creature it fits.
+    if (read.skeletonsBuilt)
+        return;
+    for (int f = 0; f < read.animation->frameCount; ++f)
+        read.animation->buildFrameSkeleton(f);
+    read.skeletonsBuilt = true;
 }
 
 void Creature::drawMesh(int meshIndex)
@@ -312,6 +352,7 @@ void Creature::drawMesh(int meshIndex)
     arrays.mode = GL_TRIANGLES;
     arrays.indexCount = mesh.triangleCount * 3;
     drawMeshArrays(arrays);
+    finishMaterialDraw(mesh.material);
 }
 
 namespace {

@@ -3,26 +3,44 @@
 #include "core/Types.h"
 #include "model/Bounds.h"
 #include "model/Md5Types.h"
+#include "model/SharedArray.h"
 #include "model/Skinning.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Md5Animation;
 
-// One animated model placed in the scene, with its own copy of the model.
+// The animations loadCreatures has read, by path: what each read printed, and
+// whether its frame skeletons are built. Only reads that loaded are kept.
+struct AnimationReads {
+    struct Read {
+        std::shared_ptr<Md5Animation> animation;
+        std::string said;
+        bool skeletonsBuilt = false;
+    };
+    std::map<std::string, Read> byPath;
+};
+
+// One animated model placed in the scene. Its read-only model (meshes with
+// their prepared weights, indices, texture coordinates, skin layouts) and
+// its animation are shared with the creatures that name the same files;
+// the pose, time, skinned arrays and GL buffers are its own.
 class Creature {
 public:
     // Reads the mesh and animation files and makes the GL buffers; when memory
     // runs out, says so and leaves the creature empty. modelSaid, when given,
     // receives the lines the mesh reader printed for a model that was read.
-    void load(std::string* modelSaid = nullptr);
+    // Animations already read by other creatures are taken from reads.
+    void load(std::string* modelSaid = nullptr, AnimationReads* reads = nullptr);
     // load for a creature whose model file the reader, not yet animated, has
     // read: the reader's model is copied and what its read said is printed
     // again, instead of reading the file once more.
-    void loadWithModelOf(const Creature& reader, const std::string& modelSaid);
-    void readModelAndAnimation(std::string* modelSaid = nullptr);
+    void loadWithModelOf(const Creature& reader, const std::string& modelSaid, AnimationReads* reads = nullptr);
+    void readModelAndAnimation(std::string* modelSaid = nullptr, AnimationReads* reads = nullptr);
     // No joints, no meshes, no animation: nothing to skin or draw.
     void makeEmpty();
     // Every per-mesh array (meshes, drawing arrays, buffer names, skin layouts)
@@ -54,8 +72,12 @@ public:
     // textures loaded; the model fields of a read copied; the animation read
     // and its frame skeletons built.
     void lookUpMaterials();
+    // The model of a read shared, the pose and skinned arrays copied.
     void copyModelOf(const Creature& reader);
-    void readAnimation();
+    // Reads animationFile, or takes it from reads when another creature has:
+    // what its read printed is printed again, and its frame skeletons are
+    // built once, by the first creature it fits.
+    void readAnimation(AnimationReads* reads = nullptr);
     // One line once the creature has loaded: its model file, meshes, joints,
     // vertices, height, and its animation's frames and rate. Nothing for a
     // creature that has no model.
@@ -77,7 +99,11 @@ public:
     Float3 position;
     float rotation = 0.0f;
     int32_t tangentAttribute = -1;
-    Md5Animation* animation = nullptr;
+    // The animation played (read-only, shared by the creatures naming its
+    // file); heldAnimation keeps a loaded one alive, and is empty when the
+    // pointer was given from outside.
+    const Md5Animation* animation = nullptr;
+    std::shared_ptr<const Md5Animation> heldAnimation;
     float animationTime = 0.0f;
     // False when the animation was made for another skeleton: it is then not
     // played, and the creature stands in its bind pose.
@@ -100,16 +126,16 @@ public:
     float uniformScale = 1.0f;
     std::vector<Md5Joint> joints;
     int32_t jointCount = 0;
-    std::vector<Md5Mesh> meshes;
+    SharedArray<Md5Mesh> meshes;
     int32_t meshCount = 0;
     int32_t readOk = 1;
     int32_t formatVersion = 0;
     char commandLine[1024] = {};
     char lineBuffer[1024] = {};
-    std::vector<std::vector<uint32_t>> meshIndices;
+    SharedArray<std::vector<uint32_t>> meshIndices;
     std::vector<std::vector<float>> meshPositions;
     std::vector<std::vector<float>> meshNormals;
-    std::vector<std::vector<float>> meshTexCoords;
+    SharedArray<std::vector<float>> meshTexCoords;
     std::vector<uint32_t> positionBuffers;
     std::vector<uint32_t> normalBuffers;
     std::vector<uint32_t> texCoordBuffers;
@@ -119,8 +145,18 @@ public:
 
     // Skinning's own data: one weight layout per mesh, made by prepareMeshes,
     // and the joints as rows of eight floats (position, 0, orientation) per update.
-    std::vector<SkinLayout> skinLayouts;
+    SharedArray<SkinLayout> skinLayouts;
     std::vector<float> skinJointRows;
+
+    // Each mesh's bind-pose extent along z, kept by prepareMeshes from the
+    // positions it computes, so that bindPoseHeight does not place every
+    // weight again for each creature of a model; not made: computed afresh.
+    struct ZRange {
+        bool made = false;
+        float low = 0.0f;
+        float high = 0.0f;
+    };
+    std::vector<ZRange> bindPoseZ;
 
     // What culling knows of the pose (model/Bounds.h): the animation frames
     // last blended into the joints (-1: the joints hold the bind pose),
@@ -150,6 +186,8 @@ private:
 std::string skeletonMismatch(const Creature& mesh, const Md5Animation& anim);
 
 // Loads every creature in list order. Creatures naming the same model file of
-// modelFolder read it once: the later ones copy the first one's model, before
-// any of them is animated, and print what its read printed.
+// modelFolder read it once: the later ones share the first one's model, taken
+// before any of them is animated, and print what its read printed; creatures
+// naming the same animation file share one read of it in the same way. A
+// read that failed is not shared: the next creature naming it reads again.
 void loadCreatures(const std::string& modelFolder, const std::vector<Creature*>& creatures);

@@ -198,17 +198,18 @@ void clearAnimation(Md5Animation& a)
 
 } // namespace
 
-void Md5Animation::load(const std::string& modelFolder, const std::string& fileName)
+void Md5Animation::load(const std::string& modelFolder, const std::string& fileName, std::string* said)
 {
     const std::string path = modelPath(modelFolder, fileName);
     std::string text;
     if (readMd5File(path, text))
-        readText(text, path);
+        readText(text, path, said);
 }
 
-void Md5Animation::readText(const std::string& text, const std::string& path)
+void Md5Animation::readText(const std::string& text, const std::string& path, std::string* said)
 {
     Md5Scanner scan(text, lineBuffer, path);
+    scan.recordSaid(said);
     bool ok = readOk && readCounts(scan, *this) && readBlocks(scan, *this) && readFrames(scan, *this) &&
               validateAnimation(scan, *this);
     if (ok) {

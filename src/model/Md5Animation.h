@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-// One creature's MD5 animation (version 10) and its precomputed frame skeletons.
+// An MD5 animation (version 10) and its precomputed frame skeletons; once
+// loaded, read-only and shared by the creatures that play it.
 class Md5Animation {
 public:
-    // Reads modelPath(modelFolder, fileName); sets loaded.
-    void load(const std::string& modelFolder, const std::string& fileName);
+    // Reads modelPath(modelFolder, fileName); sets loaded. When said is not
+    // null, the warnings and errors the read printed are appended to it.
+    void load(const std::string& modelFolder, const std::string& fileName, std::string* said = nullptr);
     // The reading itself, on text in memory; path names the file in messages.
-    void readText(const std::string& text, const std::string& path);
+    void readText(const std::string& text, const std::string& path, std::string* said = nullptr);
 
     // Resolves frame f into a complete model-space skeleton.
     void buildFrameSkeleton(int frame);

@@ -82,7 +82,7 @@ bool readJoints(Md5Scanner& scan, Creature& c)
 
 bool readMesh(Md5Scanner& scan, Creature& c, int index)
 {
-    Md5Mesh& mesh = c.meshes[index];
+    Md5Mesh& mesh = c.meshes.edit()[index];
     std::string where = ofMesh(index);
 
     char word[Md5Scanner::kLineSize] = {};
@@ -221,13 +221,13 @@ void makeDrawingArrays(Creature& c)
         c.meshPositions[m].assign(3 * static_cast<size_t>(mesh.vertexCount), 0.0f);
         c.meshNormals[m].assign(3 * static_cast<size_t>(mesh.vertexCount), 0.0f);
         c.meshTangents[m].assign(3 * static_cast<size_t>(mesh.vertexCount), 0.0f);
-        std::vector<uint32_t>& indices = c.meshIndices[m];
+        std::vector<uint32_t>& indices = c.meshIndices.edit()[m];
         indices.clear();
         indices.reserve(3 * static_cast<size_t>(mesh.triangleCount));
         for (const Md5Triangle& triangle : mesh.triangles)
             for (int32_t index : triangle.index)
                 indices.push_back(static_cast<uint32_t>(index));
-        std::vector<float>& texCoords = c.meshTexCoords[m];
+        std::vector<float>& texCoords = c.meshTexCoords.edit()[m];
         texCoords.clear();
         texCoords.reserve(2 * static_cast<size_t>(mesh.vertexCount));
         for (const Md5Vertex& vertex : mesh.vertices) {

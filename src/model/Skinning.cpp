@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -33,8 +34,10 @@ Quaternion conjugate(const Quaternion& q)
 void Creature::prepareMeshes()
 {
     for (int i = 0; i < meshCount; ++i) {
-        Md5Mesh& mesh = meshes[i];
+        Md5Mesh& mesh = meshes.edit()[i];
         std::vector<Float3> positions(mesh.vertexCount);
+        ZRange& z = bindPoseZ[i];
+        z = ZRange{true, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
         for (int v = 0; v < mesh.vertexCount; ++v) {
             const Md5Vertex& vertex = mesh.vertices[v];
             Float3 sum;
@@ -45,6 +48,8 @@ void Creature::prepareMeshes()
                 sum = add(sum, scale(placed, weight.bias));
             }
             positions[v] = sum;
+            z.low = std::min(z.low, sum.z);
+            z.high = std::max(z.high, sum.z);
         }
         for (Md5Weight& weight : mesh.weights) {
             weight.normal = Float3{};
@@ -102,7 +107,7 @@ void Creature::prepareMeshes()
     }
     // The reader has checked every index the layout checks again.
     for (int i = 0; i < meshCount; ++i)
-        makeSkinLayout(meshes[i], static_cast<int32_t>(joints.size()), skinLayouts[i]);
+        makeSkinLayout(meshes[i], static_cast<int32_t>(joints.size()), skinLayouts.edit()[i]);
 }
 
 void Creature::createBuffers()

@@ -15,6 +15,7 @@ struct Provider {
 
 const Provider kProviders[] = {
     {"glActiveTextureARB", "GL_ARB_multitexture"},
+    {"glClientActiveTextureARB", "GL_ARB_multitexture"},
     {"glGetAttribLocationARB", "GL_ARB_vertex_shader"},
     {"glVertexAttrib", "GL_ARB_vertex_shader", true},
     {"glEnableVertexAttribArrayARB", "GL_ARB_vertex_shader"},

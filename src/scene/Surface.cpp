@@ -141,4 +141,5 @@ void Surface::draw() const
     arrays.mode = GL_QUADS;
     arrays.indexCount = 4;
     drawMeshArrays(arrays);
+    finishMaterialDraw(material);
 }

@@ -98,10 +98,12 @@ struct Transcript {
         "Video card supports GL_ARB_shading_language.",
         "Video card supports GL_EXT_framebuffer_object.",
         // The fixture scenes have no light, and the working directory no shaders.
-        "Warning: '.\\cfg\\scene.txt': the scene has no light: drawing without shadows and without a light marker; add a "
+        "Warning: '.\\cfg\\scene.txt': the scene has no light: drawing with a neutral ambient light, without shadows and without a light marker; add a "
         "\"light\" line to light it.",
         "Could not load Shader file:'.\\shaders\\creature_vertexShader_shadow.glsl'",
         "Could not load Shader file:'.\\shaders\\creature_fragmentShader_shadow.glsl'",
+        "Warning: '.\\shaders\\creature_vertexShader_shadow.glsl': the creature program did not build (see above); "
+        "the scene is drawn lit and textured without shadows. Fix or restore the creature shader files.",
         "Could not load Shader file:'.\\shaders\\env_vertexShader_shadow.glsl'",
         "Could not load Shader file:'.\\shaders\\env_fragmentShader_shadow.glsl'",
         "lookAtVector: x=-24.00, y=-4.00,z=37.00 ",

@@ -216,8 +216,9 @@ TEST_F(StartupE2e, DriverWithoutVertexShadersSaysGlslIsNotSupported)
 
     Transcript transcript;
     transcript.initialise[1] = "Video card does NOT support GL_ARB_shading_language.";
-    // Without GLSL no program is built, so no shader file is looked for.
-    transcript.initialise.erase(transcript.initialise.begin() + 4, transcript.initialise.begin() + 8);
+    // Without GLSL no program is built, so no shader file is looked for and
+    // no program is said to have failed.
+    transcript.initialise.erase(transcript.initialise.begin() + 4, transcript.initialise.begin() + 9);
     expectTranscript(transcript);
 }
 

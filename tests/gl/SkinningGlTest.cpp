@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/ShaderProgram.h"
+#include "gl/MaterialTextures.h"
 #include "material/Material.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
@@ -238,7 +239,8 @@ TEST_F(SkinningGl, DrawMeshBindsMaterialTexturesOnUnitsOneToThreeAndLeavesUnitZe
         GLint unit1, unit2, unit3;
     };
     const Case cases[] = {
-        {"no material", nullptr, 0, 0, 0},
+        // A missing material shows the placeholder checker, not black.
+        {"no material", nullptr, GLint(placeholderTexture()), 0, 0},
         {"full material", &material, GLint(textures[0]), GLint(textures[1]), GLint(textures[2])},
         {"material with a diffuse map only", &diffuseOnly, GLint(textures[3]), 0, 0},
     };
@@ -248,7 +250,7 @@ TEST_F(SkinningGl, DrawMeshBindsMaterialTexturesOnUnitsOneToThreeAndLeavesUnitZe
     creature.update(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        creature.meshes[1].material = c.material;
+        creature.meshes.edit()[1].material = c.material;
         // What a surface drawn before may have left on the units.
         for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE2_ARB, GL_TEXTURE3_ARB}) {
             ext::glActiveTextureARB(unit);
@@ -571,7 +573,6 @@ TEST_F(CreatureLoad, FailuresLeaveAnEmptyModelAndTheProgramGoesOn)
 
         creature.update(150);
         EXPECT_TRUE(creature.joints.empty());
-        delete creature.animation;
     }
 
     // Without an animation file nothing is made; the model still loads.
@@ -634,6 +635,82 @@ void expectSameModel(const Creature& read, const Creature& copy)
 
 }  // namespace
 
+// Creatures naming one animation file share one read of it: its warnings
+// are printed for each, its frames are built by the first creature it fits
+// (not by one it does not), and a read that failed is read again.
+TEST_F(CreatureLoad, CreaturesNamingOneAnimationShareItsReadAndSayTheSame)
+{
+    std::string leg = kModel;
+    leg.replace(leg.find("\"arm\""), 5, "\"leg\"");
+    std::string cut = kAnimation;
+    cut.replace(cut.find("\t( 1 0 0 ) ( 0 0 -0.70710678 )\n"), std::strlen("\t( 1 0 0 ) ( 0 0 -0.70710678 )\n"),
+                "\t( 1 0 0 ) ( 0 0 )\n");
+    std::string broken = kAnimation;
+    broken.replace(broken.find("frameRate 10"), 12, "frameRate 0");
+    dir_.write("models/body.md5mesh", kModel);
+    dir_.write("models/leg.md5mesh", leg);
+    dir_.write("models/cut.md5anim", cut);
+    dir_.write("models/broken.md5anim", broken);
+
+    struct Entry {
+        const char* model;
+        const char* animation;
+    };
+    const Entry entries[] = {{"leg.md5mesh", "cut.md5anim"},
+                             {"body.md5mesh", "cut.md5anim"},
+                             {"body.md5mesh", "broken.md5anim"},
+                             {"body.md5mesh", "broken.md5anim"},
+                             {"body.md5mesh", "cut.md5anim"}};
+    std::vector<Creature> alone(std::size(entries));
+    std::vector<Creature> together(std::size(entries));
+    std::string aloneOutput;
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        for (Creature* c : {&alone[i], &together[i]}) {
+            c->modelFile = entries[i].model;
+            c->animationFile = entries[i].animation;
+        }
+        aloneOutput += captureStdout([&] { alone[i].load(); });
+    }
+    std::vector<Creature*> list;
+    for (Creature& c : together)
+        list.push_back(&c);
+    const std::string togetherOutput = captureStdout([&] { loadCreatures(Engine::engine->modelFolder, list); });
+    EXPECT_EQ(aloneOutput, togetherOutput);
+
+    auto count = [&](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = togetherOutput.find(line); at != std::string::npos; at = togetherOutput.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(3u, count("Warning: '.\\models\\cut.md5anim': line ")) << togetherOutput;
+    EXPECT_EQ(2u, count("Error: Could not find the frameRate in the model.\n")) << togetherOutput;
+    EXPECT_EQ(1u, count("does not play it")) << togetherOutput;
+
+    ASSERT_NE(nullptr, together[1].animation);
+    EXPECT_EQ(together[0].animation, together[1].animation);
+    EXPECT_EQ(together[1].animation, together[4].animation);
+    ASSERT_NE(nullptr, together[2].animation);
+    EXPECT_NE(together[2].animation, together[3].animation);
+    EXPECT_FALSE(together[2].animation->loaded);
+
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(alone[i].animationFits, together[i].animationFits);
+        for (int step = 0; step < 3; ++step) {
+            alone[i].update(70);
+            together[i].update(70);
+            EXPECT_EQ(alone[i].animationTime, together[i].animationTime);
+            EXPECT_TRUE(sameBytes(alone[i].joints, together[i].joints));
+            for (int m = 0; m < together[i].meshCount; ++m)
+                EXPECT_TRUE(sameBytes(alone[i].meshPositions[m], together[i].meshPositions[m]));
+        }
+    }
+    // Played from built frames: 2.1 frames carried over to 0.1, a tenth of
+    // the way from x 0 to x 10 (unbuilt frames would leave the root at 0).
+    EXPECT_NEAR(1.0f, together[4].joints[0].position.x, 1e-4f);
+}
+
 // An animation made for another skeleton is not played: one line names both
 // files and the first difference, and the creature keeps its bind pose.
 TEST_F(CreatureLoad, AnAnimationForAnotherSkeletonIsNotPlayed)
@@ -680,7 +757,6 @@ TEST_F(CreatureLoad, AnAnimationForAnotherSkeletonIsNotPlayed)
         EXPECT_EQ(0.0f, creature.animationTime);
         EXPECT_TRUE(sameBytes(bind, creature.joints));
         EXPECT_TRUE(sameBytes(bindSkinned, creature.meshPositions[0]));
-        delete creature.animation;
     }
 }
 
@@ -752,9 +828,32 @@ TEST_F(CreatureLoad, CreaturesNamingOneModelShareItsReadAndSayTheSame)
             EXPECT_TRUE(sameBytes(alone[i].meshPositions[m], together[i].meshPositions[m]));
         expectBuffersHoldTheArrays(together[i]);
     }
-    for (Creature* c : list)
-        delete c->animation;
-    for (Creature& c : alone)
-        delete c.animation;
+
+    // One model and one animation in memory: the read-only parts are shared,
+    // the pose, skinned arrays and buffers are each creature's own.
+    Creature& first = together[0];
+    for (size_t i : {size_t{3}, size_t{5}}) {
+        SCOPED_TRACE(i);
+        const Creature& later = together[i];
+        EXPECT_TRUE(later.meshes.sharesWith(first.meshes));
+        EXPECT_TRUE(later.meshIndices.sharesWith(first.meshIndices));
+        EXPECT_TRUE(later.meshTexCoords.sharesWith(first.meshTexCoords));
+        EXPECT_TRUE(later.skinLayouts.sharesWith(first.skinLayouts));
+        EXPECT_NE(first.joints.data(), later.joints.data());
+        for (int m = 0; m < later.meshCount; ++m) {
+            EXPECT_NE(first.meshPositions[m].data(), later.meshPositions[m].data());
+            EXPECT_NE(first.meshNormals[m].data(), later.meshNormals[m].data());
+            EXPECT_NE(first.meshTangents[m].data(), later.meshTangents[m].data());
+        }
+    }
+    ASSERT_NE(nullptr, first.animation);
+    EXPECT_EQ(first.animation, together[5].animation);
+    EXPECT_FALSE(together[2].meshes.sharesWith(first.meshes));
+    // An edit is the editor's own: the creatures sharing the model keep theirs.
+    const Md5Weight kept = first.meshes[0].weights[0];
+    together[3].meshes.edit()[0].weights[0].bias = 7.0f;
+    EXPECT_FALSE(together[3].meshes.sharesWith(first.meshes));
+    EXPECT_TRUE(together[5].meshes.sharesWith(first.meshes));
+    EXPECT_EQ(kept.bias, first.meshes[0].weights[0].bias);
     MaterialLibrary::instance()->materials.erase(skin->name);
 }

@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/ShaderProgram.h"
+#include "gl/MaterialTextures.h"
 #include "material/Material.h"
 #include "scene/Surface.h"
 #include "GlProbes.h"
@@ -123,13 +124,13 @@ protected:
     Surface* surface = nullptr;
 };
 
-TEST_F(SurfaceDraw, WithoutMaterialBindsZeroOnUnitsOneToThreeAndLeavesUnitZeroActive)
+TEST_F(SurfaceDraw, WithoutMaterialBindsThePlaceholderAndZeroOnUnitsOneToThreeAndLeavesUnitZeroActive)
 {
     bindOthers();
     surface->draw();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
-    EXPECT_EQ(textureOnUnit(GL_TEXTURE1_ARB), 0);
+    EXPECT_EQ(textureOnUnit(GL_TEXTURE1_ARB), static_cast<GLint>(placeholderTexture()));
     EXPECT_EQ(textureOnUnit(GL_TEXTURE2_ARB), 0);
     EXPECT_EQ(textureOnUnit(GL_TEXTURE3_ARB), 0);
 }

@@ -57,7 +57,7 @@ Creature buildCreature(const std::vector<Md5Joint>& joints, const std::vector<Me
     creature.jointCount = static_cast<int32_t>(joints.size());
     creature.sizeMeshArrays(static_cast<int32_t>(meshes.size()));
     for (size_t m = 0; m < meshes.size(); ++m) {
-        Md5Mesh& mesh = creature.meshes[m];
+        Md5Mesh& mesh = creature.meshes.edit()[m];
         mesh.vertices = meshes[m].vertices;
         mesh.vertexCount = static_cast<int32_t>(mesh.vertices.size());
         mesh.triangles = meshes[m].triangles;

@@ -30,7 +30,7 @@ TEST(Creature, SizeMeshArraysKeepsTheFirstMeshesAndAddsEmptyOnes)
     Creature creature = buildCreature({makeJoint({0, 0, 0}, {0, 0, 0, -1})}, {triangle, point, triangle});
     creature.prepareMeshes();
     creature.positionBuffers = {7, 8, 9};
-    std::strcpy(creature.meshes[1].shader, "kept");
+    std::strcpy(creature.meshes.edit()[1].shader, "kept");
 
     // Down to two: the first two kept; up to four: the new ones empty and unnamed; 0: nothing left.
     for (int32_t count : {2, 4, 0}) {
@@ -168,5 +168,10 @@ TEST(Creature, BindPoseHeightIsTheUpExtentOfTheDrawnMeshesScaled)
         creature.hiddenMeshes = c.hidden;
         creature.uniformScale = c.scale;
         EXPECT_NEAR(c.height, creature.bindPoseHeight(), 1e-4f);
+        // The extents prepareMeshes keeps give the same bits.
+        const float computed = creature.bindPoseHeight();
+        creature.prepareMeshes();
+        ASSERT_TRUE(creature.bindPoseZ[0].made);
+        EXPECT_EQ(computed, creature.bindPoseHeight());
     }
 }

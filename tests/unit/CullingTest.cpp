@@ -266,10 +266,10 @@ TEST(PoseBounds, TheBindPoseBoxHoldsEverySkinnedVertex)
     expectBox(grownBy(box({-1, 0, 0}, {8, 0, 5})), creaturePoseBounds(creature));
 
     // A weight naming no joint, or a range past the weights, is left out.
-    creature.meshes[0].weights[2].jointIndex = 7;
-    creature.meshes[0].vertices[0].weightCount = 9;
+    creature.meshes.edit()[0].weights[2].jointIndex = 7;
+    creature.meshes.edit()[0].vertices[0].weightCount = 9;
     expectBox(grownBy(box({8, 0, 0}, {8, 0, 0})), skinnedPoseBounds(creature.joints, creature.meshes));
-    creature.meshes[0].vertices[1].firstWeight = -1;
+    creature.meshes.edit()[0].vertices[1].firstWeight = -1;
     EXPECT_EQ(PoseBounds::nothing, skinnedPoseBounds(creature.joints, creature.meshes).kind);
 
     Creature empty;

@@ -85,6 +85,7 @@ TEST(GlProcLookup, ExtensionProvidingNamesTheExtensionOfEachFetchedEntryPoint)
         {"glUnmapBufferARB", "GL_ARB_vertex_buffer_object"},
         {"glGetBufferSubDataARB", "GL_ARB_vertex_buffer_object"},
         {"glActiveTextureARB", "GL_ARB_multitexture"},
+        {"glClientActiveTextureARB", "GL_ARB_multitexture"},
         {"glCreateProgramObjectARB", "GL_ARB_shader_objects"},
         {"glUniform4fARB", "GL_ARB_shader_objects"},
         {"glUniform1iARB", "GL_ARB_shader_objects"},
@@ -114,7 +115,8 @@ TEST(GlProcLookup, ExtensionProvidingNamesTheExtensionOfEachFetchedEntryPoint)
 
 const std::vector<std::string> kVboNames = {
     "glGenBuffersARB", "glBindBufferARB", "glBufferDataARB", "glBufferSubDataARB", "glDeleteBuffersARB",
-    "glGetBufferParameterivARB", "glMapBufferARB", "glUnmapBufferARB", "glActiveTextureARB"};
+    "glGetBufferParameterivARB", "glMapBufferARB", "glUnmapBufferARB", "glActiveTextureARB",
+    "glClientActiveTextureARB"};
 const std::vector<std::string> kGlslNames = {
     "glCreateProgramObjectARB", "glDeleteObjectARB", "glUseProgramObjectARB", "glCreateShaderObjectARB",
     "glShaderSourceARB", "glCompileShaderARB", "glGetObjectParameterivARB", "glAttachObjectARB",
@@ -157,6 +159,7 @@ std::map<std::string, void*> entryPoints()
         {"glMapBufferARB", reinterpret_cast<void*>(ext::glMapBufferARB)},
         {"glUnmapBufferARB", reinterpret_cast<void*>(ext::glUnmapBufferARB)},
         {"glActiveTextureARB", reinterpret_cast<void*>(ext::glActiveTextureARB)},
+        {"glClientActiveTextureARB", reinterpret_cast<void*>(ext::glClientActiveTextureARB)},
         {"glCreateProgramObjectARB", reinterpret_cast<void*>(ext::glCreateProgramObjectARB)},
         {"glDeleteObjectARB", reinterpret_cast<void*>(ext::glDeleteObjectARB)},
         {"glUseProgramObjectARB", reinterpret_cast<void*>(ext::glUseProgramObjectARB)},
@@ -207,6 +210,7 @@ void poisonEntryPoints(void* value)
     poison(ext::glMapBufferARB, value);
     poison(ext::glUnmapBufferARB, value);
     poison(ext::glActiveTextureARB, value);
+    poison(ext::glClientActiveTextureARB, value);
     poison(ext::glCreateProgramObjectARB, value);
     poison(ext::glDeleteObjectARB, value);
     poison(ext::glUseProgramObjectARB, value);
@@ -391,6 +395,8 @@ const DrawingCase kDrawingCases[] = {
     {"VboNotListed", "GL_ARB_multitexture", {}, false},
     {"BufferDataMissing", "GL_ARB_multitexture GL_ARB_vertex_buffer_object", {"glBufferDataARB"}, false},
     {"ActiveTextureMissing", "GL_ARB_multitexture GL_ARB_vertex_buffer_object", {"glActiveTextureARB"}, false},
+    {"ClientActiveTextureMissing", "GL_ARB_multitexture GL_ARB_vertex_buffer_object", {"glClientActiveTextureARB"},
+     false},
     // Only the functions the draws call count; the verdict's other five do not.
     {"MapBufferMissing", "GL_ARB_multitexture GL_ARB_vertex_buffer_object", {"glMapBufferARB"}, true},
 };
