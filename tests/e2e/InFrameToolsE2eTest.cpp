@@ -28,22 +28,7 @@ constexpr int kHeight = 240;
 // Held for several frames: the loop polls the keys once a frame.
 constexpr int kHoldMs = 400;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::string readSource(const std::string& relative)
-{
-    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void holdKey(const std::string& key)
-{
-    runBounded("xdotool keydown " + key, 10);
-    sleepMs(kHoldMs);
-    runBounded("xdotool keyup " + key, 10);
-}
+void holdKey(const std::string& key) { ::holdKey(key, kHoldMs); }
 
 size_t count(const std::string& text, const std::string& part)
 {
@@ -81,9 +66,6 @@ struct Picture {
     }
 };
 
-const char* const kShaderFiles[] = {"creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl",
-                                    "env_vertexShader_shadow.glsl",      "env_fragmentShader_shadow.glsl",
-                                    "lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"};
 const char* const kBrokenFragment = "void main() { gl_FragColor = vec4(1.0) }\n";
 const char* const kRedFragment = "void main() { gl_FragColor = vec4(0.9, 0.0, 0.0, 1.0); }\n";
 const std::string kCreatureFragment = "shaders/creature_fragmentShader_shadow.glsl";
@@ -94,21 +76,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the e2e tests run on an X server (xvfb-run)";
-        for (const char* name : kShaderFiles)
-            dir.write(std::string("shaders/") + name, readSource(std::string("shaders/") + name));
-        std::string error;
-        generateSampleContent(dir.path() + "/models/sample", error);
-        ASSERT_EQ(error, "");
-        dir.write("cfg/config.txt", "renderWidth " + std::to_string(kWidth) + "\nrenderHeight " +
-                                        std::to_string(kHeight) +
-                                        "\nlightScatteringActivated 0\nmodelFolder .\\models\\sample\\\n");
-        std::string scene;
-        for (const std::string& line : splitLines(readSource("cfg/scene.txt")))
-            if (line.rfind("creature", 0) != 0 && line.rfind("Cposition", 0) != 0 && line.rfind("Crotation", 0) != 0)
-                scene += line + "\n";
-        dir.write("cfg/scene.txt", scene);
-        // The pointer where the window's centre will be: the camera takes no turn.
-        runBounded("xdotool mousemove " + std::to_string(kWidth / 2) + " " + std::to_string(kHeight / 2), 10);
+        ASSERT_EQ(writeStillSampleRoom(dir, kWidth, kHeight), "");
     }
 
     void start(const std::vector<std::string>& arguments = {})
@@ -119,6 +87,16 @@ protected:
             << orvane->consoleOutput() << orvane->errorOutput();
         ASSERT_TRUE(orvane->waitForConsole(" surfaces.\n", kWindowSeconds)) << orvane->consoleOutput();
         sleepMs(1000);  // past the first, long frames
+    }
+
+    // The creature program's rebuild, and a moment for a frame drawn by it.
+    void waitForCreatureReload()
+    {
+        ASSERT_TRUE(orvane->waitForConsole("Shader program reloaded: 'creature_vertexShader_shadow.glsl' and "
+                                           "'creature_fragmentShader_shadow.glsl'.",
+                                           kWaitSeconds))
+            << orvane->consoleOutput();
+        sleepMs(500);
     }
 
     // F12, then the screenshot it saved.
@@ -215,11 +193,7 @@ TEST_F(InFrameToolsE2e, F5WithABrokenShaderKeepsDrawingAndPrintsTheLogOnceThenRe
 
     dir.write(kCreatureFragment, kRedFragment);
     holdKey("F5");
-    ASSERT_TRUE(orvane->waitForConsole("Shader program reloaded: 'creature_vertexShader_shadow.glsl' and "
-                                       "'creature_fragmentShader_shadow.glsl'.",
-                                       kWaitSeconds))
-        << orvane->consoleOutput();
-    sleepMs(500);
+    ASSERT_NO_FATAL_FAILURE(waitForCreatureReload());
     const Picture red = screenshot();
     quit();
     ASSERT_TRUE(red.read);
@@ -236,11 +210,7 @@ TEST_F(InFrameToolsE2e, ASavedShaderFileIsReloadedWithoutAKey)
     EXPECT_EQ(orvane->consoleOutput(), startUp) << "unchanged files: the watch prints nothing";
 
     dir.write(kCreatureFragment, kRedFragment);
-    ASSERT_TRUE(orvane->waitForConsole("Shader program reloaded: 'creature_vertexShader_shadow.glsl' and "
-                                       "'creature_fragmentShader_shadow.glsl'.",
-                                       kWaitSeconds))
-        << orvane->consoleOutput();
-    sleepMs(500);
+    ASSERT_NO_FATAL_FAILURE(waitForCreatureReload());
     const Picture red = screenshot();
     ASSERT_TRUE(red.read);
     EXPECT_GT(red.reddish(), kWidth * kHeight / 2);
