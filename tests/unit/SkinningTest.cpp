@@ -471,28 +471,6 @@ TEST(Skinning, FastPathIsBitForBitTheScalarFormula)
     }
 }
 
-namespace {
-
-// The sample creature, read and prepared (made by the build).
-Creature sampleCreature(Md5Animation& walk)
-{
-    const std::string folder = std::string(ORVANE_SOURCE_DIR) + "/models/sample/";
-    Creature creature;
-    std::string text;
-    if (readWholeFile(folder + "creature.md5mesh", text) != FileRead::ok ||
-        !readMd5Mesh(text, "creature.md5mesh", creature))
-        return Creature();
-    creature.prepareMeshes();
-    if (readWholeFile(folder + "creature_walk.md5anim", text) == FileRead::ok) {
-        walk.readText(text, "creature_walk.md5anim");
-        for (int f = 0; walk.loaded && f < walk.frameCount; ++f)
-            walk.buildFrameSkeleton(f);
-    }
-    return creature;
-}
-
-}  // namespace
-
 TEST(SkinningKernel, EveryPathGivesTheBitsOfTheScalarPath)
 {
     std::vector<SkinPath> wide = availablePaths();
@@ -501,7 +479,7 @@ TEST(SkinningKernel, EveryPathGivesTheBitsOfTheScalarPath)
     if (wide.empty())
         GTEST_SKIP() << "only the scalar path here; FastPathIsBitForBitTheScalarFormula checks it";
     Md5Animation walk;
-    Creature sample = sampleCreature(walk);
+    Creature sample = readSampleCreature(&walk);
     ASSERT_GT(sample.meshCount, 0) << "is the sample content built?";
     ASSERT_TRUE(walk.loaded);
     ASSERT_GT(walk.frameCount, 5);
