@@ -30,14 +30,6 @@ constexpr int kHoldMs = 400;
 
 void holdKey(const std::string& key) { ::holdKey(key, kHoldMs); }
 
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
-}
-
 struct Picture {
     bool read = false;
     int width = 0, height = 0;
@@ -161,7 +153,7 @@ TEST_F(InFrameToolsE2e, F2AndHDrawAtTheTopLeftAndF12TakesThemOnlyWhileShown)
 
     // The keys print nothing: the console is the usual one plus the screenshots.
     const std::string console = orvane->consoleOutput();
-    EXPECT_EQ(count(console, "Screenshot saved: "), 4u);
+    EXPECT_EQ(countOf(console, "Screenshot saved: "), 4u);
     EXPECT_EQ(console.substr(console.find(" surfaces.\n") + 11, 34), "Screenshot saved: orvane-0001.png\n")
         << console;
 }
@@ -173,7 +165,7 @@ TEST_F(InFrameToolsE2e, F5WithABrokenShaderKeepsDrawingAndPrintsTheLogOnceThenRe
 
     dir.write(kCreatureFragment, kBrokenFragment);
     sleepMs(2500);  // longer than the watch's second: --no-watch leaves it alone
-    EXPECT_EQ(count(orvane->consoleOutput(), "failed compilation"), 0u) << orvane->consoleOutput();
+    EXPECT_EQ(countOf(orvane->consoleOutput(), "failed compilation"), 0u) << orvane->consoleOutput();
 
     holdKey("F5");
     ASSERT_TRUE(orvane->waitForConsole("the last good program is kept", kWaitSeconds)) << orvane->consoleOutput();
@@ -182,14 +174,14 @@ TEST_F(InFrameToolsE2e, F5WithABrokenShaderKeepsDrawingAndPrintsTheLogOnceThenRe
     ASSERT_TRUE(before.read && kept.read);
     EXPECT_EQ(kept.differingIn(before, 0, 0, kWidth, kHeight), 0) << "the last good program still draws the room";
     const std::string afterBroken = orvane->consoleOutput();
-    EXPECT_EQ(count(afterBroken, "Vertex shader 'creature_fragmentShader_shadow.glsl' failed compilation.\n"), 1u)
+    EXPECT_EQ(countOf(afterBroken, "Vertex shader 'creature_fragmentShader_shadow.glsl' failed compilation.\n"), 1u)
         << afterBroken;
-    EXPECT_EQ(count(afterBroken, "Error: '.\\shaders\\creature_fragmentShader_shadow.glsl': the shader did not "
+    EXPECT_EQ(countOf(afterBroken, "Error: '.\\shaders\\creature_fragmentShader_shadow.glsl': the shader did not "
                                  "compile; the last good program is kept"),
               1u)
         << afterBroken;
     // The other two programs built from their unchanged files.
-    EXPECT_EQ(count(afterBroken, "Shader program reloaded: "), 2u) << afterBroken;
+    EXPECT_EQ(countOf(afterBroken, "Shader program reloaded: "), 2u) << afterBroken;
 
     dir.write(kCreatureFragment, kRedFragment);
     holdKey("F5");
@@ -199,7 +191,7 @@ TEST_F(InFrameToolsE2e, F5WithABrokenShaderKeepsDrawingAndPrintsTheLogOnceThenRe
     ASSERT_TRUE(red.read);
     EXPECT_GT(red.reddish(), kWidth * kHeight / 2) << "the room drawn by the new program";
     EXPECT_LT(before.reddish(), kWidth * kHeight / 10);
-    EXPECT_EQ(count(orvane->consoleOutput(), "failed compilation"), 1u);
+    EXPECT_EQ(countOf(orvane->consoleOutput(), "failed compilation"), 1u);
 }
 
 TEST_F(InFrameToolsE2e, ASavedShaderFileIsReloadedWithoutAKey)
@@ -223,8 +215,8 @@ TEST_F(InFrameToolsE2e, ASavedShaderFileIsReloadedWithoutAKey)
     ASSERT_TRUE(kept.read);
     EXPECT_EQ(kept.differingIn(red, 0, 0, kWidth, kHeight), 0);
     const std::string console = orvane->consoleOutput();
-    EXPECT_EQ(count(console, "failed compilation"), 1u) << console;
-    EXPECT_EQ(count(console, "Shader program reloaded: "), 1u) << "only the changed program" << console;
+    EXPECT_EQ(countOf(console, "failed compilation"), 1u) << console;
+    EXPECT_EQ(countOf(console, "Shader program reloaded: "), 1u) << "only the changed program" << console;
 }
 
 }  // namespace
