@@ -54,6 +54,14 @@ std::vector<Md5Vertex> triangleVertices()
     return {{0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 2, 1}};
 }
 
+// The triangle, each corner on one weight of bias 1 on joint 0 at the corner.
+MeshData triangleMesh()
+{
+    return {triangleVertices(),
+            {{{0, 1, 2}}},
+            {makeWeight(0, 1, {0, 0, 0}), makeWeight(0, 1, {1, 0, 0}), makeWeight(0, 1, {0, 1, 0})}};
+}
+
 const Float3 kTrianglePositions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
 }  // namespace
@@ -134,13 +142,9 @@ TEST(Skinning, AnimatedPoseMovesPositionsAndTurnsNormalsAndTangents)
         {"turned about x", makeJoint({0, 0, 0}, kQuarterTurnX),
          {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 0}, {1, 0, 0}},
     };
-    const MeshData soundMesh{triangleVertices(), {{{0, 1, 2}}},
-                             {makeWeight(0, 1, {0, 0, 0}), makeWeight(0, 1, {1, 0, 0}), makeWeight(0, 1, {0, 1, 0})}};
-    const std::vector<Md5Joint> joints = {makeJoint({0, 0, 0}, kIdentity), makeJoint({1, 0, 0}, kIdentity)};
-    const Creature sound = makeCreature(joints, {soundMesh});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MeshData mesh = soundMesh;
+        MeshData mesh = triangleMesh();
         Creature creature = makeCreature({makeJoint({0, 0, 0}, kIdentity)}, {mesh});
         creature.prepareMeshes();
         creature.joints[0] = c.pose;
@@ -597,8 +601,7 @@ TEST(SkinningKernel, LayoutRefusesIndicesOutsideTheMeshOrThePose)
         {"weights past the mesh's last", 2, 2, 2, -1, 0, false},
         {"no weights at the end", 2, 3, 0, -1, 0, true},
     };
-    const MeshData soundMesh{triangleVertices(), {{{0, 1, 2}}},
-                             {makeWeight(0, 1, {0, 0, 0}), makeWeight(0, 1, {1, 0, 0}), makeWeight(0, 1, {0, 1, 0})}};
+    const MeshData soundMesh = triangleMesh();
     const std::vector<Md5Joint> joints = {makeJoint({0, 0, 0}, kIdentity), makeJoint({1, 0, 0}, kIdentity)};
     const Creature sound = makeCreature(joints, {soundMesh});
     for (const Case& c : cases) {
