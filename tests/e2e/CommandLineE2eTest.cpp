@@ -476,11 +476,7 @@ protected:
 
     std::vector<std::string> linesStartingWith(const std::string& prefix) const
     {
-        std::vector<std::string> found;
-        for (const std::string& line : splitLines(console))
-            if (line.rfind(prefix, 0) == 0)
-                found.push_back(line);
-        return found;
+        return ::linesStartingWith(console, prefix);
     }
 
     DisplayLock displayLock;

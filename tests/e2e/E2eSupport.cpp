@@ -30,6 +30,15 @@ std::string readFile(const std::string& path)
 
 std::string readSource(const std::string& relative) { return readFile(std::string(ORVANE_SOURCE_DIR) + "/" + relative); }
 
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : splitLines(text))
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
 void holdKey(const std::string& key, int ms)
 {
     runBounded("xdotool keydown " + key, 10);

@@ -12,6 +12,9 @@ std::string readFile(const std::string& path);
 // The source tree's copy of a file.
 std::string readSource(const std::string& relative);
 
+// The lines of text that begin with prefix, in order.
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix);
+
 // The key is polled once a frame: it is held down for a while, never tapped.
 void holdKey(const std::string& key, int ms);
 
