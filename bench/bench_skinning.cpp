@@ -30,21 +30,10 @@ namespace {
 // The sample creature, read and prepared, in the pose of its walk's fifth frame.
 Creature sampleCreature()
 {
-    Creature creature;
-    std::string text;
-    std::string folder = std::string(ORVANE_SOURCE_DIR) + "/models/sample/";
-    if (readWholeFile(folder + "creature.md5mesh", text) != FileRead::ok || !readMd5Mesh(text, "creature.md5mesh", creature))
-        return Creature();
-    creature.prepareMeshes();
-    Md5Animation animation;
-    if (readWholeFile(folder + "creature_walk.md5anim", text) == FileRead::ok) {
-        animation.readText(text, "creature_walk.md5anim");
-        if (animation.loaded && animation.jointCount <= creature.jointCount && animation.frameCount > 5) {
-            for (int f = 0; f < animation.frameCount; ++f)
-                animation.buildFrameSkeleton(f);
-            animation.interpolateSkeleton(4, 0.5f, creature.joints);
-        }
-    }
+    Md5Animation walk;
+    Creature creature = readSampleCreature(&walk);
+    if (walk.loaded && walk.jointCount <= creature.jointCount && walk.frameCount > 5)
+        walk.interpolateSkeleton(4, 0.5f, creature.joints);
     return creature;
 }
 

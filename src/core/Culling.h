@@ -67,7 +67,7 @@ bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum);
 // frame's final state. With culling off every list holds every creature.
 void cullCreatures();
 // After the frame: the passes draw every creature again until the next
-// culling pass (a pass called on its own draws as the frame's Parts say).
+// culling pass (a pass called on its own draws them all, as without culling).
 void forgetCulling();
 // The creatures the occlusion and main passes draw.
 const std::vector<Creature*>& creaturesInCameraView(const Engine& engine);

@@ -31,7 +31,9 @@ std::string shaderSourceFromFile(const std::string& contents)
     return source;
 }
 
-bool compiled(GLhandleARB shader)
+}  // namespace
+
+bool shaderCompiled(uint32_t shader)
 {
     if (shader == 0)
         return false;
@@ -39,8 +41,6 @@ bool compiled(GLhandleARB shader)
     ext::glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &status);
     return status != 0;
 }
-
-}  // namespace
 
 uint32_t compileShader(const std::string& source, ShaderStage type, const char* file)
 {
@@ -101,7 +101,7 @@ ShaderProgram::ShaderProgram(const char* vertexFile, const char* fragmentFile)
     ext::glLinkProgramARB(program);
     GLint status = 0;
     ext::glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &status);
-    linked = status != 0 && compiled(vertexShader) && compiled(fragmentShader);
+    linked = status != 0 && shaderCompiled(vertexShader) && shaderCompiled(fragmentShader);
 }
 
 void ShaderProgram::use()

@@ -15,6 +15,8 @@ using ShaderStage = uint32_t;
 uint32_t loadShader(const char* file, ShaderStage type);
 // Compiles one source text, with the compile messages naming file.
 uint32_t compileShader(const std::string& source, ShaderStage type, const char* file);
+// Whether the shader object exists and compiled.
+bool shaderCompiled(uint32_t shader);
 
 // One GLSL program built from a vertex and a fragment file of the shader folder.
 class ShaderProgram {

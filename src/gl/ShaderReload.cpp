@@ -16,15 +16,6 @@ const char* const kShaderFiles[kShaderProgramSlots][2] = {
     {"lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"},
 };
 
-bool compiled(uint32_t shader)
-{
-    if (shader == 0)
-        return false;
-    GLint status = 0;
-    ext::glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &status);
-    return status != 0;
-}
-
 std::string infoLog(uint32_t object)
 {
     GLint length = 0;
@@ -52,7 +43,7 @@ void reportFailure(const ShaderProgram& fresh, const std::string& folder, int sl
     const uint32_t shaders[2] = {fresh.vertexShader, fresh.fragmentShader};
     bool named = false;
     for (int stage = 0; stage < 2; ++stage) {
-        if (compiled(shaders[stage]))
+        if (shaderCompiled(shaders[stage]))
             continue;
         named = true;
         reportError(folder + shaderFileOf(slot, stage),
@@ -102,7 +93,7 @@ const char* shaderFileOf(int slot, int stage)
 bool shaderProgramBuilt(const ShaderProgram& program, std::string& linkLog)
 {
     linkLog.clear();
-    if (!compiled(program.vertexShader) || !compiled(program.fragmentShader) || program.program == 0)
+    if (!shaderCompiled(program.vertexShader) || !shaderCompiled(program.fragmentShader) || program.program == 0)
         return false;
     GLint status = 0;
     ext::glGetObjectParameterivARB(program.program, GL_OBJECT_LINK_STATUS_ARB, &status);

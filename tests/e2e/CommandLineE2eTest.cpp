@@ -26,16 +26,6 @@ constexpr int kRunSeconds = 90;
 constexpr int kWindowSeconds = 60;
 constexpr int kQuitSeconds = 30;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool fileExists(const std::string& path)
 {
     struct stat status {};
@@ -288,8 +278,8 @@ TEST(CheckSampleE2e, TheBundledSceneLoadsAndMatches)
     std::string error;
     generateSampleContent(dir.path() + "/models/sample", error);
     ASSERT_EQ(error, "");
-    dir.write("cfg/config.txt", readFile(std::string(ORVANE_SOURCE_DIR) + "/cfg/config.txt"));
-    dir.write("cfg/scene.txt", readFile(std::string(ORVANE_SOURCE_DIR) + "/cfg/scene.txt"));
+    dir.write("cfg/config.txt", readSource("cfg/config.txt"));
+    dir.write("cfg/scene.txt", readSource("cfg/scene.txt"));
     Ended check = runToEnd(dir, {"--check"});
     ASSERT_TRUE(check.finished);
     EXPECT_EQ(check.status, 0) << check.out;
@@ -359,12 +349,6 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "colour-map type 32 is not 0 or 1",
         "Check failed: 9 faults (see the lines above).",
     });
-}
-
-// The source tree's copy of a file.
-std::string readSource(const std::string& relative)
-{
-    return readFile(std::string(ORVANE_SOURCE_DIR) + "/" + relative);
 }
 
 struct Placement {
@@ -445,13 +429,6 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kHoldMs = 400;
 
-void holdKey(const std::string& key, int ms)
-{
-    runBounded("xdotool keydown " + key, 10);
-    sleepMs(ms);
-    runBounded("xdotool keyup " + key, 10);
-}
-
 // The sample room without its creatures: every frame the same picture, so a
 // frame written by the program and one taken from the screen can be compared.
 class RenderE2e : public testing::Test {
@@ -459,23 +436,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the e2e tests run on an X server (xvfb-run)";
-        for (const char* name : {"creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl",
-                                 "env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl",
-                                 "lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"})
-            dir.write(std::string("shaders/") + name, readSource(std::string("shaders/") + name));
-        std::string error;
-        generateSampleContent(dir.path() + "/models/sample", error);
-        ASSERT_EQ(error, "");
-        dir.write("cfg/config.txt", "renderWidth " + std::to_string(kWidth) + "\nrenderHeight " +
-                                        std::to_string(kHeight) +
-                                        "\nlightScatteringActivated 0\nmodelFolder .\\models\\sample\\\n");
-        std::string scene;
-        for (const std::string& line : splitLines(readSource("cfg/scene.txt")))
-            if (line.rfind("creature", 0) != 0 && line.rfind("Cposition", 0) != 0 && line.rfind("Crotation", 0) != 0)
-                scene += line + "\n";
-        dir.write("cfg/scene.txt", scene);
-        // The pointer where the window's centre will be: the camera takes no turn.
-        runBounded("xdotool mousemove " + std::to_string(kWidth / 2) + " " + std::to_string(kHeight / 2), 10);
+        ASSERT_EQ(writeStillSampleRoom(dir, kWidth, kHeight), "");
     }
 
     // The normal run: the window, its pixels after a moment, act, then the end.
@@ -515,11 +476,7 @@ protected:
 
     std::vector<std::string> linesStartingWith(const std::string& prefix) const
     {
-        std::vector<std::string> found;
-        for (const std::string& line : splitLines(console))
-            if (line.rfind(prefix, 0) == 0)
-                found.push_back(line);
-        return found;
+        return ::linesStartingWith(console, prefix);
     }
 
     DisplayLock displayLock;

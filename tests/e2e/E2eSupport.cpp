@@ -1,5 +1,8 @@
 #include "E2eSupport.h"
 
+#include "SampleContent.h"
+#include "TestSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,11 +18,9 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-using Clock = std::chrono::steady_clock;
-
-std::string readFileText(const std::string& path)
+std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -27,7 +28,51 @@ std::string readFileText(const std::string& path)
     return text.str();
 }
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+std::string readSource(const std::string& relative) { return readFile(std::string(ORVANE_SOURCE_DIR) + "/" + relative); }
+
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : splitLines(text))
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
+void holdKey(const std::string& key, int ms)
+{
+    runBounded("xdotool keydown " + key, 10);
+    sleepMs(ms);
+    runBounded("xdotool keyup " + key, 10);
+}
+
+void copyShaders(const TempWorkDir& dir)
+{
+    for (const char* name : {"creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl",
+                             "env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl",
+                             "lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"})
+        dir.write(std::string("shaders/") + name, readSource(std::string("shaders/") + name));
+}
+
+std::string writeStillSampleRoom(const TempWorkDir& dir, int width, int height)
+{
+    copyShaders(dir);
+    std::string error;
+    generateSampleContent(dir.path() + "/models/sample", error);
+    dir.write("cfg/config.txt", "renderWidth " + std::to_string(width) + "\nrenderHeight " + std::to_string(height) +
+                                    "\nlightScatteringActivated 0\nmodelFolder .\\models\\sample\\\n");
+    std::string scene;
+    for (const std::string& line : splitLines(readSource("cfg/scene.txt")))
+        if (line.rfind("creature", 0) != 0 && line.rfind("Cposition", 0) != 0 && line.rfind("Crotation", 0) != 0)
+            scene += line + "\n";
+    dir.write("cfg/scene.txt", scene);
+    runBounded("xdotool mousemove " + std::to_string(width / 2) + " " + std::to_string(height / 2), 10);
+    return error;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool holdsSocket(pid_t pid)
 {
@@ -249,8 +294,8 @@ bool OrvaneProcess::waitForExit(int timeoutSeconds)
     return reap(false);
 }
 
-std::string OrvaneProcess::consoleOutput() const { return readFileText(workDir_ + "/console.txt"); }
-std::string OrvaneProcess::errorOutput() const { return readFileText(workDir_ + "/errors.txt"); }
+std::string OrvaneProcess::consoleOutput() const { return readFile(workDir_ + "/console.txt"); }
+std::string OrvaneProcess::errorOutput() const { return readFile(workDir_ + "/errors.txt"); }
 
 std::vector<std::string> Transcript::lines() const
 {

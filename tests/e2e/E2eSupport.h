@@ -4,6 +4,28 @@
 #include <sys/types.h>
 #include <vector>
 
+class TempWorkDir;
+
+void sleepMs(int ms);
+// A file read whole; empty when it cannot be read.
+std::string readFile(const std::string& path);
+// The source tree's copy of a file.
+std::string readSource(const std::string& relative);
+
+// The lines of text that begin with prefix, in order.
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix);
+
+// The key is polled once a frame: it is held down for a while, never tapped.
+void holdKey(const std::string& key, int ms);
+
+// The source tree's shader files copied into the directory's shaders folder.
+void copyShaders(const TempWorkDir& dir);
+// The sample room without its creatures, so every frame is the same picture:
+// the shaders, the generated sample models, a configuration of width by height
+// without light scattering, and the pointer where the window's centre will be,
+// so the camera takes no turn. Returns what the generator reported ("" when fine).
+std::string writeStillSampleRoom(const TempWorkDir& dir, int width, int height);
+
 // Runs a shell command bounded by `timeout`; its standard output goes to output.
 // Returns the exit status (124 when the bound was hit, -1 when it could not start).
 int runBounded(const std::string& command, int seconds, std::string* output = nullptr);

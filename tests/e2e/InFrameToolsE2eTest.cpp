@@ -28,30 +28,7 @@ constexpr int kHeight = 240;
 // Held for several frames: the loop polls the keys once a frame.
 constexpr int kHoldMs = 400;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::string readSource(const std::string& relative)
-{
-    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void holdKey(const std::string& key)
-{
-    runBounded("xdotool keydown " + key, 10);
-    sleepMs(kHoldMs);
-    runBounded("xdotool keyup " + key, 10);
-}
-
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
-}
+void holdKey(const std::string& key) { ::holdKey(key, kHoldMs); }
 
 struct Picture {
     bool read = false;
@@ -81,9 +58,6 @@ struct Picture {
     }
 };
 
-const char* const kShaderFiles[] = {"creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl",
-                                    "env_vertexShader_shadow.glsl",      "env_fragmentShader_shadow.glsl",
-                                    "lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"};
 const char* const kBrokenFragment = "void main() { gl_FragColor = vec4(1.0) }\n";
 const char* const kRedFragment = "void main() { gl_FragColor = vec4(0.9, 0.0, 0.0, 1.0); }\n";
 const std::string kCreatureFragment = "shaders/creature_fragmentShader_shadow.glsl";
@@ -94,21 +68,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the e2e tests run on an X server (xvfb-run)";
-        for (const char* name : kShaderFiles)
-            dir.write(std::string("shaders/") + name, readSource(std::string("shaders/") + name));
-        std::string error;
-        generateSampleContent(dir.path() + "/models/sample", error);
-        ASSERT_EQ(error, "");
-        dir.write("cfg/config.txt", "renderWidth " + std::to_string(kWidth) + "\nrenderHeight " +
-                                        std::to_string(kHeight) +
-                                        "\nlightScatteringActivated 0\nmodelFolder .\\models\\sample\\\n");
-        std::string scene;
-        for (const std::string& line : splitLines(readSource("cfg/scene.txt")))
-            if (line.rfind("creature", 0) != 0 && line.rfind("Cposition", 0) != 0 && line.rfind("Crotation", 0) != 0)
-                scene += line + "\n";
-        dir.write("cfg/scene.txt", scene);
-        // The pointer where the window's centre will be: the camera takes no turn.
-        runBounded("xdotool mousemove " + std::to_string(kWidth / 2) + " " + std::to_string(kHeight / 2), 10);
+        ASSERT_EQ(writeStillSampleRoom(dir, kWidth, kHeight), "");
     }
 
     void start(const std::vector<std::string>& arguments = {})
@@ -119,6 +79,16 @@ protected:
             << orvane->consoleOutput() << orvane->errorOutput();
         ASSERT_TRUE(orvane->waitForConsole(" surfaces.\n", kWindowSeconds)) << orvane->consoleOutput();
         sleepMs(1000);  // past the first, long frames
+    }
+
+    // The creature program's rebuild, and a moment for a frame drawn by it.
+    void waitForCreatureReload()
+    {
+        ASSERT_TRUE(orvane->waitForConsole("Shader program reloaded: 'creature_vertexShader_shadow.glsl' and "
+                                           "'creature_fragmentShader_shadow.glsl'.",
+                                           kWaitSeconds))
+            << orvane->consoleOutput();
+        sleepMs(500);
     }
 
     // F12, then the screenshot it saved.
@@ -183,7 +153,7 @@ TEST_F(InFrameToolsE2e, F2AndHDrawAtTheTopLeftAndF12TakesThemOnlyWhileShown)
 
     // The keys print nothing: the console is the usual one plus the screenshots.
     const std::string console = orvane->consoleOutput();
-    EXPECT_EQ(count(console, "Screenshot saved: "), 4u);
+    EXPECT_EQ(countOf(console, "Screenshot saved: "), 4u);
     EXPECT_EQ(console.substr(console.find(" surfaces.\n") + 11, 34), "Screenshot saved: orvane-0001.png\n")
         << console;
 }
@@ -195,7 +165,7 @@ TEST_F(InFrameToolsE2e, F5WithABrokenShaderKeepsDrawingAndPrintsTheLogOnceThenRe
 
     dir.write(kCreatureFragment, kBrokenFragment);
     sleepMs(2500);  // longer than the watch's second: --no-watch leaves it alone
-    EXPECT_EQ(count(orvane->consoleOutput(), "failed compilation"), 0u) << orvane->consoleOutput();
+    EXPECT_EQ(countOf(orvane->consoleOutput(), "failed compilation"), 0u) << orvane->consoleOutput();
 
     holdKey("F5");
     ASSERT_TRUE(orvane->waitForConsole("the last good program is kept", kWaitSeconds)) << orvane->consoleOutput();
@@ -204,28 +174,24 @@ TEST_F(InFrameToolsE2e, F5WithABrokenShaderKeepsDrawingAndPrintsTheLogOnceThenRe
     ASSERT_TRUE(before.read && kept.read);
     EXPECT_EQ(kept.differingIn(before, 0, 0, kWidth, kHeight), 0) << "the last good program still draws the room";
     const std::string afterBroken = orvane->consoleOutput();
-    EXPECT_EQ(count(afterBroken, "Vertex shader 'creature_fragmentShader_shadow.glsl' failed compilation.\n"), 1u)
+    EXPECT_EQ(countOf(afterBroken, "Vertex shader 'creature_fragmentShader_shadow.glsl' failed compilation.\n"), 1u)
         << afterBroken;
-    EXPECT_EQ(count(afterBroken, "Error: '.\\shaders\\creature_fragmentShader_shadow.glsl': the shader did not "
+    EXPECT_EQ(countOf(afterBroken, "Error: '.\\shaders\\creature_fragmentShader_shadow.glsl': the shader did not "
                                  "compile; the last good program is kept"),
               1u)
         << afterBroken;
     // The other two programs built from their unchanged files.
-    EXPECT_EQ(count(afterBroken, "Shader program reloaded: "), 2u) << afterBroken;
+    EXPECT_EQ(countOf(afterBroken, "Shader program reloaded: "), 2u) << afterBroken;
 
     dir.write(kCreatureFragment, kRedFragment);
     holdKey("F5");
-    ASSERT_TRUE(orvane->waitForConsole("Shader program reloaded: 'creature_vertexShader_shadow.glsl' and "
-                                       "'creature_fragmentShader_shadow.glsl'.",
-                                       kWaitSeconds))
-        << orvane->consoleOutput();
-    sleepMs(500);
+    ASSERT_NO_FATAL_FAILURE(waitForCreatureReload());
     const Picture red = screenshot();
     quit();
     ASSERT_TRUE(red.read);
     EXPECT_GT(red.reddish(), kWidth * kHeight / 2) << "the room drawn by the new program";
     EXPECT_LT(before.reddish(), kWidth * kHeight / 10);
-    EXPECT_EQ(count(orvane->consoleOutput(), "failed compilation"), 1u);
+    EXPECT_EQ(countOf(orvane->consoleOutput(), "failed compilation"), 1u);
 }
 
 TEST_F(InFrameToolsE2e, ASavedShaderFileIsReloadedWithoutAKey)
@@ -236,11 +202,7 @@ TEST_F(InFrameToolsE2e, ASavedShaderFileIsReloadedWithoutAKey)
     EXPECT_EQ(orvane->consoleOutput(), startUp) << "unchanged files: the watch prints nothing";
 
     dir.write(kCreatureFragment, kRedFragment);
-    ASSERT_TRUE(orvane->waitForConsole("Shader program reloaded: 'creature_vertexShader_shadow.glsl' and "
-                                       "'creature_fragmentShader_shadow.glsl'.",
-                                       kWaitSeconds))
-        << orvane->consoleOutput();
-    sleepMs(500);
+    ASSERT_NO_FATAL_FAILURE(waitForCreatureReload());
     const Picture red = screenshot();
     ASSERT_TRUE(red.read);
     EXPECT_GT(red.reddish(), kWidth * kHeight / 2);
@@ -253,8 +215,8 @@ TEST_F(InFrameToolsE2e, ASavedShaderFileIsReloadedWithoutAKey)
     ASSERT_TRUE(kept.read);
     EXPECT_EQ(kept.differingIn(red, 0, 0, kWidth, kHeight), 0);
     const std::string console = orvane->consoleOutput();
-    EXPECT_EQ(count(console, "failed compilation"), 1u) << console;
-    EXPECT_EQ(count(console, "Shader program reloaded: "), 1u) << "only the changed program" << console;
+    EXPECT_EQ(countOf(console, "failed compilation"), 1u) << console;
+    EXPECT_EQ(countOf(console, "Shader program reloaded: "), 1u) << "only the changed program" << console;
 }
 
 }  // namespace

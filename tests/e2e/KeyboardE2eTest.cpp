@@ -25,24 +25,6 @@ constexpr int kHoldMs = 1000;
 // Between two holds, so that the release is seen by a frame of its own.
 constexpr int kGapMs = 500;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::string readSource(const std::string& relative)
-{
-    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The key is polled once a frame: it is held down for a while, never tapped.
-void holdKey(const std::string& key, int ms)
-{
-    runBounded("xdotool keydown " + key, 10);
-    sleepMs(ms);
-    runBounded("xdotool keyup " + key, 10);
-}
-
 // The whole screen of the test's display as raw bytes.
 std::string screenPixels()
 {
@@ -61,10 +43,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the e2e tests run on an X server (xvfb-run)";
-        for (const char* name : {"creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl",
-                                 "env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl",
-                                 "lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"})
-            dir.write(std::string("shaders/") + name, readSource(std::string("shaders/") + name));
+        copyShaders(dir);
     }
 
     void writeConfig(bool scattering, const std::string& extra = "")
@@ -119,11 +98,7 @@ protected:
 
     std::vector<std::string> linesStartingWith(const std::string& prefix) const
     {
-        std::vector<std::string> found;
-        for (const std::string& line : splitLines(console))
-            if (line.rfind(prefix, 0) == 0)
-                found.push_back(line);
-        return found;
+        return ::linesStartingWith(console, prefix);
     }
 
     // Two screens taken a moment apart differ, within the time.

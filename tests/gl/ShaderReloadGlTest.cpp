@@ -26,14 +26,6 @@ const char* kBrokenFragment = "void main() { gl_FragColor = vec4(1.0) }\n";
 // Compiles, but a program needs a main.
 const char* kVertexWithoutMain = "void helper() { gl_Position = ftransform(); }\n";
 
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
-}
-
 GLint linkStatus(uint32_t program)
 {
     GLint linked = 0;
@@ -99,14 +91,14 @@ TEST_F(ShaderReload, AFileThatFailsToCompileKeepsTheLastGoodProgramAndSaysSoOnce
     EXPECT_EQ(reload(true, false, false, output), 0);
     EXPECT_EQ(creature->program, good);
     EXPECT_EQ(linkStatus(creature->program), GL_TRUE);
-    EXPECT_EQ(count(output, "Vertex shader 'creature_fragmentShader_shadow.glsl' failed compilation.\n"), 1u)
+    EXPECT_EQ(countOf(output, "Vertex shader 'creature_fragmentShader_shadow.glsl' failed compilation.\n"), 1u)
         << output;
-    EXPECT_EQ(count(output, "Error: '" + folder + "creature_fragmentShader_shadow.glsl': the shader did not compile; "
+    EXPECT_EQ(countOf(output, "Error: '" + folder + "creature_fragmentShader_shadow.glsl': the shader did not compile; "
                                                    "the last good program is kept: fix the file and press F5 (or "
                                                    "save it again).\n"),
               1u)
         << output;
-    EXPECT_EQ(count(output, "vertexShader"), 0u) << "the vertex file compiled: not named\n" << output;
+    EXPECT_EQ(countOf(output, "vertexShader"), 0u) << "the vertex file compiled: not named\n" << output;
     // The program in use still works.
     creature->use();
     EXPECT_EQ(currentProgram(), static_cast<GLhandleARB>(good));
@@ -134,8 +126,8 @@ TEST_F(ShaderReload, AProgramThatDoesNotLinkPrintsTheLinkLogAndKeepsTheLastGoodO
     const size_t at = output.find(errorLine);
     ASSERT_NE(at, std::string::npos) << output;
     EXPECT_GT(at, 0u) << "the driver's link log comes first";
-    EXPECT_EQ(count(output, errorLine), 1u);
-    EXPECT_EQ(count(output, "failed compilation"), 0u) << output;
+    EXPECT_EQ(countOf(output, errorLine), 1u);
+    EXPECT_EQ(countOf(output, "failed compilation"), 0u) << output;
 }
 
 TEST_F(ShaderReload, AMissingFileKeepsTheProgramAndOnlyChosenSlotsAreRebuilt)
@@ -204,7 +196,7 @@ TEST_F(ShaderReload, TheWatchRebuildsOnlyTheProgramWhoseFileChanged)
         for (uint32_t ms = 2000; ms <= 6000; ms += 1000)
             reloader.reloadChanged(programs, ms);
     });
-    EXPECT_EQ(count(output, "failed compilation"), 1u) << output;
+    EXPECT_EQ(countOf(output, "failed compilation"), 1u) << output;
     EXPECT_EQ(creature->program, goodCreature);
 
     // Not watching: a change waits for F5.

@@ -633,6 +633,32 @@ void expectSameModel(const Creature& read, const Creature& copy)
     }
 }
 
+struct CreatureFiles {
+    const char* model;
+    const char* animation;
+};
+
+// Each creature loaded on its own, and the same list loaded at once by
+// loadCreatures, with what each way printed.
+template <size_t N>
+void loadAloneAndTogether(const CreatureFiles (&entries)[N], std::vector<Creature>& alone, std::string& aloneOutput,
+                          std::vector<Creature>& together, std::string& togetherOutput)
+{
+    alone = std::vector<Creature>(N);
+    together = std::vector<Creature>(N);
+    for (size_t i = 0; i < N; ++i) {
+        for (Creature* c : {&alone[i], &together[i]}) {
+            c->modelFile = entries[i].model;
+            c->animationFile = entries[i].animation;
+        }
+        aloneOutput += captureStdout([&] { alone[i].load(); });
+    }
+    std::vector<Creature*> list;
+    for (Creature& c : together)
+        list.push_back(&c);
+    togetherOutput = captureStdout([&] { loadCreatures(Engine::engine->modelFolder, list); });
+}
+
 }  // namespace
 
 // Creatures naming one animation file share one read of it: its warnings
@@ -652,40 +678,19 @@ TEST_F(CreatureLoad, CreaturesNamingOneAnimationShareItsReadAndSayTheSame)
     dir_.write("models/cut.md5anim", cut);
     dir_.write("models/broken.md5anim", broken);
 
-    struct Entry {
-        const char* model;
-        const char* animation;
-    };
-    const Entry entries[] = {{"leg.md5mesh", "cut.md5anim"},
+    const CreatureFiles entries[] = {{"leg.md5mesh", "cut.md5anim"},
                              {"body.md5mesh", "cut.md5anim"},
                              {"body.md5mesh", "broken.md5anim"},
                              {"body.md5mesh", "broken.md5anim"},
                              {"body.md5mesh", "cut.md5anim"}};
-    std::vector<Creature> alone(std::size(entries));
-    std::vector<Creature> together(std::size(entries));
-    std::string aloneOutput;
-    for (size_t i = 0; i < std::size(entries); ++i) {
-        for (Creature* c : {&alone[i], &together[i]}) {
-            c->modelFile = entries[i].model;
-            c->animationFile = entries[i].animation;
-        }
-        aloneOutput += captureStdout([&] { alone[i].load(); });
-    }
-    std::vector<Creature*> list;
-    for (Creature& c : together)
-        list.push_back(&c);
-    const std::string togetherOutput = captureStdout([&] { loadCreatures(Engine::engine->modelFolder, list); });
+    std::vector<Creature> alone, together;
+    std::string aloneOutput, togetherOutput;
+    loadAloneAndTogether(entries, alone, aloneOutput, together, togetherOutput);
     EXPECT_EQ(aloneOutput, togetherOutput);
 
-    auto count = [&](const std::string& line) {
-        size_t n = 0;
-        for (size_t at = togetherOutput.find(line); at != std::string::npos; at = togetherOutput.find(line, at + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(3u, count("Warning: '.\\models\\cut.md5anim': line ")) << togetherOutput;
-    EXPECT_EQ(2u, count("Error: Could not find the frameRate in the model.\n")) << togetherOutput;
-    EXPECT_EQ(1u, count("does not play it")) << togetherOutput;
+    EXPECT_EQ(3u, countOf(togetherOutput, "Warning: '.\\models\\cut.md5anim': line ")) << togetherOutput;
+    EXPECT_EQ(2u, countOf(togetherOutput, "Error: Could not find the frameRate in the model.\n")) << togetherOutput;
+    EXPECT_EQ(1u, countOf(togetherOutput, "does not play it")) << togetherOutput;
 
     ASSERT_NE(nullptr, together[1].animation);
     EXPECT_EQ(together[0].animation, together[1].animation);
@@ -779,27 +784,12 @@ TEST_F(CreatureLoad, CreaturesNamingOneModelShareItsReadAndSayTheSame)
     shader.tangentLocation = 6;
     Engine::engine->creatureShader = &shader;
 
-    struct Entry {
-        const char* model;
-        const char* animation;
-    };
-    const Entry entries[] = {{"body.md5mesh", "walk.md5anim"}, {"missing.md5mesh", ""},
+    const CreatureFiles entries[] = {{"body.md5mesh", "walk.md5anim"}, {"missing.md5mesh", ""},
                              {"other.md5mesh", ""},            {"body.md5mesh", ""},
                              {"missing.md5mesh", "walk.md5anim"}, {"body.md5mesh", "walk.md5anim"}};
-    std::vector<Creature> alone(std::size(entries));
-    std::vector<Creature> together(std::size(entries));
-    std::string aloneOutput;
-    for (size_t i = 0; i < std::size(entries); ++i) {
-        for (Creature* c : {&alone[i], &together[i]}) {
-            c->modelFile = entries[i].model;
-            c->animationFile = entries[i].animation;
-        }
-        aloneOutput += captureStdout([&] { alone[i].load(); });
-    }
-    std::vector<Creature*> list;
-    for (Creature& c : together)
-        list.push_back(&c);
-    std::string togetherOutput = captureStdout([&] { loadCreatures(Engine::engine->modelFolder, list); });
+    std::vector<Creature> alone, together;
+    std::string aloneOutput, togetherOutput;
+    loadAloneAndTogether(entries, alone, aloneOutput, together, togetherOutput);
 
     // The warning and the missing material lines once per creature naming body.
     const std::string bodyLines =
@@ -809,11 +799,7 @@ TEST_F(CreatureLoad, CreaturesNamingOneModelShareItsReadAndSayTheSame)
     const std::string oneBody = captureStdout([&] { Creature c; c.modelFile = "body.md5mesh"; c.load(); });
     EXPECT_EQ(0u, oneBody.rfind(bodyLines, 0)) << oneBody;
     EXPECT_EQ(aloneOutput, togetherOutput);
-    size_t count = 0;
-    for (size_t at = togetherOutput.find(bodyLines); at != std::string::npos;
-         at = togetherOutput.find(bodyLines, at + 1))
-        ++count;
-    EXPECT_EQ(3u, count);
+    EXPECT_EQ(3u, countOf(togetherOutput, bodyLines));
 
     for (size_t i = 0; i < std::size(entries); ++i) {
         SCOPED_TRACE(entries[i].model);

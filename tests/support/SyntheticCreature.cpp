@@ -1,6 +1,7 @@
 #include "SyntheticCreature.h"
 
 #include "model/Md5Mesh.h"
+#include "platform/Paths.h"
 #include "model/Quaternion.h"
 
 #include <algorithm>
@@ -136,4 +137,21 @@ Md5Animation buildGridAnimation()
     for (int f = 0; f < animation.frameCount; ++f)
         animation.buildFrameSkeleton(f);
     return animation;
+}
+
+Creature readSampleCreature(Md5Animation* walk)
+{
+    const std::string folder = std::string(ORVANE_SOURCE_DIR) + "/models/sample/";
+    Creature creature;
+    std::string text;
+    if (readWholeFile(folder + "creature.md5mesh", text) != FileRead::ok ||
+        !readMd5Mesh(text, "creature.md5mesh", creature))
+        return Creature();
+    creature.prepareMeshes();
+    if (walk && readWholeFile(folder + "creature_walk.md5anim", text) == FileRead::ok) {
+        walk->readText(text, "creature_walk.md5anim");
+        for (int f = 0; walk->loaded && f < walk->frameCount; ++f)
+            walk->buildFrameSkeleton(f);
+    }
+    return creature;
 }

@@ -32,6 +32,11 @@ Creature buildCreature(const std::vector<Md5Joint>& joints, const std::vector<Me
 constexpr int kGridJoints = 20;
 Creature buildGridCreature(int side, bool fourWeights = false);
 
+// The sample creature of models/sample (made by the build), read and
+// prepared; an empty creature when it cannot be read. With walk, its walk is
+// read too, every frame skeleton built.
+Creature readSampleCreature(Md5Animation* walk = nullptr);
+
 // Ten frames in which every joint of the grid creature's skeleton turns, its
 // frame skeletons built.
 Md5Animation buildGridAnimation();

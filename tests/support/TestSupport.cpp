@@ -69,6 +69,14 @@ std::string captureStdout(const std::function<void()>& fn)
     return testing::internal::GetCapturedStdout();
 }
 
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
 std::vector<std::string> splitLines(const std::string& text)
 {
     std::vector<std::string> lines;

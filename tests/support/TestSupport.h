@@ -31,6 +31,9 @@ std::string failedTestFolder();
 // Splits text at line feeds; a last line without one is kept.
 std::vector<std::string> splitLines(const std::string& text);
 
+// How often part occurs in text, overlapping occurrences included.
+size_t countOf(const std::string& text, const std::string& part);
+
 // Writes bytes to a file, making its folders.
 void writeFile(const std::string& path, const std::string& content);
 

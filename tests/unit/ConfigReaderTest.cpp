@@ -172,7 +172,7 @@ const ConfigCase kCases[] = {
       notReal(3, "fboShadowBuffersRatio", "inf", "0.25")}},
     {"ShadowRatioEdgeValuesReadAsEver", "fboShadowBuffersRatio .5\r\nfboShadowBuffersRatio -0.75\r\n",
      [](Settings& s) { s.fboShadowBuffersRatio = -0.75f; }, {}},
-    // Not a number: the previous value stays, with a line; the Part's reading made it false.
+    // Not a number: the previous value stays, with a line; reading it as a number would have made it false.
     {"ScatteringYesKeepsThePreviousValue", "lightScatteringActivated 1\r\nlightScatteringActivated yes\r\n",
      [](Settings& s) { s.lightScatteringActivated = true; },
      {notWhole(2, "lightScatteringActivated", "yes", "1")}},

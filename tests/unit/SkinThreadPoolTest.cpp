@@ -67,19 +67,6 @@ std::vector<Creature*> pointersTo(std::vector<Creature>& creatures)
     return pointers;
 }
 
-// The sample creature, read and prepared (made by the build).
-Creature sampleCreature()
-{
-    const std::string folder = std::string(ORVANE_SOURCE_DIR) + "/models/sample/";
-    Creature creature;
-    std::string text;
-    if (readWholeFile(folder + "creature.md5mesh", text) != FileRead::ok ||
-        !readMd5Mesh(text, "creature.md5mesh", creature))
-        return Creature();
-    creature.prepareMeshes();
-    return creature;
-}
-
 } // namespace
 
 TEST(SkinThreadPool, RunsEveryItemOnceOnAtMostTheThreadsAsked)
@@ -152,7 +139,7 @@ TEST(SkinThreads, ACrowdSkinnedOnManyThreadsHasTheBitsOfOneThread)
     // between sample creatures of two meshes, each moved.
     const Md5Animation walk = buildGridAnimation();
     const Creature grid = buildGridCreature(40);
-    const Creature sample = sampleCreature();
+    const Creature sample = readSampleCreature();
     ASSERT_GT(sample.meshCount, 1) << "is the sample content built?";
     std::vector<Creature> crowd;
     for (int i = 0; i < 24; ++i) {
@@ -190,7 +177,7 @@ TEST(SkinThreads, ACrowdSkinnedOnManyThreadsHasTheBitsOfOneThread)
 
 TEST(SkinThreads, TheSampleSceneStaysOnOneThreadAndALargeCrowdDoesNot)
 {
-    const Creature sample = sampleCreature();
+    const Creature sample = readSampleCreature();
     ASSERT_GT(sample.meshCount, 0) << "is the sample content built?";
     // The sample scene: three creatures of the sample model.
     std::vector<Creature> scene(3, sample);
@@ -211,7 +198,7 @@ TEST(SkinThreads, TheSampleSceneStaysOnOneThreadAndALargeCrowdDoesNot)
 
 TEST(SkinThreads, HiddenMeshesAreNotSkinned)
 {
-    Creature sample = sampleCreature();
+    Creature sample = readSampleCreature();
     ASSERT_GT(sample.meshCount, 1) << "is the sample content built?";
     Creature reference = sample;
     for (int m = 0; m < reference.meshCount; ++m)

@@ -54,6 +54,14 @@ std::vector<Md5Vertex> triangleVertices()
     return {{0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 2, 1}};
 }
 
+// The triangle, each corner on one weight of bias 1 on joint 0 at the corner.
+MeshData triangleMesh()
+{
+    return {triangleVertices(),
+            {{{0, 1, 2}}},
+            {makeWeight(0, 1, {0, 0, 0}), makeWeight(0, 1, {1, 0, 0}), makeWeight(0, 1, {0, 1, 0})}};
+}
+
 const Float3 kTrianglePositions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
 }  // namespace
@@ -134,13 +142,9 @@ TEST(Skinning, AnimatedPoseMovesPositionsAndTurnsNormalsAndTangents)
         {"turned about x", makeJoint({0, 0, 0}, kQuarterTurnX),
          {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 0}, {1, 0, 0}},
     };
-    const MeshData soundMesh{triangleVertices(), {{{0, 1, 2}}},
-                             {makeWeight(0, 1, {0, 0, 0}), makeWeight(0, 1, {1, 0, 0}), makeWeight(0, 1, {0, 1, 0})}};
-    const std::vector<Md5Joint> joints = {makeJoint({0, 0, 0}, kIdentity), makeJoint({1, 0, 0}, kIdentity)};
-    const Creature sound = makeCreature(joints, {soundMesh});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MeshData mesh = soundMesh;
+        MeshData mesh = triangleMesh();
         Creature creature = makeCreature({makeJoint({0, 0, 0}, kIdentity)}, {mesh});
         creature.prepareMeshes();
         creature.joints[0] = c.pose;
@@ -471,28 +475,6 @@ TEST(Skinning, FastPathIsBitForBitTheScalarFormula)
     }
 }
 
-namespace {
-
-// The sample creature, read and prepared (made by the build).
-Creature sampleCreature(Md5Animation& walk)
-{
-    const std::string folder = std::string(ORVANE_SOURCE_DIR) + "/models/sample/";
-    Creature creature;
-    std::string text;
-    if (readWholeFile(folder + "creature.md5mesh", text) != FileRead::ok ||
-        !readMd5Mesh(text, "creature.md5mesh", creature))
-        return Creature();
-    creature.prepareMeshes();
-    if (readWholeFile(folder + "creature_walk.md5anim", text) == FileRead::ok) {
-        walk.readText(text, "creature_walk.md5anim");
-        for (int f = 0; walk.loaded && f < walk.frameCount; ++f)
-            walk.buildFrameSkeleton(f);
-    }
-    return creature;
-}
-
-}  // namespace
-
 TEST(SkinningKernel, EveryPathGivesTheBitsOfTheScalarPath)
 {
     std::vector<SkinPath> wide = availablePaths();
@@ -501,7 +483,7 @@ TEST(SkinningKernel, EveryPathGivesTheBitsOfTheScalarPath)
     if (wide.empty())
         GTEST_SKIP() << "only the scalar path here; FastPathIsBitForBitTheScalarFormula checks it";
     Md5Animation walk;
-    Creature sample = sampleCreature(walk);
+    Creature sample = readSampleCreature(&walk);
     ASSERT_GT(sample.meshCount, 0) << "is the sample content built?";
     ASSERT_TRUE(walk.loaded);
     ASSERT_GT(walk.frameCount, 5);
@@ -619,8 +601,7 @@ TEST(SkinningKernel, LayoutRefusesIndicesOutsideTheMeshOrThePose)
         {"weights past the mesh's last", 2, 2, 2, -1, 0, false},
         {"no weights at the end", 2, 3, 0, -1, 0, true},
     };
-    const MeshData soundMesh{triangleVertices(), {{{0, 1, 2}}},
-                             {makeWeight(0, 1, {0, 0, 0}), makeWeight(0, 1, {1, 0, 0}), makeWeight(0, 1, {0, 1, 0})}};
+    const MeshData soundMesh = triangleMesh();
     const std::vector<Md5Joint> joints = {makeJoint({0, 0, 0}, kIdentity), makeJoint({1, 0, 0}, kIdentity)};
     const Creature sound = makeCreature(joints, {soundMesh});
     for (const Case& c : cases) {
