@@ -25,6 +25,10 @@ class GlContextEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
+        // The test command gives the GL tests an X server apart from the
+        // end-to-end tests', whose screen pictures a window here would cover.
+        if (const char* display = std::getenv("ORVANE_GL_DISPLAY"))
+            setenv("DISPLAY", display, 1);
         // Many test processes start at once on one X server; give it a moment.
         int attempt = 0;
         while (SDL_Init(SDL_INIT_VIDEO) != 0) {
