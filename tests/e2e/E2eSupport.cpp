@@ -2,6 +2,9 @@
 
 #include "SampleContent.h"
 #include "TestSupport.h"
+#include "platform/PngFile.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -323,4 +326,27 @@ std::string describeDifference(const std::vector<std::string>& expected, const s
         text << "\n";
     }
     return text.str();
+}
+
+SavedPicture takeF12Screenshot(OrvaneProcess& orvane, const std::string& folder, int& count, int width,
+                               int height, int holdMs, int waitSeconds)
+{
+    ++count;
+    char name[32];
+    std::snprintf(name, sizeof name, "orvane-%04d.png", count);
+    holdKey("F12", holdMs);
+    EXPECT_TRUE(orvane.waitForConsole(std::string("Screenshot saved: ") + name, waitSeconds))
+        << orvane.consoleOutput();
+    SavedPicture picture;
+    std::FILE* in = std::fopen((folder + "/" + name).c_str(), "rb");
+    EXPECT_NE(in, nullptr) << name;
+    if (!in)
+        return picture;
+    std::string why;
+    picture.read = readPngRgb(in, picture.width, picture.height, picture.rgb, why);
+    std::fclose(in);
+    EXPECT_TRUE(picture.read) << why;
+    EXPECT_EQ(picture.width, width);
+    EXPECT_EQ(picture.height, height);
+    return picture;
 }

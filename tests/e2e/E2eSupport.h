@@ -110,6 +110,19 @@ private:
     int exitCode_ = -1;
 };
 
+// A picture the demo saved with F12, as RGB rows top first.
+struct SavedPicture {
+    bool read = false;
+    int width = 0, height = 0;
+    std::string rgb;
+};
+
+// Holds F12 for holdMs, waits for the demo to say it saved orvane-NNNN.png
+// (NNNN: ++count) in folder, and reads it; a picture that is missing, cannot
+// be read or is not width x height fails the test.
+SavedPicture takeF12Screenshot(OrvaneProcess& orvane, const std::string& folder, int& count, int width,
+                               int height, int holdMs, int waitSeconds);
+
 // The console transcript of a start-up and quit with no creatures and no
 // surfaces, in order; each group is what one stage prints.
 struct Transcript {

@@ -30,10 +30,7 @@ constexpr int kHoldMs = 400;
 
 void holdKey(const std::string& key) { ::holdKey(key, kHoldMs); }
 
-struct Picture {
-    bool read = false;
-    int width = 0, height = 0;
-    std::string rgb;  // rows top first
+struct Picture : SavedPicture {
     int differingIn(const Picture& other, int x0, int y0, int x1, int y1) const
     {
         int differing = 0;
@@ -94,22 +91,9 @@ protected:
     // F12, then the screenshot it saved.
     Picture screenshot()
     {
-        ++screenshots;
-        char name[32];
-        std::snprintf(name, sizeof name, "orvane-%04d.png", screenshots);
-        holdKey("F12");
-        EXPECT_TRUE(orvane->waitForConsole(std::string("Screenshot saved: ") + name, kWaitSeconds))
-            << orvane->consoleOutput();
         Picture picture;
-        std::FILE* in = std::fopen((dir.path() + "/" + name).c_str(), "rb");
-        if (!in)
-            return picture;
-        std::string why;
-        picture.read = readPngRgb(in, picture.width, picture.height, picture.rgb, why);
-        std::fclose(in);
-        EXPECT_TRUE(picture.read) << why;
-        EXPECT_EQ(picture.width, kWidth);
-        EXPECT_EQ(picture.height, kHeight);
+        static_cast<SavedPicture&>(picture) =
+            takeF12Screenshot(*orvane, dir.path(), screenshots, kWidth, kHeight, kHoldMs, kWaitSeconds);
         return picture;
     }
 

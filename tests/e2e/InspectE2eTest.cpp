@@ -39,25 +39,9 @@ std::string readSource(const std::string& relative)
     return text.str();
 }
 
-void holdKey(const std::string& key)
-{
-    runBounded("xdotool keydown " + key, 10);
-    sleepMs(kHoldMs);
-    runBounded("xdotool keyup " + key, 10);
-}
+void holdKey(const std::string& key) { ::holdKey(key, kHoldMs); }
 
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
-}
-
-struct Picture {
-    bool read = false;
-    int width = 0, height = 0;
-    std::string rgb;  // rows top first
+struct Picture : SavedPicture {
     int differing(const Picture& other) const
     {
         if (rgb.size() != other.rgb.size())
@@ -161,22 +145,9 @@ protected:
     // F12, then the screenshot it saved.
     Picture screenshot(int width = kWidth, int height = kHeight)
     {
-        ++screenshots;
-        char name[32];
-        std::snprintf(name, sizeof name, "orvane-%04d.png", screenshots);
-        holdKey("F12");
-        EXPECT_TRUE(orvane->waitForConsole(std::string("Screenshot saved: ") + name, kWaitSeconds))
-            << orvane->consoleOutput();
         Picture picture;
-        std::FILE* in = std::fopen((dir.path() + "/" + name).c_str(), "rb");
-        if (!in)
-            return picture;
-        std::string why;
-        picture.read = readPngRgb(in, picture.width, picture.height, picture.rgb, why);
-        std::fclose(in);
-        EXPECT_TRUE(picture.read) << why;
-        EXPECT_EQ(picture.width, width);
-        EXPECT_EQ(picture.height, height);
+        static_cast<SavedPicture&>(picture) =
+            takeF12Screenshot(*orvane, dir.path(), screenshots, width, height, kHoldMs, kWaitSeconds);
         return picture;
     }
 
@@ -283,7 +254,7 @@ TEST_F(InspectE2e, MLetsThePointerGoAndMotionNoLongerTurnsTheCamera)
 TEST_F(InspectE2e, AResizableWindowFollowsAResize)
 {
     start("renderResizable 1\n");
-    const size_t mapLines = count(orvane->consoleOutput(), "ShadowMap Width =");
+    const size_t mapLines = countOf(orvane->consoleOutput(), "ShadowMap Width =");
     ASSERT_GT(mapLines, 0u) << orvane->consoleOutput();
     ASSERT_EQ(runBounded("xdotool search --name '^Orvane$' windowsize 400 300", 10), 0);
     ASSERT_TRUE(orvane->waitForWindowSize(400, 300, kWaitSeconds));
@@ -291,8 +262,8 @@ TEST_F(InspectE2e, AResizableWindowFollowsAResize)
     ASSERT_TRUE(orvane->waitForConsole("ShadowMap Width =800\nShadowMap Height =600\n", kWaitSeconds))
         << orvane->consoleOutput();
     sleepMs(500);
-    EXPECT_EQ(count(orvane->consoleOutput(), "ShadowMap Width ="), 2 * mapLines) << "each map's lines once again";
-    EXPECT_EQ(count(orvane->consoleOutput(), "ShadowMap Width =800\nShadowMap Height =600\n"), mapLines);
+    EXPECT_EQ(countOf(orvane->consoleOutput(), "ShadowMap Width ="), 2 * mapLines) << "each map's lines once again";
+    EXPECT_EQ(countOf(orvane->consoleOutput(), "ShadowMap Width =800\nShadowMap Height =600\n"), mapLines);
     const Picture resized = screenshot(400, 300);
     // The whole window is drawn: its bottom right is not the clear colour alone.
     ASSERT_TRUE(resized.read);
@@ -325,7 +296,7 @@ TEST_F(InspectE2e, WithoutTheKeyTheWindowKeepsItsSize)
     runBounded("xdotool search --name '^Orvane$' windowsize 400 300", 10);
     sleepMs(1500);
     const Picture picture = screenshot();
-    EXPECT_EQ(count(orvane->consoleOutput(), "ShadowMap Width =800"), 0u);
+    EXPECT_EQ(countOf(orvane->consoleOutput(), "ShadowMap Width =800"), 0u);
     quit();
 }
 
