@@ -51,13 +51,11 @@ void FrameTools::beforeSwap(Engine& engine)
     setCurrentStep("saving a screenshot", frame);
     // Polled once a frame, like the other keys: one screenshot per press.
     const Uint8* keys = SDL_GetKeyState(nullptr);
-    const bool f12Down = keys && keys[SDLK_F12];
-    if (f12Down && !f12WasDown) {
+    if (f12.pressed(keys)) {
         const int taken = saveNumberedScreenshot(nextScreenshot);
         if (taken > 0)
             nextScreenshot = taken + 1;
     }
-    f12WasDown = f12Down;
 
     if (runOptions.frames > 0 && frame >= runOptions.frames)
         engine.running = 0;

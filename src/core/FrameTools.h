@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/FrameStats.h"
+#include "core/KeyEdge.h"
+
+#include <SDL_keysym.h>
 
 #include <chrono>
 
@@ -31,7 +34,7 @@ private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point started;
     double toolMs = 0.0;  // screenshots taken this frame: not frame time
-    bool f12WasDown = false;
+    KeyEdge f12{SDLK_F12};
     int nextScreenshot = 1;
 };
 

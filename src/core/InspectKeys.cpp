@@ -2,6 +2,7 @@
 
 #include "core/Culling.h"
 #include "core/Engine.h"
+#include "core/KeyEdge.h"
 #include "core/OrbitCamera.h"
 #include "model/Creature.h"
 
@@ -11,18 +12,6 @@
 #include <cstdio>
 
 namespace {
-
-struct KeyEdge {
-    int key;
-    bool wasDown = false;
-    bool pressed(const uint8_t* keys)
-    {
-        const bool down = keys[key] != 0;
-        const bool edge = down && !wasDown;
-        wasDown = down;
-        return edge;
-    }
-};
 
 void setPointerReleased(bool released)
 {

@@ -1,6 +1,7 @@
 #include "core/ToolKeys.h"
 
 #include "core/Engine.h"
+#include "core/KeyEdge.h"
 #include "core/Options.h"
 #include "core/Overlay.h"
 #include "gl/ShaderProgram.h"
@@ -29,18 +30,6 @@ void afterReload(Engine& engine, int replaced)
     for (Creature* creature : engine.creatures)
         creature->tangentAttribute = engine.creatureShader->tangentLocation;
 }
-
-struct KeyEdge {
-    int key;
-    bool wasDown = false;
-    bool pressed(const uint8_t* keys)
-    {
-        const bool down = keys[key] != 0;
-        const bool edge = down && !wasDown;
-        wasDown = down;
-        return edge;
-    }
-};
 
 }  // namespace
 
