@@ -350,3 +350,20 @@ SavedPicture takeF12Screenshot(OrvaneProcess& orvane, const std::string& folder,
     EXPECT_EQ(picture.height, height);
     return picture;
 }
+
+void startDemoAndWait(std::unique_ptr<OrvaneProcess>& orvane, const std::string& folder,
+                      const std::vector<std::string>& arguments, int width, int height, int timeoutSeconds)
+{
+    orvane.reset(new OrvaneProcess(folder, arguments));
+    ASSERT_TRUE(orvane->started());
+    ASSERT_TRUE(orvane->waitForWindowSize(width, height, timeoutSeconds))
+        << orvane->consoleOutput() << orvane->errorOutput();
+    ASSERT_TRUE(orvane->waitForConsole(" surfaces.\n", timeoutSeconds)) << orvane->consoleOutput();
+    sleepMs(1000);
+}
+
+void quitDemo(OrvaneProcess& orvane, int timeoutSeconds)
+{
+    EXPECT_TRUE(orvane.quitWithSignal(timeoutSeconds));
+    EXPECT_EQ(orvane.exitCode(), 0) << orvane.errorOutput();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -109,6 +110,14 @@ private:
     bool exited_ = false;
     int exitCode_ = -1;
 };
+
+// Starts the demo in folder with arguments and waits until its loop runs:
+// the window at width x height, start-up's last line, then a second past the
+// first, long frames (keys sent earlier may never be seen).
+void startDemoAndWait(std::unique_ptr<OrvaneProcess>& orvane, const std::string& folder,
+                      const std::vector<std::string>& arguments, int width, int height, int timeoutSeconds);
+// Ends the demo with a signal and expects it to exit cleanly.
+void quitDemo(OrvaneProcess& orvane, int timeoutSeconds);
 
 // A picture the demo saved with F12, as RGB rows top first.
 struct SavedPicture {

@@ -70,12 +70,7 @@ protected:
 
     void start(const std::vector<std::string>& arguments = {})
     {
-        orvane.reset(new OrvaneProcess(dir.path(), arguments));
-        ASSERT_TRUE(orvane->started());
-        ASSERT_TRUE(orvane->waitForWindowSize(kWidth, kHeight, kWindowSeconds))
-            << orvane->consoleOutput() << orvane->errorOutput();
-        ASSERT_TRUE(orvane->waitForConsole(" surfaces.\n", kWindowSeconds)) << orvane->consoleOutput();
-        sleepMs(1000);  // past the first, long frames
+        startDemoAndWait(orvane, dir.path(), arguments, kWidth, kHeight, kWindowSeconds);
     }
 
     // The creature program's rebuild, and a moment for a frame drawn by it.
@@ -97,11 +92,7 @@ protected:
         return picture;
     }
 
-    void quit()
-    {
-        EXPECT_TRUE(orvane->quitWithSignal(kQuitSeconds));
-        EXPECT_EQ(orvane->exitCode(), 0) << orvane->errorOutput();
-    }
+    void quit() { quitDemo(*orvane, kQuitSeconds); }
 
     DisplayLock displayLock;
     TempWorkDir dir;

@@ -82,18 +82,13 @@ struct Picture : SavedPicture {
     }
 };
 
-const char* const kShaderFiles[] = {"creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl",
-                                    "env_vertexShader_shadow.glsl",      "env_fragmentShader_shadow.glsl",
-                                    "lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"};
-
 // The sample scene with the shafts off.
 class InspectE2e : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the e2e tests run on an X server (xvfb-run)";
-        for (const char* name : kShaderFiles)
-            dir.write(std::string("shaders/") + name, readSource(std::string("shaders/") + name));
+        copyShaders(dir);
         std::string error;
         generateSampleContent(dir.path() + "/models/sample", error);
         ASSERT_EQ(error, "");
@@ -107,12 +102,7 @@ protected:
                                         std::to_string(kHeight) +
                                         "\nlightScatteringActivated 0\nmodelFolder .\\models\\sample\\\n" +
                                         extraConfig);
-        orvane.reset(new OrvaneProcess(dir.path(), std::vector<std::string>{"--no-watch"}));
-        ASSERT_TRUE(orvane->started());
-        ASSERT_TRUE(orvane->waitForWindowSize(kWidth, kHeight, kWindowSeconds))
-            << orvane->consoleOutput() << orvane->errorOutput();
-        ASSERT_TRUE(orvane->waitForConsole(" surfaces.\n", kWindowSeconds)) << orvane->consoleOutput();
-        sleepMs(1000);  // past the first, long frames
+        startDemoAndWait(orvane, dir.path(), {"--no-watch"}, kWidth, kHeight, kWindowSeconds);
     }
 
     // One of the sample's creatures alone, far down the start view, flat red
@@ -151,11 +141,7 @@ protected:
         return picture;
     }
 
-    void quit()
-    {
-        EXPECT_TRUE(orvane->quitWithSignal(kQuitSeconds));
-        EXPECT_EQ(orvane->exitCode(), 0) << orvane->errorOutput();
-    }
+    void quit() { quitDemo(*orvane, kQuitSeconds); }
 
     DisplayLock displayLock;
     TempWorkDir dir;
