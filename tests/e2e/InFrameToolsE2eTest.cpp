@@ -169,6 +169,14 @@ TEST_F(InFrameToolsE2e, F5WithABrokenShaderKeepsDrawingAndPrintsTheLogOnceThenRe
     EXPECT_EQ(countOf(orvane->consoleOutput(), "failed compilation"), 1u);
 }
 
+// Written beside and renamed into place, as editors save: the watch polls
+// while the test writes, and must not see a file half written.
+void saveWhole(const TempWorkDir& dir, const std::string& relative, const std::string& text)
+{
+    dir.write(relative + ".saving", text);
+    ASSERT_EQ(std::rename((dir.path() + "/" + relative + ".saving").c_str(), (dir.path() + "/" + relative).c_str()), 0);
+}
+
 TEST_F(InFrameToolsE2e, ASavedShaderFileIsReloadedWithoutAKey)
 {
     start();
@@ -176,13 +184,13 @@ TEST_F(InFrameToolsE2e, ASavedShaderFileIsReloadedWithoutAKey)
     sleepMs(1500);
     EXPECT_EQ(orvane->consoleOutput(), startUp) << "unchanged files: the watch prints nothing";
 
-    dir.write(kCreatureFragment, kRedFragment);
+    ASSERT_NO_FATAL_FAILURE(saveWhole(dir, kCreatureFragment, kRedFragment));
     ASSERT_NO_FATAL_FAILURE(waitForCreatureReload());
     const Picture red = screenshot();
     ASSERT_TRUE(red.read);
     EXPECT_GT(red.reddish(), kWidth * kHeight / 2);
 
-    dir.write(kCreatureFragment, kBrokenFragment);
+    ASSERT_NO_FATAL_FAILURE(saveWhole(dir, kCreatureFragment, kBrokenFragment));
     ASSERT_TRUE(orvane->waitForConsole("failed compilation", kWaitSeconds)) << orvane->consoleOutput();
     sleepMs(2500);  // more looks at the unchanged broken file
     const Picture kept = screenshot();
