@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Matrix4.h"
 #include "core/Types.h"
 #include "model/Bounds.h"
 #include "model/Md5Types.h"
@@ -24,8 +25,6 @@ class Light;
 void perspectiveMatrix(double fovy, double aspect, double zNear, double zFar, double out[16]);
 // gluLookAt's matrix.
 void lookAtMatrix(Float3 eye, Float3 centre, Float3 up, double out[16]);
-// out = a · b; out may be a or b.
-void multiplyMatrices(const double a[16], const double b[16], double out[16]);
 // drawCreature's model transform: moved to position, stood up (−90° about x)
 // and turned by rotation degrees about the model's z, scaled by scale about
 // its origin (drawCreature scales by 1).
