@@ -3,6 +3,7 @@
 #include "core/Camera.h"
 #include "core/Engine.h"
 #include "core/Light.h"
+#include "core/LightShafts.h"
 #include "gl/LightScattering.h"
 #include "model/Bounds.h"
 #include "model/Creature.h"
@@ -91,12 +92,13 @@ bool castsIntoView(const PoseBounds& bounds, const Frustum& camera, const double
     return shadowMeetsFrustum(camera, model, bounds.box, light.position, light.zFar);
 }
 
-// The occlusion pass's reach this frame: everything in view while a program
-// of the user's own may read further than the halo.
+// The occlusion pass's reach this frame, for the light the composite places:
+// everything in view while a program of the user's own may read further than
+// the halo. Asked only when the pass runs.
 ShaftReach occlusionReach(const Engine& engine, const double cameraClip[16])
 {
     const LightScatteringShader* shader = engine.lightScatteringShader;
-    if (!shader || !shader->light || shader->haloRadiusLocation < 0)
+    if (!lightScatteringRuns(engine) || !shader || !shader->light || shader->haloRadiusLocation < 0)
         return ShaftReach{ShaftReach::everywhere};
     const LightScatteringSize size =
         lightScatteringSize(engine.renderWidth, engine.renderHeight, engine.fboLightScatteringRatio);
