@@ -5,7 +5,8 @@
 // is queued), with light scattering off and on, each with culling forced off
 // and on. Then how the frame grows with the number of creatures and with the
 // shadow-map ratio, and a crowd of 150 creatures around the camera, two
-// thirds of them out of its view, with culling off and on in alternate rounds.
+// thirds of them out of its view, with culling off and on in alternate rounds,
+// pass by pass and as whole frames.
 // Runs from the source folder, where cfg/, shaders/ and models/ are.
 #include "core/Camera.h"
 #include "core/Culling.h"
@@ -267,6 +268,41 @@ void compareCulling(Engine& engine, const char* label, int rounds, int warmUp, i
     std::fflush(stdout);
 }
 
+// Whole frames as the program draws them: the update, Engine::render with no
+// wait between its passes (the driver overlaps them), the swap; finished.
+double wholeFrameMedian(Engine& engine, int warmUp, int frames)
+{
+    std::vector<double> times;
+    for (int i = 0; i < warmUp + frames; ++i) {
+        const Clock::time_point start = Clock::now();
+        engine.updateCreatures(16);
+        engine.render();
+        SDL_GL_SwapBuffers();
+        glFinish();
+        if (i >= warmUp)
+            times.push_back(millisecondsSince(start));
+    }
+    return median(times);
+}
+
+// The same comparison of culling off and on over whole frames.
+void compareCullingWholeFrames(Engine& engine, const char* label, int rounds, int warmUp, int frames)
+{
+    std::vector<double> off, on, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        engine.cullingEnabled = false;
+        off.push_back(wholeFrameMedian(engine, warmUp, frames));
+        engine.cullingEnabled = true;
+        on.push_back(wholeFrameMedian(engine, warmUp, frames));
+        ratios.push_back(on.back() / off.back());
+    }
+    std::printf("%s, whole frames: culling off %.2f ms, on %.2f ms (medians of %d rounds of %d frames); on/off %.3f "
+                "(rounds %.3f to %.3f)\n",
+                label, median(off), median(on), rounds, frames, median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    std::fflush(stdout);
+}
+
 // count creatures of the sample model on rings round the camera, on the
 // floor: a third of them within 25 degrees of its view direction, the rest
 // more than 60 degrees off it, so out of its view (the light's front map
@@ -365,11 +401,13 @@ int main()
     engine.creatures = crowdAroundTheCamera(engine, originals, 150);
     engine.updateCreatures(16);
     cullCreatures();
-    std::printf("crowd: %zu creatures, %zu in the camera's view, %zu in the light's front map, %zu in its back map\n",
-                engine.creatures.size(), engine.creaturesInView.size(), engine.lights.front()->shadowCasters[0].size(),
-                engine.lights.front()->shadowCasters[1].size());
+    std::printf("crowd: %zu creatures, %zu in the camera's view (%zu within the shafts' reach), %zu in the light's "
+                "front map, %zu in its back map\n",
+                engine.creatures.size(), engine.creaturesInView.size(), engine.creaturesInShafts.size(),
+                engine.lights.front()->shadowCasters[0].size(), engine.lights.front()->shadowCasters[1].size());
     forgetCulling();
     compareCulling(engine, "crowd of 150", 5, 2, crowdFrames);
+    compareCullingWholeFrames(engine, "crowd of 150", 5, 2, crowdFrames);
     engine.creatures = originals;
 
     for (float ratio : {0.5f, 1.0f, 2.0f}) {

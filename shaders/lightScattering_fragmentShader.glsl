@@ -19,6 +19,10 @@ uniform float decay;
 uniform float density;
 uniform float weight;
 uniform sampler2D myTexture;
+// How far the glow of open background reaches from the light (in picture
+// heights); the frame leaves out of the occlusion image the silhouettes that
+// stand further away, which could change nothing here.
+uniform float haloRadius;
 
 // With the per-pixel jitter below, 24 samples look like about a hundred
 // without it: the banding becomes fine noise. The sum is scaled as if it had
@@ -29,8 +33,7 @@ const float kSumScale = 40.0 / float(kSamples);
 // Level of the background; summed as it is, it would veil the whole frame.
 const float kBackground = 0.1;
 // Open background near the light glows as lit haze, so that the creatures
-// standing in it cut shafts; it reaches this far (in picture heights).
-const float kHaloRadius = 0.5;
+// standing in it cut shafts.
 const float kHaloLevel = 0.8;
 const vec3 kTint = vec3(1.0, 0.95, 0.85);
 
@@ -45,7 +48,7 @@ void main()
     float distance = length((coord - lightPositionOnScreen) * vec2(aspect, 1.0));
     float nearest = distance * clamp(1.0 - density * (1.0 + 1.0 / float(kSamples)), 0.0, 1.0);
 #ifdef GL_ARB_shader_texture_lod
-    if (nearest > kHaloRadius)
+    if (nearest > haloRadius)
         discard;
 #endif
     float stepFraction = density / float(kSamples);
@@ -65,7 +68,7 @@ void main()
         float level = OCCLUSION_AT(clamp(coord, 0.0, 1.0)).r;
         float source = max(level - kBackground, 0.0) / (1.0 - kBackground);
         float open = step(0.5 * kBackground, level);
-        float halo = max(1.0 - distance * abs(1.0 - travelled) / kHaloRadius, 0.0);
+        float halo = max(1.0 - distance * abs(1.0 - travelled) / haloRadius, 0.0);
         sum += (source + open * kHaloLevel * halo * halo) * illuminationDecay;
         illuminationDecay *= decay;
     }

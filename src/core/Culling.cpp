@@ -3,10 +3,13 @@
 #include "core/Camera.h"
 #include "core/Engine.h"
 #include "core/Light.h"
+#include "core/LightShafts.h"
+#include "gl/LightScattering.h"
 #include "model/Bounds.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -89,6 +92,21 @@ bool castsIntoView(const PoseBounds& bounds, const Frustum& camera, const double
     return shadowMeetsFrustum(camera, model, bounds.box, light.position, light.zFar);
 }
 
+// The occlusion pass's reach this frame, for the light the composite places:
+// everything in view while a program of the user's own may read further than
+// the halo. Asked only when the pass runs.
+ShaftReach occlusionReach(const Engine& engine, const double cameraClip[16])
+{
+    const LightScatteringShader* shader = engine.lightScatteringShader;
+    if (!lightScatteringRuns(engine) || !shader || !shader->light || shader->haloRadiusLocation < 0)
+        return ShaftReach{ShaftReach::everywhere};
+    const LightScatteringSize size =
+        lightScatteringSize(engine.renderWidth, engine.renderHeight, engine.fboLightScatteringRatio);
+    const double aspect = engine.renderHeight > 0 ? static_cast<double>(engine.renderWidth) / engine.renderHeight : 0.0;
+    return lightShaftReach(cameraClip, shader->light->position, kLightMarkerRadius, kLightShaftHaloRadius, aspect,
+                           size.width, size.height);
+}
+
 // The light renders the slot's map this frame, culling aside.
 bool rendersMap(const Light& light, int slot)
 {
@@ -132,20 +150,6 @@ void lookAtMatrix(Float3 eye, Float3 centre, Float3 up, double out[16])
     }
     for (int row = 0; row < 3; ++row)
         out[12 + row] = -(out[row] * eye.x + out[4 + row] * eye.y + out[8 + row] * eye.z);
-}
-
-void multiplyMatrices(const double a[16], const double b[16], double out[16])
-{
-    double product[16];
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + row] * b[column * 4 + k];
-            product[column * 4 + row] = sum;
-        }
-    for (int i = 0; i < 16; ++i)
-        out[i] = product[i];
 }
 
 void creatureModelMatrix(Float3 position, float rotationDegrees, float scale, double out[16])
@@ -244,12 +248,127 @@ bool shadowMeetsFrustum(const Frustum& frustum, const double worldFromModel[16],
     return pointsMeetFrustum(frustum, points, 16);
 }
 
-Frustum cameraFrustum(const Camera& camera)
+namespace {
+
+// A rectangle in image coordinates: x0, y0, x1, y1.
+struct ImageRect {
+    double x0, y0, x1, y1;
+};
+
+// The image rectangle that holds the points taken by clip; false when one
+// of them is not in front of the camera's plane (the rectangle has no bound).
+bool imageRectOf(const double clip[16], const double (*points)[4], int count, ImageRect& rect)
 {
-    double projection[16], view[16], clip[16];
+    rect = ImageRect{1e300, 1e300, -1e300, -1e300};
+    for (int i = 0; i < count; ++i) {
+        double c[4];
+        transformPoint(clip, points[i][0] / points[i][3], points[i][1] / points[i][3], points[i][2] / points[i][3], c);
+        if (!(c[3] > 1e-9) || !std::isfinite(c[0]) || !std::isfinite(c[1]))
+            return false;
+        const double x = 0.5 * (c[0] / c[3] + 1.0), y = 0.5 * (c[1] / c[3] + 1.0);
+        rect = ImageRect{std::min(rect.x0, x), std::min(rect.y0, y), std::max(rect.x1, x), std::max(rect.y1, y)};
+    }
+    return std::isfinite(rect.x0) && std::isfinite(rect.y0) && std::isfinite(rect.x1) && std::isfinite(rect.y1);
+}
+
+bool rectsMeet(const ImageRect& a, const double b[4])
+{
+    return a.x0 <= b[2] && b[0] <= a.x1 && a.y0 <= b[3] && b[1] <= a.y1;
+}
+
+double clamped(double v)
+{
+    return std::min(std::max(v, 0.0), 1.0);
+}
+
+}  // namespace
+
+ShaftReach lightShaftReach(const double clip[16], Float3 light, double markerRadius, double haloRadius,
+                           double aspect, int imageWidth, int imageHeight)
+{
+    ShaftReach reach;
+    double centre[4];
+    transformPoint(clip, light.x, light.y, light.z, centre);
+    // The composite's own test: a light not in front adds nothing.
+    if (!(centre[3] > 0.0))
+        return ShaftReach{ShaftReach::nowhere};
+    if (!(aspect > 0.0) || imageWidth <= 0 || imageHeight <= 0 || !(haloRadius > 0.0) || !std::isfinite(aspect))
+        return reach;
+    const double x = 0.5 * (centre[0] / centre[3] + 1.0), y = 0.5 * (centre[1] / centre[3] + 1.0);
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return reach;
+    // Where the composite's fade is 0 it draws no shafts; taken a hundredth
+    // nearer the middle, so that its float matrices cannot find it still in.
+    const float nearerX = static_cast<float>(x + (x < 0.5 ? 0.01 : -0.01));
+    const float nearerY = static_cast<float>(y + (y < 0.5 ? 0.01 : -0.01));
+    if (lightScatteringFade(nearerX, nearerY, true) <= 0.0f)
+        return ShaftReach{ShaftReach::nowhere};
+
+    double corners[8][4];
+    for (int i = 0; i < 8; ++i) {
+        corners[i][0] = light.x + ((i & 1) ? markerRadius : -markerRadius);
+        corners[i][1] = light.y + ((i & 2) ? markerRadius : -markerRadius);
+        corners[i][2] = light.z + ((i & 4) ? markerRadius : -markerRadius);
+        corners[i][3] = 1.0;
+    }
+    ImageRect marker;
+    if (!imageRectOf(clip, corners, 8, marker))
+        return reach;
+
+    reach.kind = ShaftReach::bounded;
+    reach.centre[0] = x;
+    reach.centre[1] = y;
+    // A hundredth more for the program's own rounding of the aspect and distances.
+    reach.radius[0] = 1.01 * haloRadius / aspect;
+    reach.radius[1] = 1.01 * haloRadius;
+    reach.centreInside = x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0;
+    reach.haloBox[0] = clamped(x - reach.radius[0]);
+    reach.haloBox[1] = clamped(y - reach.radius[1]);
+    reach.haloBox[2] = clamped(x + reach.radius[0]);
+    reach.haloBox[3] = clamped(y + reach.radius[1]);
+    reach.markerBox[0] = marker.x0;
+    reach.markerBox[1] = marker.y0;
+    reach.markerBox[2] = marker.x1;
+    reach.markerBox[3] = marker.y1;
+    reach.margin[0] = 2.0 / imageWidth;
+    reach.margin[1] = 2.0 / imageHeight;
+    return reach;
+}
+
+bool boxInShaftReach(const ShaftReach& reach, const double clip[16], const double worldFromModel[16],
+                     const Md5Bounds& box)
+{
+    if (reach.kind != ShaftReach::bounded)
+        return reach.kind == ShaftReach::everywhere;
+    double corners[8][4];
+    worldCorners(worldFromModel, box, corners);
+    ImageRect rect;
+    if (!imageRectOf(clip, corners, 8, rect))
+        return true;
+    rect = ImageRect{rect.x0 - reach.margin[0], rect.y0 - reach.margin[1], rect.x1 + reach.margin[0],
+                     rect.y1 + reach.margin[1]};
+    if (rectsMeet(rect, reach.markerBox))
+        return true;
+    if (!reach.centreInside)
+        return rectsMeet(rect, reach.haloBox);
+    // The nearest point of the rectangle to the light, within the halo's ellipse.
+    const double dx = std::max({rect.x0 - reach.centre[0], 0.0, reach.centre[0] - rect.x1}) / reach.radius[0];
+    const double dy = std::max({rect.y0 - reach.centre[1], 0.0, reach.centre[1] - rect.y1}) / reach.radius[1];
+    return dx * dx + dy * dy <= 1.0;
+}
+
+void cameraClipMatrix(const Camera& camera, double out[16])
+{
+    double projection[16], view[16];
     perspectiveMatrix(camera.fovy, camera.aspect, camera.zNear, camera.zFar, projection);
     lookAtMatrix(camera.position, camera.lookAt, camera.up, view);
-    multiplyMatrices(projection, view, clip);
+    multiplyMatrices(projection, view, out);
+}
+
+Frustum cameraFrustum(const Camera& camera)
+{
+    double clip[16];
+    cameraClipMatrix(camera, clip);
     return frustumOf(clip);
 }
 
@@ -304,8 +423,12 @@ void cullCreatures()
             if (rendersMap(*light, slot))
                 maps.push_back(MapView{light, slot, shadowMapFrustum(*light, slot)});
         }
-    const Frustum camera = cameraFrustum(*engine.camera);
+    double cameraClip[16];
+    cameraClipMatrix(*engine.camera, cameraClip);
+    const Frustum camera = frustumOf(cameraClip);
+    const ShaftReach reach = occlusionReach(engine, cameraClip);
     engine.creaturesInView.clear();
+    engine.creaturesInShafts.clear();
 
     std::vector<Creature*> seen;
     for (Creature* creature : engine.creatures) {
@@ -315,6 +438,8 @@ void cullCreatures()
         bool drawn = false;
         if (meets(bounds, camera, model)) {
             engine.creaturesInView.push_back(creature);
+            if (bounds.kind != PoseBounds::boxed || boxInShaftReach(reach, cameraClip, model, bounds.box))
+                engine.creaturesInShafts.push_back(creature);
             drawn = true;
         }
         // Only a creature seen or casting into the seen part of the room
@@ -347,4 +472,9 @@ void forgetCulling()
 const std::vector<Creature*>& creaturesInCameraView(const Engine& engine)
 {
     return engine.cullingDecided ? engine.creaturesInView : engine.creatures;
+}
+
+const std::vector<Creature*>& creaturesInOcclusion(const Engine& engine)
+{
+    return engine.cullingDecided ? engine.creaturesInShafts : engine.creatures;
 }

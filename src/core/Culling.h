@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Matrix4.h"
 #include "core/Types.h"
 #include "model/Bounds.h"
 #include "model/Md5Types.h"
@@ -24,8 +25,6 @@ class Light;
 void perspectiveMatrix(double fovy, double aspect, double zNear, double zFar, double out[16]);
 // gluLookAt's matrix.
 void lookAtMatrix(Float3 eye, Float3 centre, Float3 up, double out[16]);
-// out = a · b; out may be a or b.
-void multiplyMatrices(const double a[16], const double b[16], double out[16]);
 // drawCreature's model transform: moved to position, stood up (−90° about x)
 // and turned by rotation degrees about the model's z, scaled by scale about
 // its origin (drawCreature scales by 1).
@@ -51,6 +50,37 @@ bool boxMeetsFrustum(const Frustum& frustum, const double worldFromModel[16], co
 bool shadowMeetsFrustum(const Frustum& frustum, const double worldFromModel[16], const Md5Bounds& box,
                         Float3 light, double reach);
 
+// Where a silhouette in the occlusion image can change the light shafts, in
+// the image's coordinates (0 to 1 across and up). The shafts add up the
+// image's open background only within the halo radius (in picture heights)
+// of the light's place on screen, reading clamped to the image, and the
+// light's own marker wherever it shows; a black silhouette anywhere else
+// lies on a background that adds nothing. Nowhere when the composite draws
+// no shafts (the light behind the camera or far outside the view);
+// everywhere when the reach cannot be bounded (the marker or the light
+// straddling the camera's plane, no size).
+struct ShaftReach {
+    enum Kind { nowhere, bounded, everywhere };
+    Kind kind = everywhere;
+    double centre[2] = {};
+    // The halo's radius across and up (the across one divided by the aspect).
+    double radius[2] = {};
+    // With the light inside the picture the reads stay in the halo's disc;
+    // outside it, they are clamped into the disc's box clamped to the picture.
+    bool centreInside = false;
+    double haloBox[4] = {};   // x0, y0, x1, y1
+    double markerBox[4] = {}; // x0, y0, x1, y1
+    // Two texels of the image each way: its linear filtering and rounding.
+    double margin[2] = {};
+};
+ShaftReach lightShaftReach(const double clipFromWorld[16], Float3 light, double markerRadius, double haloRadius,
+                           double aspect, int imageWidth, int imageHeight);
+// Whether the box, taken to the world by worldFromModel, can show within the reach.
+bool boxInShaftReach(const ShaftReach& reach, const double clipFromWorld[16], const double worldFromModel[16],
+                     const Md5Bounds& box);
+
+// The camera's gluPerspective times its gluLookAt.
+void cameraClipMatrix(const Camera& camera, double out[16]);
 Frustum cameraFrustum(const Camera& camera);
 // The view of the light's front (0) or back (1) map through its projection.
 Frustum shadowMapFrustum(const Light& light, int slot);
@@ -69,5 +99,7 @@ void cullCreatures();
 // After the frame: the passes draw every creature again until the next
 // culling pass (a pass called on its own draws them all, as without culling).
 void forgetCulling();
-// The creatures the occlusion and main passes draw.
+// The creatures the main pass draws.
 const std::vector<Creature*>& creaturesInCameraView(const Engine& engine);
+// Those in the camera's view that are within the shafts' reach.
+const std::vector<Creature*>& creaturesInOcclusion(const Engine& engine);

@@ -22,6 +22,15 @@ bool viewOn(DebugView view)
     return inspectState().views[view];
 }
 
+}  // namespace
+
+bool insetsShown()
+{
+    return viewOn(insetsView);
+}
+
+namespace {
+
 void useNoProgram()
 {
     if (ext::glUseProgramObjectARB)

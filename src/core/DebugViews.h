@@ -10,6 +10,8 @@ class Engine;
 // order below (the insets last, over everything).
 bool debugViewsRun(const Engine& engine);
 void renderDebugViews();
+// Whether the insets view is on: it shows the occlusion image as drawn.
+bool insetsShown();
 
 // The triangles' edges of the creatures in view and of the surfaces.
 void renderWireframeView();

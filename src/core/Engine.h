@@ -54,6 +54,8 @@ public:
     bool cullingEnabled = true;
     bool cullingDecided = false;
     std::vector<Creature*> creaturesInView;
+    // Those of them the occlusion pass draws: the ones that can change the shafts.
+    std::vector<Creature*> creaturesInShafts;
     // Playback speed of every creature ([ and ], core/InspectKeys.h).
     double animationSpeed = 1.0;
     // renderResizable: the window may be resized, and the frame follows it.

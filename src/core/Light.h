@@ -46,6 +46,9 @@ void applyLightView(const LightView& view);
 // constructor makes no GL call; its GL objects come at engine initialisation.
 class Creature;
 
+// The radius of the white sphere that marks the light in the frame.
+constexpr double kLightMarkerRadius = 5.0;
+
 class Light {
 public:
     Light(Float3 position, Float3 lookAt, int32_t width, int32_t height, float zNear, float zFar);

@@ -105,7 +105,8 @@ void renderOcclusionPass()
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     useProgram(0);
     setMaterialPass(MaterialPass::depthOnly);
-    drawCreatures(creaturesInCameraView(*engine));
+    // The insets show the image itself: there every silhouette in view shows.
+    drawCreatures(insetsShown() ? creaturesInCameraView(*engine) : creaturesInOcclusion(*engine));
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }

@@ -93,6 +93,7 @@ LightScatteringShader::LightScatteringShader(Light* light_)
     densityLocation = ext::glGetUniformLocationARB(program, "density");
     weightLocation = ext::glGetUniformLocationARB(program, "weight");
     myTextureLocation = ext::glGetUniformLocationARB(program, "myTexture");
+    haloRadiusLocation = ext::glGetUniformLocationARB(program, "haloRadius");
     updateLightPositionOnScreen();
 }
 
@@ -131,4 +132,5 @@ void LightScatteringShader::use()
     ext::glUniform1fARB(weightLocation, uniformWeight);
     ext::glUniform1iARB(myTextureLocation, 0);
     ext::glUniform2fARB(lightPositionLocation, lightScreenX, lightScreenY);
+    ext::glUniform1fARB(haloRadiusLocation, kLightShaftHaloRadius);
 }

@@ -44,6 +44,10 @@ struct LightScatteringTarget {
 };
 LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height);
 
+// How far from the light's place on screen the shafts read the occlusion
+// image's open background, in picture heights (the program's "haloRadius").
+constexpr float kLightShaftHaloRadius = 0.5f;
+
 // The post-process that turns the occlusion image into light shafts.
 class LightScatteringShader : public ShaderProgram {
 public:
@@ -52,7 +56,7 @@ public:
     struct Unbuilt {};
     // A record with the defaults, no program and every location -1, for tests.
     explicit LightScatteringShader(Unbuilt) {}
-    // Makes the program current and sends the six uniforms.
+    // Makes the program current and sends the seven uniforms.
     void use() override;
     // The light's position on screen from the current matrices and viewport.
     void updateLightPositionOnScreen();
@@ -70,6 +74,8 @@ public:
     int32_t densityLocation = -1;
     int32_t weightLocation = -1;
     int32_t myTextureLocation = -1;
+    // -1 for a program of the user's own without it: its reach is unknown.
+    int32_t haloRadiusLocation = -1;
 
     // Set with the screen position; `use` sends uniformExposure times this.
     float fade = 0.0f;

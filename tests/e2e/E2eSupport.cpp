@@ -47,6 +47,7 @@ void holdKey(const std::string& key, int ms)
     runBounded("xdotool keydown " + key, 10);
     sleepMs(ms);
     runBounded("xdotool keyup " + key, 10);
+    sleepMs(ms);
 }
 
 void copyShaders(const TempWorkDir& dir)

@@ -16,7 +16,9 @@ std::string readSource(const std::string& relative);
 // The lines of text that begin with prefix, in order.
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix);
 
-// The key is polled once a frame: it is held down for a while, never tapped.
+// The key is polled once a frame: it is held down for a while, never tapped,
+// and left up as long again, so that a next press of the same key is a press
+// (a release and a press within one frame would be none).
 void holdKey(const std::string& key, int ms);
 
 // The source tree's shader files copied into the directory's shaders folder.

@@ -195,8 +195,7 @@ TEST_F(InspectE2e, FasterPlaybackAndSingleFramesForwardAndBack)
     start();
     holdKey("bracketright");
     ASSERT_TRUE(orvane->waitForConsole("Animation speed 2x\n", kWaitSeconds)) << orvane->consoleOutput();
-    // Each press waits for the last one's answer: keys are polled once a
-    // frame, so a release and a press within one frame would be no press.
+    // Each press waits for the last one's answer.
     holdKey("bracketleft");
     ASSERT_TRUE(orvane->waitForConsole("Animation speed 1x\n", kWaitSeconds)) << orvane->consoleOutput();
     holdKey("bracketleft");

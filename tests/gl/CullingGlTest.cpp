@@ -6,10 +6,12 @@
 #include "core/Camera.h"
 #include "core/Culling.h"
 #include "core/Engine.h"
+#include "core/InspectKeys.h"
 #include "core/Light.h"
 #include "core/Render.h"
 #include "core/SceneDraw.h"
 #include "gl/Extensions.h"
+#include "gl/LightScattering.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 
@@ -286,6 +288,59 @@ TEST(Culling, ACreatureOutOfViewStillCastsTheShadowThatFallsIntoIt)
     Engine::engine->cullingEnabled = true;
     EXPECT_LE(largestDifference(culled, scene.pixels), 2);
     scene.saveIfFailed("caster_out_of_view");
+}
+
+// The shafts read the occlusion image only near the light's place on screen
+// (and where its marker shows): a silhouette elsewhere is left out of the
+// image and the picture is the one without culling. A program of the user's
+// own without the halo's uniform, or the insets showing the image, gets
+// every silhouette in view.
+TEST(Culling, TheOcclusionPassLeavesOutSilhouettesTheShaftsCannotReach)
+{
+    FrameScene scene;
+    Engine& engine = *Engine::engine;
+    engine.lightScatteringActivated = true;
+    // The light at the upper right of the view; one box below it, one far left.
+    scene.addLight({45, 65, 0}, {0, 0, 0});
+    Material* grey = scene.material(solidTexture(150, 150, 150), 0, 0);
+    Creature& near = scene.addCreature(boxModel(8, 8, 30), {40, 0, 0}, 0.0f, grey);
+    Creature& far = scene.addCreature(boxModel(8, 8, 30), {-62, 0, 0}, 0.0f, grey);
+    scene.setCamera({0, 40, 150}, {0, 40, 0});
+    scene.initialise();
+    ASSERT_NE(nullptr, engine.lightScatteringShader);
+    const Float3 farMiddle{-62, 15, 0}, nearMiddle{40, 15, 0};
+
+    scene.render();
+    EXPECT_TRUE(holds(engine.creaturesInView, far));
+    EXPECT_TRUE(holds(engine.creaturesInShafts, near));
+    EXPECT_FALSE(holds(engine.creaturesInShafts, far));
+    EXPECT_LT(scene.occlusionLevelAt(nearMiddle), 10);
+    EXPECT_GT(scene.occlusionLevelAt(farMiddle), 20) << "the far box is left out of the image";
+    const std::vector<uint8_t> culled = scene.pixels;
+    // The shafts are there to be changed: the glow beside the light.
+    double x = 0, y = 0;
+    ASSERT_TRUE(scene.project({45, 45, 0}, x, y));
+    EXPECT_GT(scene.average(static_cast<int>(x), static_cast<int>(y), 1).luminance(), 40);
+
+    engine.cullingEnabled = false;
+    scene.render();
+    engine.cullingEnabled = true;
+    EXPECT_LT(scene.occlusionLevelAt(farMiddle), 10) << "without culling the far box is in the image";
+    EXPECT_LE(largestDifference(culled, scene.pixels), 2);
+    scene.saveIfFailed("shafts_without_culling");
+    FrameScene::savePixelsIfFailed(culled, "shafts_culled");
+
+    const int32_t haloLocation = engine.lightScatteringShader->haloRadiusLocation;
+    engine.lightScatteringShader->haloRadiusLocation = -1;
+    scene.render();
+    engine.lightScatteringShader->haloRadiusLocation = haloLocation;
+    EXPECT_TRUE(holds(engine.creaturesInShafts, far)) << "a program of the user's own";
+
+    inspectState().views[insetsView] = true;
+    scene.render();
+    inspectState().views[insetsView] = false;
+    EXPECT_FALSE(holds(engine.creaturesInShafts, far));
+    EXPECT_LT(scene.occlusionLevelAt(farMiddle), 10) << "the insets show every silhouette in view";
 }
 
 // Type 0: the front map only, made, cleared, drawn and sampled; the back

@@ -178,23 +178,6 @@ struct OcclusionScene {
     Light* light;
 };
 
-int occlusionAtLight(const FrameScene& scene, const Light& light)
-{
-    const Engine& e = *Engine::engine;
-    const LightScatteringSize size = lightScatteringSize(e.renderWidth, e.renderHeight, e.fboLightScatteringRatio);
-    std::vector<unsigned char> image(static_cast<size_t>(size.width) * size.height * 3);
-    glBindTexture(GL_TEXTURE_2D, e.lightScatteringTexture);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, image.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    double x = 0, y = 0;
-    EXPECT_TRUE(scene.project(light.position, x, y));
-    const int tx = static_cast<int>(x) * size.width / FrameScene::kSize;
-    const int ty = static_cast<int>(y) * size.height / FrameScene::kSize;
-    return image[(static_cast<size_t>(ty) * size.width + tx) * 3];
-}
-
 TEST(FrameLook, TheMarkerHidesACreatureBehindTheLightAndOneInFrontCutsIt)
 {
     int behindLight = 0, inFront = 0, glowWithout = 0, glowBehind = 0;
@@ -203,7 +186,7 @@ TEST(FrameLook, TheMarkerHidesACreatureBehindTheLightAndOneInFrontCutsIt)
         OcclusionScene occlusion(scene, -30);
         scene.initialise();
         scene.render();
-        behindLight = occlusionAtLight(scene, *occlusion.light);
+        behindLight = scene.occlusionLevelAt(occlusion.light->position);
         // Just beside the marker, in front of the board: the glow.
         glowBehind = at(scene, {0, 47, 0}).luminance();
         scene.saveIfFailed("board-behind-the-light");
@@ -213,7 +196,7 @@ TEST(FrameLook, TheMarkerHidesACreatureBehindTheLightAndOneInFrontCutsIt)
         OcclusionScene occlusion(scene, 30);
         scene.initialise();
         scene.render();
-        inFront = occlusionAtLight(scene, *occlusion.light);
+        inFront = scene.occlusionLevelAt(occlusion.light->position);
         scene.saveIfFailed("board-before-the-light");
     }
     {

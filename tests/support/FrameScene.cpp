@@ -4,6 +4,7 @@
 #include "core/Engine.h"
 #include "core/Light.h"
 #include "gl/Extensions.h"
+#include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"
 #include "model/Creature.h"
@@ -12,6 +13,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -273,6 +275,23 @@ Rgb FrameScene::average(int x, int y, int radius) const
     if (n == 0)
         return Rgb{-1, -1, -1};
     return Rgb{sum.r / n, sum.g / n, sum.b / n};
+}
+
+int FrameScene::occlusionLevelAt(Float3 point) const
+{
+    const Engine& e = *Engine::engine;
+    const LightScatteringSize size = lightScatteringSize(e.renderWidth, e.renderHeight, e.fboLightScatteringRatio);
+    std::vector<unsigned char> image(static_cast<size_t>(size.width) * size.height * 3);
+    glBindTexture(GL_TEXTURE_2D, e.lightScatteringTexture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, image.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    double x = 0, y = 0;
+    EXPECT_TRUE(project(point, x, y));
+    const int tx = std::min(std::max(static_cast<int>(x) * size.width / kSize, 0), size.width - 1);
+    const int ty = std::min(std::max(static_cast<int>(y) * size.height / kSize, 0), size.height - 1);
+    return image[(static_cast<size_t>(ty) * size.width + tx) * 3];
 }
 
 bool FrameScene::project(Float3 point, double& x, double& y) const

@@ -64,6 +64,9 @@ public:
     Rgb average(int x, int y, int radius) const;
     // Window coordinates of a scene point under the camera.
     bool project(Float3 point, double& x, double& y) const;
+    // The red level of the light-scattering occlusion image (as the last
+    // frame left it) where the scene point shows.
+    int occlusionLevelAt(Float3 point) const;
 
     std::string output;  // the console lines of initialise
     std::vector<uint8_t> pixels;

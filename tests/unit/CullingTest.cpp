@@ -156,6 +156,92 @@ TEST(Frustum, TheModelMatrixMovesTheBoxBeforeTheTest)
     EXPECT_TRUE(boxMeetsFrustum(view, model, box({-1, -1, 0}, {1, 1, 30})));
 }
 
+// The origin view's clip matrix (90 degrees, square, from 1 to 100).
+void originClip(double clip[16])
+{
+    double projection[16], view[16];
+    perspectiveMatrix(90.0, 1.0, 1.0, 100.0, projection);
+    lookAtMatrix({0, 0, 0}, {0, 0, -1}, {0, 1, 0}, view);
+    multiplyMatrices(projection, view, clip);
+}
+
+// A 64-texel square image, a halo of half a picture height, a marker of 5.
+ShaftReach reachOf(Float3 light, double aspect = 1.0, int size = 64)
+{
+    double clip[16];
+    originClip(clip);
+    return lightShaftReach(clip, light, 5.0, 0.5, aspect, size, size);
+}
+
+struct ReachCase {
+    const char* what;
+    Float3 light;
+    ShaftReach::Kind kind;
+    bool centreInside;
+};
+
+const ReachCase kReachCases[] = {
+    {"straight ahead", {0, 0, -50}, ShaftReach::bounded, true},
+    {"behind the eye", {0, 0, 50}, ShaftReach::nowhere, false},
+    {"far beside the view: the shafts fade out", {-200, 0, -50}, ShaftReach::nowhere, false},
+    {"just outside the left edge, still fading in", {-60, 0, -50}, ShaftReach::bounded, false},
+    {"the marker across the eye's plane", {0, 0, -3}, ShaftReach::everywhere, false},
+};
+
+TEST(ShaftReach, IsBoundedWhereTheShaftsAreDrawnAndTheMarkerIsInFront)
+{
+    for (const ReachCase& c : kReachCases) {
+        SCOPED_TRACE(c.what);
+        const ShaftReach reach = reachOf(c.light);
+        EXPECT_EQ(c.kind, reach.kind);
+        if (reach.kind == ShaftReach::bounded)
+            EXPECT_EQ(c.centreInside, reach.centreInside);
+    }
+    const ShaftReach ahead = reachOf({0, 0, -50}, 2.0);
+    EXPECT_NEAR(0.5, ahead.centre[0], 1e-12);
+    EXPECT_NEAR(0.5, ahead.centre[1], 1e-12);
+    // Across, the radius is in picture heights: halved on a picture twice as wide.
+    EXPECT_NEAR(ahead.radius[1] / 2.0, ahead.radius[0], 1e-12);
+    EXPECT_GE(ahead.radius[1], 0.5);
+    EXPECT_NEAR(2.0 / 64.0, ahead.margin[0], 1e-12);
+    EXPECT_EQ(ShaftReach::everywhere, reachOf({0, 0, -50}, 0.0).kind);
+    EXPECT_EQ(ShaftReach::everywhere, reachOf({0, 0, -50}, 1.0, 0).kind);
+}
+
+struct ReachBoxCase {
+    const char* what;
+    Float3 light, boxCentre;
+    float halfSize;
+    bool inReach;
+};
+
+// At depth 50 the view spans -50 to 50: x = -40 is a tenth of the way across.
+const ReachBoxCase kReachBoxCases[] = {
+    {"at the light", {0, 0, -50}, {0, 0, -50}, 1, true},
+    {"within the halo", {0, 0, -50}, {-15, -15, -50}, 1, true},
+    {"beyond the halo, in the corner of its box", {0, 0, -50}, {-45, -45, -50}, 1, false},
+    {"beyond the halo, reaching into it", {0, 0, -50}, {-45, -45, -50}, 12, true},
+    {"across the eye's plane", {0, 0, -50}, {0, 0, 0}, 2, true},
+    {"beyond the halo of a light left of the view: right", {-60, 0, -50}, {10, 0, -50}, 1, false},
+    {"within the clamped halo of a light left of the view", {-60, 0, -50}, {-25, 0, -50}, 1, true},
+    {"nowhere: the shafts are not drawn", {0, 0, 50}, {0, 0, -50}, 1, false},
+    {"everywhere: the marker across the eye's plane", {0, 0, -3}, {-45, -45, -50}, 1, true},
+    {"under a marker close to the eye, far from the halo", {0, 0, -8}, {-45, -45, -50}, 1, true},
+};
+
+TEST(ShaftReach, BoxesCountWhereTheShaftsCanReadThem)
+{
+    double clip[16];
+    originClip(clip);
+    for (const ReachBoxCase& c : kReachBoxCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.inReach, boxInShaftReach(reachOf(c.light), clip, kIdentity, cube(c.boxCentre, c.halfSize)));
+    }
+    // The model matrix moves the box first: from the corner onto the light.
+    double model[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 40, 40, 0, 1};
+    EXPECT_TRUE(boxInShaftReach(reachOf({0, 0, -50}), clip, model, cube({-45, -45, -50}, 1)));
+}
+
 struct PlacementCase {
     Float3 position;
     float rotation, scale;
