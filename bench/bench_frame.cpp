@@ -355,6 +355,10 @@ int main()
                 engine.renderWidth, engine.renderHeight, engine.lightScatteringActivated ? "on" : "off");
 
     const bool configuredScattering = engine.lightScatteringActivated;
+    // ORVANE_BENCH_CROWD_ONLY=1: the crowd alone, for quick comparisons.
+    const bool crowdOnly = std::getenv("ORVANE_BENCH_CROWD_ONLY") != nullptr;
+    const std::vector<Creature*> originals = engine.creatures;
+    if (!crowdOnly) {
     // A first round warms the driver's shader variants and caches for both.
     engine.lightScatteringActivated = true;
     measure(engine, 30, 30);
@@ -387,13 +391,13 @@ int main()
         std::printf("  %-22s on: %.2f ms (%+.2f)\n", viewNames[v], views[2 + v], views[2 + v] - views[1]);
     std::fflush(stdout);
 
-    const std::vector<Creature*> originals = engine.creatures;
     for (size_t count : {1, 2, 4, 8}) {
         setCreatureCount(engine, originals, count);
         const std::string label = std::to_string(count) + " creature(s)";
         report(label.c_str(), measure(engine, 30, frames));
     }
     setCreatureCount(engine, originals, originals.size());
+    }
 
     // The crowd, with the configured light shafts.
     engine.lightScatteringActivated = configuredScattering;
@@ -409,6 +413,8 @@ int main()
     compareCulling(engine, "crowd of 150", 5, 2, crowdFrames);
     compareCullingWholeFrames(engine, "crowd of 150", 5, 2, crowdFrames);
     engine.creatures = originals;
+    if (crowdOnly)
+        return 0;
 
     for (float ratio : {0.5f, 1.0f, 2.0f}) {
         engine.fboShadowBuffersRatio = ratio;
