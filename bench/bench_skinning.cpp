@@ -3,6 +3,8 @@
 // skinVertices (joint rows, then the kernel), and a plain scalar loop written
 // straight from the formula. Data: 10,000 vertices with one to four weights,
 // the sample creature in a walk pose, and 250,000 vertices with four weights each.
+// BM_SkinAgainstReference times each path and the plain loop in alternation,
+// so the ratio between them holds on a machine whose speed comes and goes.
 // Then crowds of sample creatures skinned on 1 to 4 threads, which sets the
 // weights a frame needs before a second thread pays (kSkinWeightsPerThread).
 #include "core/Engine.h"

@@ -39,9 +39,7 @@ struct SkinJob {
     float* positions;
     float* normals;
     float* tangents;
-    // A mesh too large for the caches: its slots are asked for ahead of use,
-    // and its outputs, which would be gone from the caches before anyone read
-    // them, are written past them where a block's four vertices are in a row.
+    // A mesh too large for the caches: its slots are asked for ahead of use.
     bool large;
 };
 

@@ -397,26 +397,21 @@ inline bool inARow(const SkinBlock& block)
     return first >= 0 && block.vertex[1] == first + 1 && block.vertex[2] == first + 2 && block.vertex[3] == first + 3;
 }
 
-// Four vertices in a row as the twelve floats they take in the array:
-// x0 y0 z0 x1, y1 z1 x2 y2, z2 x3 y3 z3.
-inline void storeInARow(const Lanes3& v, float* at, bool pastCaches)
+// Four vertices in a row as the twelve floats they take in the array, in
+// three stores instead of eight: x0 y0 z0 x1, y1 z1 x2 y2, z2 x3 y3 z3.
+inline void storeInARow(const Lanes3& v, float* at)
 {
     const __m128 xyLow = _mm_unpacklo_ps(v.x, v.y);  // x0 y0 x1 y1
     const __m128 xyHigh = _mm_unpackhi_ps(v.x, v.y); // x2 y2 x3 y3
-    const __m128 a = _mm_shuffle_ps(xyLow, _mm_shuffle_ps(v.z, xyLow, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
-    const __m128 b = _mm_shuffle_ps(_mm_shuffle_ps(xyLow, v.z, _MM_SHUFFLE(1, 1, 3, 3)), xyHigh, _MM_SHUFFLE(1, 0, 2, 0));
+    const __m128 a =
+        _mm_shuffle_ps(xyLow, _mm_shuffle_ps(v.z, xyLow, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 b =
+        _mm_shuffle_ps(_mm_shuffle_ps(xyLow, v.z, _MM_SHUFFLE(1, 1, 3, 3)), xyHigh, _MM_SHUFFLE(1, 0, 2, 0));
     const __m128 c = _mm_shuffle_ps(_mm_shuffle_ps(v.z, xyHigh, _MM_SHUFFLE(2, 2, 2, 2)),
                                     _mm_shuffle_ps(xyHigh, v.z, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-    // Streaming stores must be 16-byte aligned; the arrays' own alignment decides.
-    if (pastCaches && (reinterpret_cast<uintptr_t>(at) & 15) == 0) {
-        _mm_stream_ps(at, a);
-        _mm_stream_ps(at + 4, b);
-        _mm_stream_ps(at + 8, c);
-    } else {
-        _mm_storeu_ps(at, a);
-        _mm_storeu_ps(at + 4, b);
-        _mm_storeu_ps(at + 8, c);
-    }
+    _mm_storeu_ps(at, a);
+    _mm_storeu_ps(at + 4, b);
+    _mm_storeu_ps(at + 8, c);
 }
 
 void skinSse2(const SkinJob& job)
@@ -462,18 +457,15 @@ void skinSse2(const SkinJob& job)
         normalizeLanes(tangent);
         if (inARow(block)) {
             const size_t at = static_cast<size_t>(block.vertex[0]) * 3;
-            storeInARow(skinnedPosition, job.positions + at, job.large);
-            storeInARow(normal, job.normals + at, job.large);
-            storeInARow(tangent, job.tangents + at, job.large);
+            storeInARow(skinnedPosition, job.positions + at);
+            storeInARow(normal, job.normals + at);
+            storeInARow(tangent, job.tangents + at);
             continue;
         }
         storeLanes(skinnedPosition, block.vertex, job.positions);
         storeLanes(normal, block.vertex, job.normals);
         storeLanes(tangent, block.vertex, job.tangents);
     }
-    // Streaming stores are weakly ordered: done before whoever reads the outputs next.
-    if (job.large)
-        _mm_sfence();
 }
 
 } // namespace

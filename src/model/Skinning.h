@@ -81,8 +81,8 @@ struct SkinOutputs {
 };
 
 // A layout whose slots and outputs together pass this many bytes outgrows the
-// caches: the kernel reads its slots ahead and writes its outputs past the
-// caches (by the time the upload reads them, they would have been pushed out).
+// caches: the kernel asks for its slots ahead of use (on a smaller one that
+// only costs instructions).
 constexpr size_t kSkinLargeLayoutBytes = size_t(8) << 20;
 bool skinLayoutIsLarge(const SkinLayout& layout);
 

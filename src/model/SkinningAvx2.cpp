@@ -137,9 +137,9 @@ inline bool inARow(const SkinBlock& low, const SkinBlock* high)
 }
 
 // Eight vertices in a row as the 24 floats x0 y0 z0 x1 ... z7 they take in
-// the array: each 128-bit half gives its four vertices' twelve floats as
-// a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3.
-inline void storeInARow(const Lanes3& v, float* at, bool pastCaches)
+// the array, in three stores instead of sixteen: each 128-bit half gives its
+// four vertices' twelve floats as a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3.
+inline void storeInARow(const Lanes3& v, float* at)
 {
     const __m256 xyLow = _mm256_unpacklo_ps(v.x, v.y);  // x0 y0 x1 y1
     const __m256 xyHigh = _mm256_unpackhi_ps(v.x, v.y); // x2 y2 x3 y3
@@ -150,19 +150,9 @@ inline void storeInARow(const Lanes3& v, float* at, bool pastCaches)
     const __m256 c = _mm256_shuffle_ps(_mm256_shuffle_ps(v.z, xyHigh, _MM_SHUFFLE(2, 2, 2, 2)),
                                        _mm256_shuffle_ps(xyHigh, v.z, _MM_SHUFFLE(3, 3, 3, 3)),
                                        _MM_SHUFFLE(2, 0, 2, 0));
-    // Streaming stores must be 16-byte aligned; the arrays' own alignment decides.
-    if (pastCaches && (reinterpret_cast<uintptr_t>(at) & 15) == 0) {
-        _mm_stream_ps(at, _mm256_castps256_ps128(a));
-        _mm_stream_ps(at + 4, _mm256_castps256_ps128(b));
-        _mm_stream_ps(at + 8, _mm256_castps256_ps128(c));
-        _mm_stream_ps(at + 12, _mm256_extractf128_ps(a, 1));
-        _mm_stream_ps(at + 16, _mm256_extractf128_ps(b, 1));
-        _mm_stream_ps(at + 20, _mm256_extractf128_ps(c, 1));
-    } else {
-        _mm256_storeu_ps(at, _mm256_permute2f128_ps(a, b, 0x20));
-        _mm256_storeu_ps(at + 8, _mm256_permute2f128_ps(c, a, 0x30));
-        _mm256_storeu_ps(at + 16, _mm256_permute2f128_ps(b, c, 0x31));
-    }
+    _mm256_storeu_ps(at, _mm256_permute2f128_ps(a, b, 0x20));
+    _mm256_storeu_ps(at + 8, _mm256_permute2f128_ps(c, a, 0x30));
+    _mm256_storeu_ps(at + 16, _mm256_permute2f128_ps(b, c, 0x31));
 }
 
 // Two blocks of one weight count side by side; high may be null, and then the
@@ -199,9 +189,9 @@ void skinPair(const SkinBlock& low, const SkinBlock* high, const SkinJob& job)
     normalizeLanes(tangent);
     if (inARow(low, high)) {
         const size_t at = static_cast<size_t>(low.vertex[0]) * 3;
-        storeInARow(position, job.positions + at, job.large);
-        storeInARow(normal, job.normals + at, job.large);
-        storeInARow(tangent, job.tangents + at, job.large);
+        storeInARow(position, job.positions + at);
+        storeInARow(normal, job.normals + at);
+        storeInARow(tangent, job.tangents + at);
         return;
     }
     storeLanes(position, low, high, job.positions);
@@ -240,7 +230,4 @@ void skinAvx2(const SkinJob& job)
         skinPair(block, pair ? &job.blocks[b + 1] : nullptr, job);
         b += pair ? 2 : 1;
     }
-    // Streaming stores are weakly ordered: done before whoever reads the outputs next.
-    if (job.large)
-        _mm_sfence();
 }

@@ -543,7 +543,7 @@ TEST(SkinningKernel, AMeshPastTheCachesGivesTheScalarBitsWhereverItsOutputsStart
     // Mostly four weights a vertex, in runs of every length broken by vertices
     // of one to three: blocks of four vertices in a row at every alignment,
     // blocks that are not, and tails; more slots than the caches hold, so the
-    // kernel reads ahead to the slots' end and writes past the caches.
+    // kernel reads ahead, up to the slots' end.
     uint32_t state = 2024;
     auto next = [&state] {
         state = state * 1664525u + 1013904223u;
@@ -597,8 +597,8 @@ TEST(SkinningKernel, AMeshPastTheCachesGivesTheScalarBitsWhereverItsOutputsStart
     const size_t floats = size_t(vertexCount) * 3;
     const size_t guard = 5;
     for (SkinPath path : availablePaths()) {
-        // Outputs 16-byte aligned and not, so the streaming writes meet both.
-        for (size_t offset : {0, 1, 2, 3}) {
+        // Outputs where the arrays start and a float on: the writes of vertices in a row are not aligned.
+        for (size_t offset : {0, 1}) {
             SCOPED_TRACE(std::string(pathName(path)) + ", outputs " + std::to_string(offset) + " floats on");
             std::vector<float> skinned[3] = {poisoned(offset + floats + guard), poisoned(offset + floats + guard),
                                              poisoned(offset + floats + guard)};
