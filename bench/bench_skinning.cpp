@@ -3,6 +3,8 @@
 // skinVertices (joint rows, then the kernel), and a plain scalar loop written
 // straight from the formula. Data: 10,000 vertices with one to four weights,
 // the sample creature in a walk pose, and 250,000 vertices with four weights each.
+// BM_SkinAgainstReference times each path and the plain loop in alternation,
+// so the ratio between them holds on a machine whose speed comes and goes.
 // Then crowds of sample creatures skinned on 1 to 4 threads, which sets the
 // weights a frame needs before a second thread pays (kSkinWeightsPerThread).
 #include "core/Engine.h"
@@ -17,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <cstdint>
@@ -206,6 +210,101 @@ BENCHMARK(BM_SkinKernel)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->ArgNames({"data", "path"})
     ->Unit(benchmark::kMicrosecond);
+
+// The kernel against the scalar reference in alternation: each round times a
+// run of the reference and a run of the kernel (of about 2 ms each, the order
+// swapped every round), so the machine's noise falls on both alike. The
+// counters are medians over the rounds: the ratio (reference time over kernel
+// time), and each side's weights per second. Second argument as BM_SkinKernel.
+void BM_SkinAgainstReference(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Creature creature = dataset(int(state.range(0)));
+    const SkinPath paths[] = {SkinPath::sse2, SkinPath::scalar, SkinPath::avx2};
+    const SkinPath path = paths[state.range(1)];
+    state.SetLabel(skinPathName(path));
+    if (creature.meshCount == 0) {
+        state.SkipWithError("no model to skin (is the sample content built?)");
+        return;
+    }
+    if (!skinPathAvailable(path)) {
+        state.SkipWithError("this path is not compiled in on this machine");
+        return;
+    }
+    std::vector<float> rows;
+    makeSkinJointRows(creature.joints, rows);
+    std::vector<SkinOutputs> outputs;
+    for (int m = 0; m < creature.meshCount; ++m)
+        outputs.push_back({skinTarget(creature.meshPositions[m]), skinTarget(creature.meshNormals[m]),
+                           skinTarget(creature.meshTangents[m])});
+    Creature reference = creature;
+    for (int m = 0; m < creature.meshCount; ++m) {
+        bool ran = runSkinning(creature.skinLayouts[m], rows, outputs[m], path);
+        scalarReference(reference, m);
+        for (auto arrays : {&Creature::meshPositions, &Creature::meshNormals, &Creature::meshTangents}) {
+            const std::vector<float>& a = (creature.*arrays)[m];
+            const std::vector<float>& b = (reference.*arrays)[m];
+            if (!ran || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0) {
+                state.SkipWithError("the kernel and the scalar formula disagree");
+                return;
+            }
+        }
+    }
+    auto runReference = [&] {
+        for (int m = 0; m < reference.meshCount; ++m)
+            scalarReference(reference, m);
+        benchmark::DoNotOptimize(reference.meshPositions[0].data());
+        benchmark::ClobberMemory();
+    };
+    auto runKernel = [&] {
+        for (int m = 0; m < creature.meshCount; ++m)
+            benchmark::DoNotOptimize(runSkinning(creature.skinLayouts[m], rows, outputs[m], path));
+        benchmark::ClobberMemory();
+    };
+    // Calls per half-round: about 2 ms of the kernel's, the same count of the reference's.
+    const Clock::time_point probe = Clock::now();
+    runKernel();
+    const double once = std::chrono::duration<double>(Clock::now() - probe).count();
+    const int calls = std::max(1, int(0.002 / std::max(once, 1e-7)));
+    auto timed = [calls](auto& run) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < calls; ++i)
+            run();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    std::vector<double> ratios, kernelTimes, referenceTimes;
+    for (auto _ : state) {
+        double kernelTime, referenceTime;
+        if (ratios.size() % 2 == 0) {
+            referenceTime = timed(runReference);
+            kernelTime = timed(runKernel);
+        } else {
+            kernelTime = timed(runKernel);
+            referenceTime = timed(runReference);
+        }
+        state.SetIterationTime(kernelTime + referenceTime);
+        ratios.push_back(referenceTime / kernelTime);
+        kernelTimes.push_back(kernelTime);
+        referenceTimes.push_back(referenceTime);
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n == 0 ? 0.0 : n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    };
+    const double weights = static_cast<double>(weightsOf(creature)) * calls;
+    state.counters["ratio"] = median(ratios);
+    state.counters["kernelMWps"] = weights / median(kernelTimes) / 1e6;
+    state.counters["referenceMWps"] = weights / median(referenceTimes) / 1e6;
+    state.counters["rounds"] = static_cast<double>(ratios.size());
+    setCores(state);
+}
+BENCHMARK(BM_SkinAgainstReference)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"data", "path"})
+    ->UseManualTime()
+    ->MinTime(0.5)
+    ->Unit(benchmark::kMillisecond);
 
 // What one creature's update costs on the CPU: blend the pose, then skin.
 void BM_UpdateAnimated(benchmark::State& state)

@@ -8,8 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -134,6 +140,30 @@ void Creature::createBuffers()
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
+void* allocateSkinMemory(size_t bytes)
+{
+    if (bytes < kSkinLargePageFrom)
+        return ::operator new(bytes);
+    const size_t page = size_t(2) << 20;
+    const size_t rounded = (bytes + page - 1) / page * page;
+    void* memory = std::aligned_alloc(page, rounded);
+    if (!memory)
+        throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only a hint: where the system has no large pages, small ones serve.
+    madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
+void freeSkinMemory(void* memory, size_t bytes)
+{
+    if (bytes < kSkinLargePageFrom)
+        ::operator delete(memory);
+    else
+        std::free(memory);
+}
+
 bool makeSkinLayout(const Md5Mesh& mesh, int32_t jointCount, SkinLayout& layout)
 {
     layout = SkinLayout();
@@ -154,6 +184,15 @@ bool makeSkinLayout(const Md5Mesh& mesh, int32_t jointCount, SkinLayout& layout)
     const int32_t vertexCount = static_cast<int32_t>(mesh.vertices.size());
     for (int v = 0; v < vertexCount; ++v)
         byCount[mesh.vertices[v].weightCount].push_back(v);
+    // Sized once: the slots are allocated whole, on large pages when they are large.
+    size_t slotCount = 0, blockCount = 0;
+    for (size_t count = 0; count < byCount.size(); ++count) {
+        const size_t blocks = (byCount[count].size() + 3) / 4;
+        blockCount += blocks;
+        slotCount += blocks * count;
+    }
+    layout.blocks.reserve(blockCount);
+    layout.slots.reserve(slotCount);
     for (const std::vector<int32_t>& group : byCount) {
         for (size_t start = 0; start < group.size(); start += 4) {
             SkinBlock block;
@@ -223,6 +262,17 @@ inline Float3 rotateInline(const Quaternion& q, const Float3& v)
     float cx = -q.x, cy = -q.y, cz = -q.z, cw = q.w;
     return Float3{rw * cx + rx * cw + ry * cz - rz * cy, rw * cy - rx * cz + ry * cw + rz * cx,
                   rw * cz + rx * cy - ry * cx + rz * cw};
+}
+
+// Asks for the slot bytes from `next` up to `until` (both offsets into the
+// slots, until clamped to their end), one cache line at a time; locality 3 is
+// the nearest cache, 2 the second level.
+template <int locality>
+inline void askFor(const char* slots, size_t& next, size_t until, size_t end)
+{
+    until = until < end ? until : end;
+    for (; next < until; next += 64)
+        __builtin_prefetch(slots + next, 0, locality);
 }
 
 // The formula of runSkinning, one lane after another: the same products and
@@ -340,16 +390,47 @@ inline void storeLanes(const Lanes3& v, const int32_t* vertex, float* array)
     }
 }
 
-void skinSse2(const SkinLayout& layout, const float* rows, const SkinOutputs& outputs)
+// Whether a block's four lanes are four vertices in a row.
+inline bool inARow(const SkinBlock& block)
 {
-    float* positions = outputs.positions.data;
-    float* normals = outputs.normals.data;
-    float* tangents = outputs.tangents.data;
-    for (const SkinBlock& block : layout.blocks) {
+    const int32_t first = block.vertex[0];
+    return first >= 0 && block.vertex[1] == first + 1 && block.vertex[2] == first + 2 && block.vertex[3] == first + 3;
+}
+
+// Four vertices in a row as the twelve floats they take in the array, in
+// three stores instead of eight: x0 y0 z0 x1, y1 z1 x2 y2, z2 x3 y3 z3.
+inline void storeInARow(const Lanes3& v, float* at)
+{
+    const __m128 xyLow = _mm_unpacklo_ps(v.x, v.y);  // x0 y0 x1 y1
+    const __m128 xyHigh = _mm_unpackhi_ps(v.x, v.y); // x2 y2 x3 y3
+    const __m128 a =
+        _mm_shuffle_ps(xyLow, _mm_shuffle_ps(v.z, xyLow, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 b =
+        _mm_shuffle_ps(_mm_shuffle_ps(xyLow, v.z, _MM_SHUFFLE(1, 1, 3, 3)), xyHigh, _MM_SHUFFLE(1, 0, 2, 0));
+    const __m128 c = _mm_shuffle_ps(_mm_shuffle_ps(v.z, xyHigh, _MM_SHUFFLE(2, 2, 2, 2)),
+                                    _mm_shuffle_ps(xyHigh, v.z, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    _mm_storeu_ps(at, a);
+    _mm_storeu_ps(at + 4, b);
+    _mm_storeu_ps(at + 8, c);
+}
+
+void skinSse2(const SkinJob& job)
+{
+    const char* slotBytes = reinterpret_cast<const char*>(job.slots);
+    const size_t end = job.slotCount * sizeof(SkinSlot);
+    size_t nearNext = 0, farNext = 0;
+    const float* rows = job.rows;
+    for (size_t b = 0; b < job.blockCount; ++b) {
+        const SkinBlock& block = job.blocks[b];
+        if (job.large) {
+            const size_t here = static_cast<size_t>(block.firstSlot) * sizeof(SkinSlot);
+            askFor<2>(slotBytes, farNext, here + kSkinPrefetchFarBytes, end);
+            askFor<3>(slotBytes, nearNext, here + kSkinPrefetchNearBytes, end);
+        }
         Lanes3 skinnedPosition{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
         Lanes3 normal = skinnedPosition, tangent = skinnedPosition;
         for (int k = 0; k < block.slotCount; ++k) {
-            const SkinSlot& slot = layout.slots[block.firstSlot + k];
+            const SkinSlot& slot = job.slots[block.firstSlot + k];
             __m128 px = loadLanes(rows + slot.joint[0] * 8), py = loadLanes(rows + slot.joint[1] * 8);
             __m128 pz = loadLanes(rows + slot.joint[2] * 8), pw = loadLanes(rows + slot.joint[3] * 8);
             __m128 qx = loadLanes(rows + slot.joint[0] * 8 + 4), qy = loadLanes(rows + slot.joint[1] * 8 + 4);
@@ -374,9 +455,16 @@ void skinSse2(const SkinLayout& layout, const float* rows, const SkinOutputs& ou
         }
         normalizeLanes(normal);
         normalizeLanes(tangent);
-        storeLanes(skinnedPosition, block.vertex, positions);
-        storeLanes(normal, block.vertex, normals);
-        storeLanes(tangent, block.vertex, tangents);
+        if (inARow(block)) {
+            const size_t at = static_cast<size_t>(block.vertex[0]) * 3;
+            storeInARow(skinnedPosition, job.positions + at);
+            storeInARow(normal, job.normals + at);
+            storeInARow(tangent, job.tangents + at);
+            continue;
+        }
+        storeLanes(skinnedPosition, block.vertex, job.positions);
+        storeLanes(normal, block.vertex, job.normals);
+        storeLanes(tangent, block.vertex, job.tangents);
     }
 }
 
@@ -449,6 +537,12 @@ bool validateSkinning(const SkinLayout& layout, const std::vector<float>& jointR
            fits(outputs.positions, floats) && fits(outputs.normals, floats) && fits(outputs.tangents, floats);
 }
 
+bool skinLayoutIsLarge(const SkinLayout& layout)
+{
+    const size_t outputBytes = static_cast<size_t>(std::max(layout.vertexCount, 0)) * 3 * 3 * sizeof(float);
+    return layout.slots.size() * sizeof(SkinSlot) + outputBytes > kSkinLargeLayoutBytes;
+}
+
 bool runSkinning(const SkinLayout& layout, const std::vector<float>& jointRows, const SkinOutputs& outputs,
                  SkinPath path)
 {
@@ -458,16 +552,18 @@ bool runSkinning(const SkinLayout& layout, const std::vector<float>& jointRows, 
         static const SkinPath fastest = fastestSkinPath();
         path = fastest;
     }
+    const SkinJob job{layout.blocks.data(), layout.blocks.size(), layout.slots.data(), layout.slots.size(),
+                      jointRows.data(), outputs.positions.data, outputs.normals.data, outputs.tangents.data,
+                      skinLayoutIsLarge(layout)};
 #if defined(ORVANE_SKIN_AVX2)
     if (path == SkinPath::avx2) {
-        skinAvx2(layout.blocks.data(), layout.blocks.size(), layout.slots.data(), jointRows.data(),
-                 outputs.positions.data, outputs.normals.data, outputs.tangents.data);
+        skinAvx2(job);
         return true;
     }
 #endif
 #if defined(__SSE2__)
     if (path == SkinPath::sse2) {
-        skinSse2(layout, jointRows.data(), outputs);
+        skinSse2(job);
         return true;
     }
 #endif

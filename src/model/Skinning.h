@@ -17,9 +17,40 @@ struct Md5Mesh;
 // a free function over plain arrays so that tests and benchmarks call it
 // without a creature. Its vector arithmetic is core/Float3.h.
 
+// Memory for large arrays on the system's large pages where it has them (a
+// 250,000-vertex mesh's slots span 11,000 small pages, and at each page's
+// edge reading ahead waits for the address translation); smaller ones as
+// operator new would. Throws std::bad_alloc when there is none, as new does.
+void* allocateSkinMemory(size_t bytes);
+void freeSkinMemory(void* memory, size_t bytes);
+// Arrays at least this large go on large pages.
+constexpr size_t kSkinLargePageFrom = size_t(4) << 20;
+
+template <class T>
+struct SkinAllocator {
+    using value_type = T;
+    SkinAllocator() = default;
+    template <class U>
+    SkinAllocator(const SkinAllocator<U>&)
+    {
+    }
+    T* allocate(size_t count) { return static_cast<T*>(allocateSkinMemory(count * sizeof(T))); }
+    void deallocate(T* memory, size_t count) { freeSkinMemory(memory, count * sizeof(T)); }
+};
+template <class T, class U>
+bool operator==(const SkinAllocator<T>&, const SkinAllocator<U>&)
+{
+    return true;
+}
+template <class T, class U>
+bool operator!=(const SkinAllocator<T>&, const SkinAllocator<U>&)
+{
+    return false;
+}
+
 struct SkinLayout {
     std::vector<SkinBlock> blocks;
-    std::vector<SkinSlot> slots;
+    std::vector<SkinSlot, SkinAllocator<SkinSlot>> slots;
     int32_t vertexCount = 0; // each output holds three floats for each
     int32_t jointCount = 0;  // the joint rows the slots may name
 };
@@ -48,6 +79,12 @@ struct SkinOutputs {
     SkinTarget normals;
     SkinTarget tangents;
 };
+
+// A layout whose slots and outputs together pass this many bytes outgrows the
+// caches: the kernel asks for its slots ahead of use (on a smaller one that
+// only costs instructions).
+constexpr size_t kSkinLargeLayoutBytes = size_t(8) << 20;
+bool skinLayoutIsLarge(const SkinLayout& layout);
 
 enum class SkinPath {
     fastest, // the widest path this processor runs: AVX2, SSE2, then scalar

@@ -124,19 +124,49 @@ inline void storeLanes(const Lanes3& v, const SkinBlock& low, const SkinBlock* h
                   high->vertex, array);
 }
 
+// Whether the eight lanes are eight vertices in a row, low's first.
+inline bool inARow(const SkinBlock& low, const SkinBlock* high)
+{
+    if (!high)
+        return false;
+    const int32_t first = low.vertex[0];
+    for (int lane = 0; lane < 4; ++lane)
+        if (low.vertex[lane] != first + lane || high->vertex[lane] != first + 4 + lane)
+            return false;
+    return true;
+}
+
+// Eight vertices in a row as the 24 floats x0 y0 z0 x1 ... z7 they take in
+// the array, in three stores instead of sixteen: each 128-bit half gives its
+// four vertices' twelve floats as a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3.
+inline void storeInARow(const Lanes3& v, float* at)
+{
+    const __m256 xyLow = _mm256_unpacklo_ps(v.x, v.y);  // x0 y0 x1 y1
+    const __m256 xyHigh = _mm256_unpackhi_ps(v.x, v.y); // x2 y2 x3 y3
+    const __m256 a = _mm256_shuffle_ps(xyLow, _mm256_shuffle_ps(v.z, xyLow, _MM_SHUFFLE(2, 2, 0, 0)),
+                                       _MM_SHUFFLE(2, 0, 1, 0));
+    const __m256 b = _mm256_shuffle_ps(_mm256_shuffle_ps(xyLow, v.z, _MM_SHUFFLE(1, 1, 3, 3)), xyHigh,
+                                       _MM_SHUFFLE(1, 0, 2, 0));
+    const __m256 c = _mm256_shuffle_ps(_mm256_shuffle_ps(v.z, xyHigh, _MM_SHUFFLE(2, 2, 2, 2)),
+                                       _mm256_shuffle_ps(xyHigh, v.z, _MM_SHUFFLE(3, 3, 3, 3)),
+                                       _MM_SHUFFLE(2, 0, 2, 0));
+    _mm256_storeu_ps(at, _mm256_permute2f128_ps(a, b, 0x20));
+    _mm256_storeu_ps(at + 8, _mm256_permute2f128_ps(c, a, 0x30));
+    _mm256_storeu_ps(at + 16, _mm256_permute2f128_ps(b, c, 0x31));
+}
+
 // Two blocks of one weight count side by side; high may be null, and then the
 // upper lanes repeat the low block and are not stored.
-void skinPair(const SkinBlock& low, const SkinBlock* high, const SkinSlot* slots, const float* rows,
-              float* positions, float* normals, float* tangents)
+void skinPair(const SkinBlock& low, const SkinBlock* high, const SkinJob& job)
 {
-    const SkinSlot* lowSlots = slots + low.firstSlot;
-    const SkinSlot* highSlots = slots + (high ? high->firstSlot : low.firstSlot);
+    const SkinSlot* lowSlots = job.slots + low.firstSlot;
+    const SkinSlot* highSlots = job.slots + (high ? high->firstSlot : low.firstSlot);
     const __m256 zero = _mm256_setzero_ps();
     Lanes3 position{zero, zero, zero}, normal = position, tangent = position;
     for (int k = 0; k < low.slotCount; ++k) {
         const SkinSlot& a = lowSlots[k];
         const SkinSlot& b = highSlots[k];
-        const Joints8 j = loadJoints(rows, a.joint, b.joint);
+        const Joints8 j = loadJoints(job.rows, a.joint, b.joint);
         const __m256 bias = loadPair(a.bias, b.bias);
 
         Lanes3 r = rotateLanes(j.qx, j.qy, j.qz, j.qw, loadPair(a.position[0], b.position[0]),
@@ -157,32 +187,47 @@ void skinPair(const SkinBlock& low, const SkinBlock* high, const SkinSlot* slots
     }
     normalizeLanes(normal);
     normalizeLanes(tangent);
-    storeLanes(position, low, high, positions);
-    storeLanes(normal, low, high, normals);
-    storeLanes(tangent, low, high, tangents);
+    if (inARow(low, high)) {
+        const size_t at = static_cast<size_t>(low.vertex[0]) * 3;
+        storeInARow(position, job.positions + at);
+        storeInARow(normal, job.normals + at);
+        storeInARow(tangent, job.tangents + at);
+        return;
+    }
+    storeLanes(position, low, high, job.positions);
+    storeLanes(normal, low, high, job.normals);
+    storeLanes(tangent, low, high, job.tangents);
+}
+
+// Asks for the slot bytes from `next` up to `until` (both offsets into the
+// slots, until clamped to their end), one cache line at a time; locality 3 is
+// the nearest cache, 2 the second level.
+template <int locality>
+inline void askFor(const char* slots, size_t& next, size_t until, size_t end)
+{
+    until = until < end ? until : end;
+    for (; next < until; next += 64)
+        __builtin_prefetch(slots + next, 0, locality);
 }
 
 } // namespace
 
-void skinAvx2(const SkinBlock* blocks, size_t blockCount, const SkinSlot* slots, const float* rows,
-              float* positions, float* normals, float* tangents)
+void skinAvx2(const SkinJob& job)
 {
+    const char* slotBytes = reinterpret_cast<const char*>(job.slots);
+    const size_t end = job.slotCount * sizeof(SkinSlot);
+    size_t nearNext = 0, farNext = 0;
     // The layout groups blocks by weight count, so neighbours nearly always pair.
     size_t b = 0;
-    while (b < blockCount) {
-        // A large mesh's slots come from memory: ask for those of two pairs on.
-        if (b + 4 < blockCount) {
-            const char* ahead = reinterpret_cast<const char*>(slots + blocks[b + 4].firstSlot);
-            const size_t bytes = 2 * static_cast<size_t>(blocks[b + 4].slotCount) * sizeof(SkinSlot);
-            for (size_t at = 0; at < bytes; at += 64)
-                _mm_prefetch(ahead + at, _MM_HINT_T0);
+    while (b < job.blockCount) {
+        const SkinBlock& block = job.blocks[b];
+        if (job.large) {
+            const size_t here = static_cast<size_t>(block.firstSlot) * sizeof(SkinSlot);
+            askFor<2>(slotBytes, farNext, here + kSkinPrefetchFarBytes, end);
+            askFor<3>(slotBytes, nearNext, here + kSkinPrefetchNearBytes, end);
         }
-        if (b + 1 < blockCount && blocks[b + 1].slotCount == blocks[b].slotCount) {
-            skinPair(blocks[b], &blocks[b + 1], slots, rows, positions, normals, tangents);
-            b += 2;
-        } else {
-            skinPair(blocks[b], nullptr, slots, rows, positions, normals, tangents);
-            b += 1;
-        }
+        const bool pair = b + 1 < job.blockCount && job.blocks[b + 1].slotCount == block.slotCount;
+        skinPair(block, pair ? &job.blocks[b + 1] : nullptr, job);
+        b += pair ? 2 : 1;
     }
 }

@@ -585,8 +585,8 @@ TEST_F(CreatureLoad, FailuresLeaveAnEmptyModelAndTheProgramGoesOn)
 
 namespace {
 
-template <class T>
-bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
+template <class T, class Allocator>
+bool sameBytes(const std::vector<T, Allocator>& a, const std::vector<T, Allocator>& b)
 {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -491,6 +492,8 @@ TEST(SkinningKernel, EveryPathGivesTheBitsOfTheScalarPath)
     const Md5Animation gridWalk = buildGridAnimation();
     // One to four weights a vertex (1 + (x + y) % 4), 33 × 33 so blocks leave tails.
     Creature grid = buildGridCreature(33);
+    // Four weights each: every block is four vertices in a row, the last one lane.
+    Creature rowGrid = buildGridCreature(33, true);
 
     struct Case {
         const char* what;
@@ -505,6 +508,7 @@ TEST(SkinningKernel, EveryPathGivesTheBitsOfTheScalarPath)
         {"sample creature, walk frame 2", &sample, &walk, 2, 0.0f},
         {"grid of 1 to 4 weights, bind pose", &grid, nullptr, 0, 0.0f},
         {"grid of 1 to 4 weights, animated", &grid, &gridWalk, 3, 0.37f},
+        {"grid of 4 weights, animated", &rowGrid, &gridWalk, 6, 0.81f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -530,6 +534,85 @@ TEST(SkinningKernel, EveryPathGivesTheBitsOfTheScalarPath)
             // The pose is not the bind pose: the skinned positions moved.
             Skinned bind = skinWith(*c.creature, SkinPath::scalar);
             EXPECT_FALSE(sameBits(bind.positions[0], scalar.positions[0]));
+        }
+    }
+}
+
+TEST(SkinningKernel, AMeshPastTheCachesGivesTheScalarBitsWhereverItsOutputsStart)
+{
+    // Mostly four weights a vertex, in runs of every length broken by vertices
+    // of one to three: blocks of four vertices in a row at every alignment,
+    // blocks that are not, and tails; more slots than the caches hold, so the
+    // kernel reads ahead, up to the slots' end.
+    uint32_t state = 2024;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    auto between = [&next](float low, float high) { return low + (high - low) * float(next()) / 16777216.0f; };
+    std::vector<Md5Joint> joints;
+    for (int j = 0; j < 24; ++j) {
+        Quaternion turn{between(-0.6f, 0.6f), between(-0.6f, 0.6f), between(-0.6f, 0.6f), 0.0f};
+        computeW(turn);
+        joints.push_back(makeJoint({between(-20, 20), between(-20, 20), between(0, 60)}, turn));
+    }
+    MeshData data;
+    const int vertexCount = 50000;
+    for (int v = 0; v < vertexCount; ++v) {
+        const uint32_t r = next();
+        const int count = r % 16 == 0 ? 1 + int(r / 16 % 3) : 4;
+        data.vertices.push_back({between(0, 1), between(0, 1), int32_t(data.weights.size()), count});
+        for (int k = 0; k < count; ++k)
+            data.weights.push_back(makeWeight(int32_t(next() % joints.size()), 1.0f / float(count),
+                                              {between(-5, 5), between(-5, 5), between(-5, 5)}));
+    }
+    for (int v = 0; v + 2 < vertexCount; ++v)
+        data.triangles.push_back({{v, v + 1, v + 2}});
+    Creature creature = makeCreature(joints, {data});
+    creature.prepareMeshes();
+    for (size_t j = 0; j < creature.joints.size(); j += 3)
+        creature.joints[j].position.z += 1.5f;
+    creature.joints[5].orientation = Quaternion{0.3f, -0.4f, 0.1f, 0.86f};
+
+    const SkinLayout& layout = creature.skinLayouts[0];
+    ASSERT_EQ(vertexCount, layout.vertexCount);
+    ASSERT_TRUE(skinLayoutIsLarge(layout));
+    // Large slots sit on 2 MB boundaries, where the system's large pages begin.
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(layout.slots.data()) % (size_t(2) << 20));
+    int alignedRows = 0, unalignedRows = 0;
+    for (const SkinBlock& block : layout.blocks) {
+        bool inARow = true;
+        for (int lane = 0; lane < 4; ++lane)
+            inARow = inARow && block.vertex[lane] == block.vertex[0] + lane && block.vertex[0] >= 0;
+        if (inARow)
+            ++(block.vertex[0] % 4 == 0 ? alignedRows : unalignedRows);
+    }
+    ASSERT_GT(alignedRows, 100);
+    ASSERT_GT(unalignedRows, 100);
+
+    std::vector<float> positions, normals, tangents;
+    scalarSkin(creature, 0, positions, normals, tangents);
+    std::vector<float> rows;
+    makeSkinJointRows(creature.joints, rows);
+    const size_t floats = size_t(vertexCount) * 3;
+    const size_t guard = 5;
+    for (SkinPath path : availablePaths()) {
+        // Outputs where the arrays start and a float on: the writes of vertices in a row are not aligned.
+        for (size_t offset : {0, 1}) {
+            SCOPED_TRACE(std::string(pathName(path)) + ", outputs " + std::to_string(offset) + " floats on");
+            std::vector<float> skinned[3] = {poisoned(offset + floats + guard), poisoned(offset + floats + guard),
+                                             poisoned(offset + floats + guard)};
+            SkinOutputs outputs{{skinned[0].data() + offset, floats},
+                                {skinned[1].data() + offset, floats},
+                                {skinned[2].data() + offset, floats}};
+            ASSERT_TRUE(runSkinning(layout, rows, outputs, path));
+            const std::vector<float>* expected[3] = {&positions, &normals, &tangents};
+            for (int i = 0; i < 3; ++i) {
+                const std::vector<float> written(skinned[i].begin() + offset, skinned[i].begin() + offset + floats);
+                EXPECT_TRUE(sameBits(written, *expected[i])) << i;
+                EXPECT_TRUE(onlyPoison(std::vector<float>(skinned[i].begin(), skinned[i].begin() + offset))) << i;
+                EXPECT_TRUE(onlyPoison(std::vector<float>(skinned[i].end() - guard, skinned[i].end()))) << i;
+            }
         }
     }
 }
