@@ -168,36 +168,54 @@ void setCores(benchmark::State& state)
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
 }
 
-// The kernel alone on a pose's rows made once; second argument 0 SSE2, 1 scalar, 2 AVX2.
-void BM_SkinKernel(benchmark::State& state)
+// The kernel's path of the benchmark's second argument (0 SSE2, 1 scalar,
+// 2 AVX2) on a pose's rows made once: the rows and the outputs made, and the
+// kernel checked against the scalar formula bit for bit first (the reference
+// left skinned). False, with the benchmark skipped, where it cannot run.
+bool prepareKernel(benchmark::State& state, Creature& creature, Creature& reference, SkinPath& path,
+                   std::vector<float>& rows, std::vector<SkinOutputs>& outputs)
 {
-    Creature creature = dataset(int(state.range(0)));
     const SkinPath paths[] = {SkinPath::sse2, SkinPath::scalar, SkinPath::avx2};
-    const SkinPath path = paths[state.range(1)];
+    path = paths[state.range(1)];
     state.SetLabel(skinPathName(path));
-    if (creature.meshCount == 0)
+    if (creature.meshCount == 0) {
         state.SkipWithError("no model to skin (is the sample content built?)");
-    else if (!skinPathAvailable(path))
+        return false;
+    }
+    if (!skinPathAvailable(path)) {
         state.SkipWithError("this path is not compiled in on this machine");
-    std::vector<float> rows;
+        return false;
+    }
     makeSkinJointRows(creature.joints, rows);
-    std::vector<SkinOutputs> outputs;
     for (int m = 0; m < creature.meshCount; ++m)
         outputs.push_back({skinTarget(creature.meshPositions[m]), skinTarget(creature.meshNormals[m]),
                            skinTarget(creature.meshTangents[m])});
-    {
-        Creature reference = creature;
-        for (int m = 0; m < creature.meshCount; ++m) {
-            bool ran = runSkinning(creature.skinLayouts[m], rows, outputs[m], path);
-            scalarReference(reference, m);
-            for (auto arrays : {&Creature::meshPositions, &Creature::meshNormals, &Creature::meshTangents}) {
-                const std::vector<float>& a = (creature.*arrays)[m];
-                const std::vector<float>& b = (reference.*arrays)[m];
-                if (!ran || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0)
-                    state.SkipWithError("the kernel and the scalar formula disagree");
+    reference = creature;
+    for (int m = 0; m < creature.meshCount; ++m) {
+        bool ran = runSkinning(creature.skinLayouts[m], rows, outputs[m], path);
+        scalarReference(reference, m);
+        for (auto arrays : {&Creature::meshPositions, &Creature::meshNormals, &Creature::meshTangents}) {
+            const std::vector<float>& a = (creature.*arrays)[m];
+            const std::vector<float>& b = (reference.*arrays)[m];
+            if (!ran || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0) {
+                state.SkipWithError("the kernel and the scalar formula disagree");
+                return false;
             }
         }
     }
+    return true;
+}
+
+// The kernel alone.
+void BM_SkinKernel(benchmark::State& state)
+{
+    Creature creature = dataset(int(state.range(0)));
+    Creature reference;
+    SkinPath path;
+    std::vector<float> rows;
+    std::vector<SkinOutputs> outputs;
+    if (!prepareKernel(state, creature, reference, path, rows, outputs))
+        return;
     for (auto _ : state) {
         for (int m = 0; m < creature.meshCount; ++m)
             benchmark::DoNotOptimize(runSkinning(creature.skinLayouts[m], rows, outputs[m], path));
@@ -220,36 +238,12 @@ void BM_SkinAgainstReference(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     Creature creature = dataset(int(state.range(0)));
-    const SkinPath paths[] = {SkinPath::sse2, SkinPath::scalar, SkinPath::avx2};
-    const SkinPath path = paths[state.range(1)];
-    state.SetLabel(skinPathName(path));
-    if (creature.meshCount == 0) {
-        state.SkipWithError("no model to skin (is the sample content built?)");
-        return;
-    }
-    if (!skinPathAvailable(path)) {
-        state.SkipWithError("this path is not compiled in on this machine");
-        return;
-    }
+    Creature reference;
+    SkinPath path;
     std::vector<float> rows;
-    makeSkinJointRows(creature.joints, rows);
     std::vector<SkinOutputs> outputs;
-    for (int m = 0; m < creature.meshCount; ++m)
-        outputs.push_back({skinTarget(creature.meshPositions[m]), skinTarget(creature.meshNormals[m]),
-                           skinTarget(creature.meshTangents[m])});
-    Creature reference = creature;
-    for (int m = 0; m < creature.meshCount; ++m) {
-        bool ran = runSkinning(creature.skinLayouts[m], rows, outputs[m], path);
-        scalarReference(reference, m);
-        for (auto arrays : {&Creature::meshPositions, &Creature::meshNormals, &Creature::meshTangents}) {
-            const std::vector<float>& a = (creature.*arrays)[m];
-            const std::vector<float>& b = (reference.*arrays)[m];
-            if (!ran || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0) {
-                state.SkipWithError("the kernel and the scalar formula disagree");
-                return;
-            }
-        }
-    }
+    if (!prepareKernel(state, creature, reference, path, rows, outputs))
+        return;
     auto runReference = [&] {
         for (int m = 0; m < reference.meshCount; ++m)
             scalarReference(reference, m);
