@@ -206,22 +206,40 @@ bool prepareKernel(benchmark::State& state, Creature& creature, Creature& refere
     return true;
 }
 
-// The kernel alone.
-void BM_SkinKernel(benchmark::State& state)
-{
-    Creature creature = dataset(int(state.range(0)));
-    Creature reference;
-    SkinPath path;
-    std::vector<float> rows;
-    std::vector<SkinOutputs> outputs;
-    if (!prepareKernel(state, creature, reference, path, rows, outputs))
-        return;
-    for (auto _ : state) {
+// The benchmark's data and path, prepared (ready false where it cannot run);
+// the outputs point into creature's arrays, so it stays where it is made.
+struct KernelRun {
+    explicit KernelRun(benchmark::State& state)
+        : creature(dataset(int(state.range(0)))),
+          ready(prepareKernel(state, creature, reference, path, rows, outputs))
+    {
+    }
+    KernelRun(const KernelRun&) = delete;
+    KernelRun& operator=(const KernelRun&) = delete;
+    void run()
+    {
         for (int m = 0; m < creature.meshCount; ++m)
             benchmark::DoNotOptimize(runSkinning(creature.skinLayouts[m], rows, outputs[m], path));
         benchmark::ClobberMemory();
     }
-    setCounters(state, creature);
+
+    Creature creature;
+    Creature reference;
+    SkinPath path = SkinPath::scalar;
+    std::vector<float> rows;
+    std::vector<SkinOutputs> outputs;
+    bool ready;
+};
+
+// The kernel alone.
+void BM_SkinKernel(benchmark::State& state)
+{
+    KernelRun kernel(state);
+    if (!kernel.ready)
+        return;
+    for (auto _ : state)
+        kernel.run();
+    setCounters(state, kernel.creature);
     setCores(state);
 }
 BENCHMARK(BM_SkinKernel)
@@ -237,24 +255,18 @@ BENCHMARK(BM_SkinKernel)
 void BM_SkinAgainstReference(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    Creature creature = dataset(int(state.range(0)));
-    Creature reference;
-    SkinPath path;
-    std::vector<float> rows;
-    std::vector<SkinOutputs> outputs;
-    if (!prepareKernel(state, creature, reference, path, rows, outputs))
+    KernelRun kernel(state);
+    if (!kernel.ready)
         return;
+    Creature& creature = kernel.creature;
+    Creature& reference = kernel.reference;
     auto runReference = [&] {
         for (int m = 0; m < reference.meshCount; ++m)
             scalarReference(reference, m);
         benchmark::DoNotOptimize(reference.meshPositions[0].data());
         benchmark::ClobberMemory();
     };
-    auto runKernel = [&] {
-        for (int m = 0; m < creature.meshCount; ++m)
-            benchmark::DoNotOptimize(runSkinning(creature.skinLayouts[m], rows, outputs[m], path));
-        benchmark::ClobberMemory();
-    };
+    auto runKernel = [&] { kernel.run(); };
     // Calls per half-round: about 2 ms of the kernel's, the same count of the reference's.
     const Clock::time_point probe = Clock::now();
     runKernel();
