@@ -329,6 +329,68 @@ std::string describeDifference(const std::vector<std::string>& expected, const s
     return text.str();
 }
 
+int SavedPicture::differing(const SavedPicture& other) const
+{
+    if (rgb.size() != other.rgb.size())
+        return width * height;
+    return differingIn(other, 0, 0, width, height);
+}
+
+int SavedPicture::differingIn(const SavedPicture& other, int x0, int y0, int x1, int y1) const
+{
+    int found = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+            found += rgb.compare(at, 3, other.rgb, at, 3) != 0;
+        }
+    return found;
+}
+
+namespace {
+
+bool pureRed(const std::string& rgb, size_t i)
+{
+    return static_cast<unsigned char>(rgb[i]) > 150 && static_cast<unsigned char>(rgb[i + 1]) < 40 &&
+           static_cast<unsigned char>(rgb[i + 2]) < 40;
+}
+
+}  // namespace
+
+int SavedPicture::red() const
+{
+    int found = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        found += pureRed(rgb, i);
+    return found;
+}
+
+int SavedPicture::redHeight() const
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pureRed(rgb, (static_cast<size_t>(y) * width + x) * 3)) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+int SavedPicture::reddish() const
+{
+    int found = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int r = static_cast<unsigned char>(rgb[i]);
+        const int g = static_cast<unsigned char>(rgb[i + 1]);
+        const int b = static_cast<unsigned char>(rgb[i + 2]);
+        found += r > 100 && r > 3 * g && r > 3 * b;
+    }
+    return found;
+}
+
 SavedPicture takeF12Screenshot(OrvaneProcess& orvane, const std::string& folder, int& count, int width,
                                int height, int holdMs, int waitSeconds)
 {

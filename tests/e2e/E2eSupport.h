@@ -1,11 +1,11 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-class TempWorkDir;
 
 void sleepMs(int ms);
 // A file read whole; empty when it cannot be read.
@@ -126,6 +126,16 @@ struct SavedPicture {
     bool read = false;
     int width = 0, height = 0;
     std::string rgb;
+
+    // Pixels that differ from the other picture's (all of them when the sizes differ).
+    int differing(const SavedPicture& other) const;
+    // The same within columns x0 to x1 and rows y0 to y1 (ends excluded).
+    int differingIn(const SavedPicture& other, int x0, int y0, int x1, int y1) const;
+    // Pixels of a pure red (as a flat red shader draws), and their rows from the first to the last.
+    int red() const;
+    int redHeight() const;
+    // Pixels whose red is well above their green and blue.
+    int reddish() const;
 };
 
 // Holds F12 for holdMs, waits for the demo to say it saved orvane-NNNN.png
@@ -133,6 +143,21 @@ struct SavedPicture {
 // be read or is not width x height fails the test.
 SavedPicture takeF12Screenshot(OrvaneProcess& orvane, const std::string& folder, int& count, int width,
                                int height, int holdMs, int waitSeconds);
+
+// What a test of the running demo keeps, in the order it needs them: the
+// display to itself, a working folder, the demo, the F12 pictures taken.
+struct DemoSession {
+    SavedPicture screenshot(int width, int height, int holdMs, int waitSeconds)
+    {
+        return takeF12Screenshot(*orvane, dir.path(), screenshots, width, height, holdMs, waitSeconds);
+    }
+    void quit(int timeoutSeconds) { quitDemo(*orvane, timeoutSeconds); }
+
+    DisplayLock displayLock;
+    TempWorkDir dir;
+    std::unique_ptr<OrvaneProcess> orvane;
+    int screenshots = 0;
+};
 
 // The console transcript of a start-up and quit with no creatures and no
 // surfaces, in order; each group is what one stage prints.

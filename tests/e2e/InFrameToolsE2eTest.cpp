@@ -30,37 +30,12 @@ constexpr int kHoldMs = 400;
 
 void holdKey(const std::string& key) { ::holdKey(key, kHoldMs); }
 
-struct Picture : SavedPicture {
-    int differingIn(const Picture& other, int x0, int y0, int x1, int y1) const
-    {
-        int differing = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const size_t at = (static_cast<size_t>(y) * width + x) * 3;
-                differing += rgb.compare(at, 3, other.rgb, at, 3) != 0;
-            }
-        return differing;
-    }
-    // Pixels whose red is well above their green and blue.
-    int reddish() const
-    {
-        int found = 0;
-        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-            const int r = static_cast<unsigned char>(rgb[i]);
-            const int g = static_cast<unsigned char>(rgb[i + 1]);
-            const int b = static_cast<unsigned char>(rgb[i + 2]);
-            found += r > 100 && r > 3 * g && r > 3 * b;
-        }
-        return found;
-    }
-};
-
 const char* const kBrokenFragment = "void main() { gl_FragColor = vec4(1.0) }\n";
 const char* const kRedFragment = "void main() { gl_FragColor = vec4(0.9, 0.0, 0.0, 1.0); }\n";
 const std::string kCreatureFragment = "shaders/creature_fragmentShader_shadow.glsl";
 
 // The sample room without its creatures, so every frame is the same picture.
-class InFrameToolsE2e : public testing::Test {
+class InFrameToolsE2e : public testing::Test, protected DemoSession {
 protected:
     void SetUp() override
     {
@@ -84,36 +59,24 @@ protected:
     }
 
     // F12, then the screenshot it saved.
-    Picture screenshot()
-    {
-        Picture picture;
-        static_cast<SavedPicture&>(picture) =
-            takeF12Screenshot(*orvane, dir.path(), screenshots, kWidth, kHeight, kHoldMs, kWaitSeconds);
-        return picture;
-    }
-
-    void quit() { quitDemo(*orvane, kQuitSeconds); }
-
-    DisplayLock displayLock;
-    TempWorkDir dir;
-    std::unique_ptr<OrvaneProcess> orvane;
-    int screenshots = 0;
+    SavedPicture screenshot() { return DemoSession::screenshot(kWidth, kHeight, kHoldMs, kWaitSeconds); }
+    void quit() { DemoSession::quit(kQuitSeconds); }
 };
 
 TEST_F(InFrameToolsE2e, F2AndHDrawAtTheTopLeftAndF12TakesThemOnlyWhileShown)
 {
     start();
-    const Picture plain = screenshot();
+    const SavedPicture plain = screenshot();
     holdKey("F2");
     sleepMs(800);  // half a second of figures
-    const Picture stats = screenshot();
+    const SavedPicture stats = screenshot();
     holdKey("h");
     sleepMs(300);
-    const Picture both = screenshot();
+    const SavedPicture both = screenshot();
     holdKey("F2");
     holdKey("h");
     sleepMs(300);
-    const Picture hidden = screenshot();
+    const SavedPicture hidden = screenshot();
     quit();
     ASSERT_TRUE(plain.read && stats.read && both.read && hidden.read);
 
@@ -136,7 +99,7 @@ TEST_F(InFrameToolsE2e, F2AndHDrawAtTheTopLeftAndF12TakesThemOnlyWhileShown)
 TEST_F(InFrameToolsE2e, F5WithABrokenShaderKeepsDrawingAndPrintsTheLogOnceThenReloadsTheMendedFile)
 {
     start({"--no-watch"});
-    const Picture before = screenshot();
+    const SavedPicture before = screenshot();
 
     dir.write(kCreatureFragment, kBrokenFragment);
     sleepMs(2500);  // longer than the watch's second: --no-watch leaves it alone
@@ -145,7 +108,7 @@ TEST_F(InFrameToolsE2e, F5WithABrokenShaderKeepsDrawingAndPrintsTheLogOnceThenRe
     holdKey("F5");
     ASSERT_TRUE(orvane->waitForConsole("the last good program is kept", kWaitSeconds)) << orvane->consoleOutput();
     sleepMs(1500);
-    const Picture kept = screenshot();
+    const SavedPicture kept = screenshot();
     ASSERT_TRUE(before.read && kept.read);
     EXPECT_EQ(kept.differingIn(before, 0, 0, kWidth, kHeight), 0) << "the last good program still draws the room";
     const std::string afterBroken = orvane->consoleOutput();
@@ -161,7 +124,7 @@ TEST_F(InFrameToolsE2e, F5WithABrokenShaderKeepsDrawingAndPrintsTheLogOnceThenRe
     dir.write(kCreatureFragment, kRedFragment);
     holdKey("F5");
     ASSERT_NO_FATAL_FAILURE(waitForCreatureReload());
-    const Picture red = screenshot();
+    const SavedPicture red = screenshot();
     quit();
     ASSERT_TRUE(red.read);
     EXPECT_GT(red.reddish(), kWidth * kHeight / 2) << "the room drawn by the new program";
@@ -186,14 +149,14 @@ TEST_F(InFrameToolsE2e, ASavedShaderFileIsReloadedWithoutAKey)
 
     ASSERT_NO_FATAL_FAILURE(saveWhole(dir, kCreatureFragment, kRedFragment));
     ASSERT_NO_FATAL_FAILURE(waitForCreatureReload());
-    const Picture red = screenshot();
+    const SavedPicture red = screenshot();
     ASSERT_TRUE(red.read);
     EXPECT_GT(red.reddish(), kWidth * kHeight / 2);
 
     ASSERT_NO_FATAL_FAILURE(saveWhole(dir, kCreatureFragment, kBrokenFragment));
     ASSERT_TRUE(orvane->waitForConsole("failed compilation", kWaitSeconds)) << orvane->consoleOutput();
     sleepMs(2500);  // more looks at the unchanged broken file
-    const Picture kept = screenshot();
+    const SavedPicture kept = screenshot();
     quit();
     ASSERT_TRUE(kept.read);
     EXPECT_EQ(kept.differingIn(red, 0, 0, kWidth, kHeight), 0);

@@ -9,14 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -29,61 +25,10 @@ constexpr int kHeight = 240;
 // Held for several frames: the loop polls the keys once a frame.
 constexpr int kHoldMs = 400;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::string readSource(const std::string& relative)
-{
-    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void holdKey(const std::string& key) { ::holdKey(key, kHoldMs); }
 
-struct Picture : SavedPicture {
-    int differing(const Picture& other) const
-    {
-        if (rgb.size() != other.rgb.size())
-            return width * height;
-        int found = 0;
-        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-            found += rgb.compare(i, 3, other.rgb, i, 3) != 0;
-        return found;
-    }
-    // Rows with a red pixel, from the first to the last.
-    int redHeight() const
-    {
-        int top = -1, bottom = -1;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-                if (static_cast<unsigned char>(rgb[i]) > 150 && static_cast<unsigned char>(rgb[i + 1]) < 40 &&
-                    static_cast<unsigned char>(rgb[i + 2]) < 40) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
-            }
-        return top < 0 ? 0 : bottom - top + 1;
-    }
-    // Drawn pure red by redCreature's shader.
-    int red() const
-    {
-        int found = 0;
-        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-            const int r = static_cast<unsigned char>(rgb[i]);
-            const int g = static_cast<unsigned char>(rgb[i + 1]);
-            const int b = static_cast<unsigned char>(rgb[i + 2]);
-            found += r > 150 && g < 40 && b < 40;
-        }
-        return found;
-    }
-};
-
 // The sample scene with the shafts off.
-class InspectE2e : public testing::Test {
+class InspectE2e : public testing::Test, protected DemoSession {
 protected:
     void SetUp() override
     {
@@ -133,20 +78,11 @@ protected:
     }
 
     // F12, then the screenshot it saved.
-    Picture screenshot(int width = kWidth, int height = kHeight)
+    SavedPicture screenshot(int width = kWidth, int height = kHeight)
     {
-        Picture picture;
-        static_cast<SavedPicture&>(picture) =
-            takeF12Screenshot(*orvane, dir.path(), screenshots, width, height, kHoldMs, kWaitSeconds);
-        return picture;
+        return DemoSession::screenshot(width, height, kHoldMs, kWaitSeconds);
     }
-
-    void quit() { quitDemo(*orvane, kQuitSeconds); }
-
-    DisplayLock displayLock;
-    TempWorkDir dir;
-    std::unique_ptr<OrvaneProcess> orvane;
-    int screenshots = 0;
+    void quit() { DemoSession::quit(kQuitSeconds); }
 };
 
 TEST_F(InspectE2e, CFramesTheCreatureThenGoesBackToTheFirstPersonCameraAsItWas)
@@ -154,10 +90,10 @@ TEST_F(InspectE2e, CFramesTheCreatureThenGoesBackToTheFirstPersonCameraAsItWas)
     redCreature();
     start();
     pause();
-    const Picture walking = screenshot();
+    const SavedPicture walking = screenshot();
     ASSERT_GT(walking.red(), 0) << "the creature is in the start view";
     holdKey("c");
-    const Picture framed = screenshot();
+    const SavedPicture framed = screenshot();
     // Its box two thirds of the height: the creature a little less, and a far
     // larger part of the window than from the door.
     EXPECT_GT(framed.redHeight(), kHeight / 2) << walking.redHeight() << " rows at the start";
@@ -166,10 +102,10 @@ TEST_F(InspectE2e, CFramesTheCreatureThenGoesBackToTheFirstPersonCameraAsItWas)
     EXPECT_GT(framed.red(), walking.red() * 2) << walking.red() << " red pixels at the start";
     // The arrows orbit and zoom: up comes closer.
     holdKey("Up");
-    const Picture closer = screenshot();
+    const SavedPicture closer = screenshot();
     EXPECT_GT(closer.red(), framed.red()) << "zoomed in";
     holdKey("c");
-    const Picture back = screenshot();
+    const SavedPicture back = screenshot();
     EXPECT_EQ(back.differing(walking), 0) << "the first-person camera exactly as it was";
     quit();
 }
@@ -178,13 +114,13 @@ TEST_F(InspectE2e, EachDebugViewChangesTheFrameAndOffAgainRestoresIt)
 {
     start();
     pause();
-    const Picture plain = screenshot();
+    const SavedPicture plain = screenshot();
     for (const char* key : {"1", "2", "3", "4"}) {
         holdKey(key);
-        const Picture shown = screenshot();
+        const SavedPicture shown = screenshot();
         EXPECT_GT(shown.differing(plain), 100) << "view " << key;
         holdKey(key);
-        const Picture off = screenshot();
+        const SavedPicture off = screenshot();
         EXPECT_EQ(off.differing(plain), 0) << "view " << key << " off again";
     }
     quit();
@@ -204,12 +140,12 @@ TEST_F(InspectE2e, FasterPlaybackAndSingleFramesForwardAndBack)
     // . pauses the creatures and moves them a whole frame at a time.
     holdKey("period");
     ASSERT_TRUE(orvane->waitForConsole("Animation frame ", kWaitSeconds)) << orvane->consoleOutput();
-    const Picture first = screenshot();
+    const SavedPicture first = screenshot();
     holdKey("period");
-    const Picture second = screenshot();
+    const SavedPicture second = screenshot();
     EXPECT_GT(second.differing(first), 0) << "the next frame's pose";
     holdKey("comma");
-    const Picture again = screenshot();
+    const SavedPicture again = screenshot();
     EXPECT_EQ(again.differing(first), 0) << "one back: the first pose again";
 
     std::vector<int> frames;
@@ -230,11 +166,11 @@ TEST_F(InspectE2e, MLetsThePointerGoAndMotionNoLongerTurnsTheCamera)
 {
     start();
     pause();
-    const Picture before = screenshot();
+    const SavedPicture before = screenshot();
     holdKey("m");
     runBounded("xdotool mousemove 20 20", 10);
     sleepMs(500);
-    const Picture released = screenshot();
+    const SavedPicture released = screenshot();
     EXPECT_EQ(released.differing(before), 0) << "the camera did not turn";
     quit();
 }
@@ -252,7 +188,7 @@ TEST_F(InspectE2e, AResizableWindowFollowsAResize)
     sleepMs(500);
     EXPECT_EQ(countOf(orvane->consoleOutput(), "ShadowMap Width ="), 2 * mapLines) << "each map's lines once again";
     EXPECT_EQ(countOf(orvane->consoleOutput(), "ShadowMap Width =800\nShadowMap Height =600\n"), mapLines);
-    const Picture resized = screenshot(400, 300);
+    const SavedPicture resized = screenshot(400, 300);
     // The whole window is drawn: its bottom right is not the clear colour alone.
     ASSERT_TRUE(resized.read);
     int lit = 0;
@@ -283,7 +219,7 @@ TEST_F(InspectE2e, WithoutTheKeyTheWindowKeepsItsSize)
     start();
     runBounded("xdotool search --name '^Orvane$' windowsize 400 300", 10);
     sleepMs(1500);
-    const Picture picture = screenshot();
+    const SavedPicture picture = screenshot();
     EXPECT_EQ(countOf(orvane->consoleOutput(), "ShadowMap Width =800"), 0u);
     quit();
 }
