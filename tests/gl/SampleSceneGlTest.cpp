@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -80,6 +81,17 @@ protected:
     void TearDown() override
     {
         Engine& e = *Engine::engine;
+        if (started_) {
+            delete e.camera;
+            e.camera = started_->camera;
+            delete e.creatureShader;
+            e.creatureShader = nullptr;
+            e.envShader = nullptr;
+            e.lightScatteringShader = started_->shafts;
+            e.lightScatteringFbo = started_->fbo;
+            e.lightScatteringTexture = started_->texture;
+            e.lightScatteringFboComplete = started_->complete;
+        }
         e.renderWidth = saved_.renderWidth;
         e.renderHeight = saved_.renderHeight;
         e.fboLightScatteringRatio = saved_.fboLightScatteringRatio;
@@ -94,6 +106,41 @@ protected:
         e.creatureShader = shader_;
     }
 
+    // The bundled scene made as start-up makes it, at 256 x 256 from the start
+    // camera, the shafts as configured or off; what it printed. TearDown puts
+    // back the camera and the programs and buffers it replaces.
+    std::string startBundledScene(bool scattering)
+    {
+        Engine& e = *Engine::engine;
+        started_.reset(new Started{e.camera, e.lightScatteringShader, e.lightScatteringFbo, e.lightScatteringTexture,
+                                   e.lightScatteringFboComplete});
+        return captureStdout([&] {
+            ConfigReader config;
+            SceneReader scene;
+            scene.readFile();
+            e.renderWidth = 256;
+            e.renderHeight = 256;
+            if (!scattering)
+                e.lightScatteringActivated = false;
+            e.shaderFolder = std::string(ORVANE_SOURCE_DIR) + "/shaders/";
+            initGL();
+            e.initialiseLights();
+            e.initialiseShaders();
+            e.camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85}, 256, 256, 1.0f, 1000.0f);
+            for (size_t i = creatures_; i < e.creatures.size(); ++i)
+                e.creatures[i]->load();
+            for (size_t i = surfaces_; i < e.surfaces.size(); ++i)
+                e.surfaces[i]->build();
+        });
+    }
+
+    struct Started {
+        Camera* camera;
+        LightScatteringShader* shafts;
+        uint32_t fbo, texture;
+        bool complete;
+    };
+    std::unique_ptr<Started> started_;
     struct Settings {
         int32_t renderWidth, renderHeight, fboLightScatteringRatio;
         float fboShadowBuffersRatio;
@@ -204,36 +251,16 @@ TEST_F(SampleSceneGl, LoadsWithoutComplaintsAndEveryFramePoseStaysInItsBounds)
 TEST_F(SampleSceneGl, TheFrameCoversEveryPixelWithNoBlackSpeckle)
 {
     Engine& e = *Engine::engine;
-    Camera* savedCamera = e.camera;
-    std::string output = captureStdout([&] {
-        ConfigReader config;
-        SceneReader scene;
-        scene.readFile();
-        e.renderWidth = 256;
-        e.renderHeight = 256;
-        e.lightScatteringActivated = false;
-        e.shaderFolder = std::string(ORVANE_SOURCE_DIR) + "/shaders/";
-        initGL();
-        e.initialiseLights();
-        e.initialiseShaders();
-        e.camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85}, 256, 256, 1.0f, 1000.0f);
-        for (size_t i = creatures_; i < e.creatures.size(); ++i) {
-            e.creatures[i]->load();
+    std::string output = startBundledScene(false);
+    output += captureStdout([&] {
+        for (size_t i = creatures_; i < e.creatures.size(); ++i)
             e.creatures[i]->update(0);
-        }
-        for (size_t i = surfaces_; i < e.surfaces.size(); ++i)
-            e.surfaces[i]->build();
     });
     EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
     glClearColor(0, 0, 0, 0);
     e.render();
     std::vector<unsigned char> pixels(256 * 256 * 4);
     glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    delete e.camera;
-    e.camera = savedCamera;
-    delete e.creatureShader;
-    e.creatureShader = nullptr;
-    e.envShader = nullptr;
 
     int black = 0, brightest = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) {
@@ -251,26 +278,7 @@ TEST_F(SampleSceneGl, TheFrameCoversEveryPixelWithNoBlackSpeckle)
 TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
 {
     Engine& e = *Engine::engine;
-    Camera* savedCamera = e.camera;
-    LightScatteringShader* savedShafts = e.lightScatteringShader;
-    const uint32_t savedFbo = e.lightScatteringFbo, savedTexture = e.lightScatteringTexture;
-    const bool savedComplete = e.lightScatteringFboComplete;
-    std::string output = captureStdout([&] {
-        ConfigReader config;
-        SceneReader scene;
-        scene.readFile();
-        e.renderWidth = 256;
-        e.renderHeight = 256;
-        e.shaderFolder = std::string(ORVANE_SOURCE_DIR) + "/shaders/";
-        initGL();
-        e.initialiseLights();
-        e.initialiseShaders();
-        e.camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85}, 256, 256, 1.0f, 1000.0f);
-        for (size_t i = creatures_; i < e.creatures.size(); ++i)
-            e.creatures[i]->load();
-        for (size_t i = surfaces_; i < e.surfaces.size(); ++i)
-            e.surfaces[i]->build();
-    });
+    const std::string output = startBundledScene(true);
     EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
     ASSERT_EQ(nullptr, lightScatteringUnavailable(e));
     const Light& light = *e.lights.back();
@@ -313,14 +321,4 @@ TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
             FrameScene::savePixelsIfFailed(unculled, "unculled");
         }
     }
-
-    delete e.camera;
-    e.camera = savedCamera;
-    delete e.creatureShader;
-    e.creatureShader = nullptr;
-    e.envShader = nullptr;
-    e.lightScatteringShader = savedShafts;
-    e.lightScatteringFbo = savedFbo;
-    e.lightScatteringTexture = savedTexture;
-    e.lightScatteringFboComplete = savedComplete;
 }
