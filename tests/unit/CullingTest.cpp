@@ -195,8 +195,9 @@ TEST(ShaftReach, IsBoundedWhereTheShaftsAreDrawnAndTheMarkerIsInFront)
         SCOPED_TRACE(c.what);
         const ShaftReach reach = reachOf(c.light);
         EXPECT_EQ(c.kind, reach.kind);
-        if (reach.kind == ShaftReach::bounded)
+        if (reach.kind == ShaftReach::bounded) {
             EXPECT_EQ(c.centreInside, reach.centreInside);
+        }
     }
     const ShaftReach ahead = reachOf({0, 0, -50}, 2.0);
     EXPECT_NEAR(0.5, ahead.centre[0], 1e-12);
