@@ -3,6 +3,7 @@
 #include "Float3Expect.h"
 #include "SyntheticCreature.h"
 #include "frame/Culling.h"
+#include "model/Placement.h"
 #include "model/Bounds.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
