@@ -9,6 +9,7 @@
 #include "gl/LightScattering.h"
 #include "gl/MaterialTextures.h"
 #include "model/Creature.h"
+#include "model/Placement.h"
 #include "tools/InspectKeys.h"
 
 #include <GL/gl.h>
@@ -82,7 +83,7 @@ struct SavedState {
 void multiplyModelTransform(const Creature& creature)
 {
     double model[16];
-    creatureModelMatrix(creature.position, creature.rotation, 1.0f, model);
+    creatureModelMatrix(creature, model);
     glMultMatrixd(model);
 }
 
