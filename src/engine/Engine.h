@@ -52,6 +52,11 @@ public:
     // to compare. From the frame's culling pass to its final state the
     // creatures the camera's passes draw are creaturesInView.
     bool cullingEnabled = true;
+    // Far creatures drawn with coarser meshes (configuration's levelOfDetail),
+    // and the factor their height on screen is multiplied by before the
+    // level is chosen (levelOfDetailBias: above 1 keeps the full meshes further).
+    bool levelOfDetail = true;
+    float levelOfDetailBias = 1.0f;
     bool cullingDecided = false;
     std::vector<Creature*> creaturesInView;
     // Those of them the occlusion pass draws: the ones that can change the shafts.

@@ -66,6 +66,10 @@ std::vector<std::string> statsOverlayLines(const OverlayFigures& figures)
         lines.push_back(formatted("  %-12s %6.2f ms", figures.passNames[i].c_str(), ms));
     }
     lines.push_back(formatted("%d creatures, %ld triangles", figures.creatures, figures.triangles));
+    // Only once some creature in view is drawn coarser than its full meshes.
+    if (figures.trianglesByLevel.size() >= 3 && figures.trianglesByLevel[1] + figures.trianglesByLevel[2] > 0)
+        lines.push_back(formatted("in view: %ld full, %ld at 1/2, %ld at 1/4", figures.trianglesByLevel[0],
+                                  figures.trianglesByLevel[1], figures.trianglesByLevel[2]));
     lines.push_back(std::string("light shafts ") + (figures.shaftsOn ? "on" : "off"));
     lines.push_back("speed " + speedText(figures.speed) + (figures.paused ? ", paused" : ""));
     for (const OverlayFigures::CreatureFrame& shown : figures.creatureFrames)
@@ -117,10 +121,21 @@ long drawnTriangles(const Engine& engine)
 {
     long triangles = 0;
     for (const Creature* creature : engine.creatures)
-        for (size_t mesh = 0; mesh < creature->meshIndices.size(); ++mesh)
-            if (static_cast<int>(mesh) != creature->hiddenMesh)
-                triangles += static_cast<long>(creature->meshIndices[mesh].size() / 3);
+        for (int mesh = 0; mesh < static_cast<int>(creature->meshIndices.size()); ++mesh)
+            if (mesh != creature->hiddenMesh)
+                triangles += creature->drawnTriangleCount(mesh);
     return triangles + 2 * static_cast<long>(engine.surfaces.size());
+}
+
+std::vector<long> trianglesByDetailLevel(const Engine& engine)
+{
+    std::vector<long> triangles(kDetailLevels, 0);
+    // The culling pass's list outlives the frame's end; without culling every creature is drawn.
+    for (const Creature* creature : engine.cullingEnabled ? engine.creaturesInView : engine.creatures)
+        for (int mesh = 0; mesh < creature->meshCount; ++mesh)
+            if (!creature->hidesMesh(mesh))
+                triangles[creature->meshLevelOf(mesh)] += creature->drawnTriangleCount(mesh);
+    return triangles;
 }
 
 namespace {
@@ -251,6 +266,8 @@ OverlayFigures currentFigures(const Engine& engine)
     }
     figures.creatures = static_cast<int>(engine.creatures.size());
     figures.triangles = drawnTriangles(engine);
+    if (engine.levelOfDetail)
+        figures.trianglesByLevel = trianglesByDetailLevel(engine);
     figures.shaftsOn = lightScatteringRuns(engine);
     figures.speed = engine.animationSpeed;
     figures.paused = paused != 0;

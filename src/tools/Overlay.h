@@ -41,6 +41,10 @@ struct OverlayFigures {
     std::vector<double> passMs;
     int creatures = 0;
     long triangles = 0;
+    // The triangles of the creatures in view by level of detail (full, 1/2,
+    // 1/4 of the triangles); empty while levels of detail are off, and not
+    // shown while every creature in view is at its full meshes.
+    std::vector<long> trianglesByLevel;
     bool shaftsOn = false;
     // The creatures' playback speed, and the animation frame of the
     // creatures shown: the one the orbit camera frames, or each of them.
@@ -68,6 +72,8 @@ std::vector<std::string> helpOverlayLines(const ScatteringValues& values);
 
 // Triangles the main pass draws: the creatures' meshes and two per surface.
 long drawnTriangles(const Engine& engine);
+// The triangles the main pass draws of its creatures, by level of detail.
+std::vector<long> trianglesByDetailLevel(const Engine& engine);
 
 // F2's figures and h's key list at the top left of the window, drawn after
 // the frame so that neither the occlusion image nor the frame's own state
