@@ -10,6 +10,7 @@
 #include "tools/FrameTools.h"
 #include "tools/ModelCheck.h"
 #include "tools/Options.h"
+#include "tools/Screenshot.h"
 
 #include <cstdio>
 #include <string>
@@ -51,6 +52,14 @@ int main(int argc, char** argv)
     if (!unopenable.empty()) {
         std::fprintf(stderr, "orvane: %s\n", unopenable.c_str());
         return 2;
+    }
+    // Refused before the first frame, not found out after the last one.
+    if (!runOptions.screenshotPath.empty()) {
+        const std::string problem = screenshotTargetProblem(runOptions.screenshotPath);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "orvane: --screenshot '%s': %s\n", runOptions.screenshotPath.c_str(), problem.c_str());
+            return 2;
+        }
     }
     installTerminateHandler();
     ConfigReader::instancePath = runOptions.configPath;
