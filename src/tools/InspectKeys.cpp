@@ -39,9 +39,9 @@ void stepAll(Engine& engine, int steps)
                     engine.creatures.front()->animationFrameCount());
 }
 
-void setSpeed(Engine& engine, double speed)
+void setSpeed(InspectState& state, double speed)
 {
-    engine.animationSpeed = speed;
+    state.animationSpeed = speed;
     std::printf("Animation speed %s\n", speedText(speed).c_str());
 }
 
@@ -137,9 +137,9 @@ void pollInspectKeys(const uint8_t* keys)
     if (orbitKey.pressed(keys) && engine.camera)
         switchOrbitCamera(engine);
     if (slower.pressed(keys))
-        setSpeed(engine, halvedSpeed(engine.animationSpeed));
+        setSpeed(state, halvedSpeed(state.animationSpeed));
     if (faster.pressed(keys))
-        setSpeed(engine, doubledSpeed(engine.animationSpeed));
+        setSpeed(state, doubledSpeed(state.animationSpeed));
     if (forward.pressed(keys))
         stepAll(engine, 1);
     if (back.pressed(keys))
