@@ -104,8 +104,10 @@ void renderOcclusionPass(FrameRecord& frame)
     useProgram(0);
     setMaterialPass(MaterialPass::depthOnly);
     // The insets show the image itself: there every silhouette in view shows.
-    drawCreatures(frame.occlusionImageShown ? creaturesInCameraView(*engine, frame)
-                                            : creaturesInOcclusion(*engine, frame));
+    // A creature wholly behind the light cannot block its rays.
+    drawCreatures(notBehindLight(frame.occlusionImageShown ? creaturesInCameraView(*engine, frame)
+                                                           : creaturesInOcclusion(*engine, frame),
+                                 firstLight()->position, *engine->camera));
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }
@@ -121,6 +123,9 @@ void drawLightScatteringQuad(int width, int height)
 {
     const int halfWidth = width / 2;
     const int halfHeight = height / 2;
+    // Neither tested against nor written into the depth buffer: the views
+    // drawn over the frame later test against the scene's depths.
+    glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     ext::glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -137,6 +142,7 @@ void drawLightScatteringQuad(int width, int height)
     glEnd();
     useProgram(0);
     glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void loadShadowMatrices(const Light* light, const FrameRecord& frame)

@@ -2,9 +2,6 @@
 
 #include "frame/FrameRecord.h"
 #include "tools/FrameStats.h"
-#include "tools/KeyEdge.h"
-
-#include <SDL_keysym.h>
 
 #include <chrono>
 
@@ -36,7 +33,6 @@ private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point started;
     double toolMs = 0.0;  // screenshots taken this frame: not frame time
-    KeyEdge f12{SDLK_F12};
     int nextScreenshot = 1;
 };
 
