@@ -100,6 +100,15 @@ void bindMaterialTextures(const Material* material)
     glBindTexture(GL_TEXTURE_2D, diffuseOf(material));
 }
 
+void bindNoTextures()
+{
+    if (currentPass == MaterialPass::shaded) {
+        if (const CreatureShader* shader = Engine::engine->creatureShader)
+            shader->setMaterial(nullptr);
+    }
+    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+}
+
 void finishMaterialDraw(const Material* material)
 {
     if (material && material->twoSided)

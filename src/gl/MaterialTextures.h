@@ -28,6 +28,10 @@ MaterialPass materialPass();
 // and surface draw; finishMaterialDraw undoes the state after the draw.
 void bindMaterialTextures(const Material* material);
 void finishMaterialDraw(const Material* material);
+// For a draw that names no material at all (a surface without -material):
+// no texture is bound, the units keep what the draw before left on them;
+// the pass's material settings are those of no material.
+void bindNoTextures();
 
 // The magenta and dark checker that stands in for a missing material, made
 // on the current context at its first use.
