@@ -8,15 +8,16 @@
 // thirds of them out of its view, with culling off and on in alternate rounds,
 // pass by pass and as whole frames.
 // Runs from the source folder, where cfg/, shaders/ and models/ are.
-#include "core/Camera.h"
-#include "core/Culling.h"
-#include "core/DebugViews.h"
-#include "core/InspectKeys.h"
-#include "core/Engine.h"
-#include "core/Light.h"
-#include "core/Overlay.h"
-#include "core/Render.h"
+#include "app/Startup.h"
+#include "engine/Engine.h"
+#include "frame/Camera.h"
+#include "frame/Culling.h"
+#include "frame/Light.h"
+#include "frame/Render.h"
 #include "model/Creature.h"
+#include "tools/DebugViews.h"
+#include "tools/InspectKeys.h"
+#include "tools/Overlay.h"
 
 #include <SDL.h>
 #include <GL/gl.h>

@@ -7,15 +7,15 @@
 // so the ratio between them holds on a machine whose speed comes and goes.
 // Then crowds of sample creatures skinned on 1 to 4 threads, which sets the
 // weights a frame needs before a second thread pays (kSkinWeightsPerThread).
-#include "core/Engine.h"
+#include "SyntheticCreature.h"
+#include "engine/Engine.h"
+#include "math/Quaternion.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
-#include "model/Quaternion.h"
-#include "model/Skinning.h"
 #include "model/SkinThreadPool.h"
+#include "model/Skinning.h"
 #include "platform/Paths.h"
-#include "SyntheticCreature.h"
 
 #include <benchmark/benchmark.h>
 

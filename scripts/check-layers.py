@@ -2,9 +2,9 @@
 """Checks the includes between the folders of src/ against the layers.
 
 Two rules, both read from the `#include "folder/File.h"` lines of src/:
-- an include goes down the layers (or stays in its folder), unless its edge
-  is in ALLOWED_UPWARD below;
-- no two modules (a header and its source, src/core/Light.h and .cpp) reach
+- an include goes down the layers (or stays in its folder), unless that very
+  file-to-header edge is in ALLOWED_UPWARD below;
+- no two modules (a header and its source, src/frame/Light.h and .cpp) reach
   each other, directly or in a circle, except through the edges in
   ALLOWED_MODULE_EDGES.
 
@@ -19,51 +19,71 @@ from collections import defaultdict
 # Bottom to top: a folder may include its own files and those of any folder
 # below it.
 LAYERS = [
+    "math",      # the value types: vectors, matrices, quaternions, boxes
     "platform",  # the OS seams: paths, whole-file reads, GL lookup, messages
     "material",  # material reader and the texture registry
     "gl",        # GL wrappers: entry points, shaders, arrays, material binding, light-scattering target
     "model",     # MD5 readers, skinning, creatures (their buffers and draws)
     "scene",     # configuration and scene readers, surfaces
-    "core",      # the Engine record, start-up, the frame, lights, camera, keys
+    "engine",    # the Engine record: settings, flags, lists and GL objects
+    "frame",     # the pass table and its walker, scene drawing, lights and shadow maps, culling, shafts
+    "tools",     # command line, --check, screenshots, overlay, statistics, inspection, debug views
+    "app",       # main, start-up and the event loop, the keyboard handlers
 ]
 
-# Upward includes that exist today, each with the reason it is still there.
-# (from folder, included header)
+# Upward includes that exist today, file to file, each with the reason it is
+# still there. A new file that needs one must be added here by name.
+# (including file, included header)
 ALLOWED_UPWARD = {
-    # The value types and their arithmetic, used at every level; they belong
-    # in a folder of their own below platform.
-    ("gl", "core/Types.h"),
-    ("model", "core/Types.h"),
-    ("model", "core/Float3.h"),
-    ("scene", "core/Types.h"),
-    # The engine record: the readers fill it, and a few loaders and draws read
-    # their settings from it (the model and shader folders, the render size,
-    # the creature shader's tangent location) instead of being handed them.
-    ("gl", "core/Engine.h"),
-    ("model", "core/Engine.h"),
-    ("scene", "core/Engine.h"),
-    # The scene reader makes the lights; the shafts' shader projects its light.
-    ("scene", "core/Light.h"),
-    ("gl", "core/Light.h"),
+    # The readers fill the record; the scene reader also makes the lights.
+    ("scene/ConfigReader.cpp", "engine/Engine.h"),
+    ("scene/SceneReader.cpp", "engine/Engine.h"),
+    ("scene/SceneReader.cpp", "frame/Light.h"),
+    # Loaders and draws that read their settings from the record instead of
+    # being handed them: the model folder, the creature shader's tangent
+    # location, the shader folder and the shadow texel, the render size.
+    ("model/Creature.cpp", "engine/Engine.h"),
+    ("scene/Surface.cpp", "engine/Engine.h"),
+    ("gl/ShaderProgram.cpp", "engine/Engine.h"),
+    ("gl/MaterialTextures.cpp", "engine/Engine.h"),
+    # The shafts' shader projects the first light onto the screen.
+    ("gl/LightScattering.cpp", "engine/Engine.h"),
+    ("gl/LightScattering.cpp", "frame/Light.h"),
+    # The pass table still names the tools' passes and timers.
+    ("frame/Render.cpp", "tools/DebugViews.h"),
+    ("frame/Render.cpp", "tools/FrameTools.h"),
+    ("frame/Render.cpp", "tools/Overlay.h"),
 }
 
-# Module edges left out of the cycle check, (from module, to module).
+# Module edges left out of the cycle check, (from module, to module), each
+# named: no wildcards.
 ALLOWED_MODULE_EDGES = {
-    # The record everyone reads: its header declares Engine's members and
-    # includes nothing of src, while Engine.cpp (start-up) and the frame call
-    # into everything. The cycles through it are that one hub.
-    ("*", "core/Engine"),
     # The MD5 mesh reader and the skinning layout fill a Creature that
     # includes their headers.
     ("model/Md5Mesh", "model/Creature"),
     ("model/Skinning", "model/Creature"),
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([A-Za-z0-9_]+)\.h"')
+# "folder/File.h", "../folder/File.h", "./File.h" or "File.h" (beside the includer).
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_./]+\.h)"')
+
+
+def resolve(src, including, written):
+    """The included header as 'folder/File.h' relative to src, or None when it
+    names no file of src. A path relative to the including file wins, as it
+    does for the compiler; then one relative to src."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(including), written))
+    for candidate in (beside, os.path.normpath(written)):
+        if candidate.startswith("..") or os.path.isabs(candidate):
+            continue
+        if os.path.exists(os.path.join(src, candidate)):
+            return candidate.replace(os.sep, "/")
+    return None
 
 
 def read_includes(src):
-    """(file relative to src, folder, included 'folder/File.h') for every include."""
+    """(file relative to src, folder, included 'folder/File.h') for every include
+    of a file of src, its path resolved; unresolved ones as (file, folder, None, written)."""
     found = []
     for folder in sorted(os.listdir(src)):
         path = os.path.join(src, folder)
@@ -72,11 +92,20 @@ def read_includes(src):
         for name in sorted(os.listdir(path)):
             if not name.endswith((".h", ".cpp")):
                 continue
+            including = folder + "/" + name
             with open(os.path.join(path, name), encoding="utf-8", errors="replace") as f:
                 for line in f:
                     m = INCLUDE.match(line)
-                    if m:
-                        found.append((folder + "/" + name, folder, m.group(1) + "/" + m.group(2) + ".h"))
+                    if not m:
+                        continue
+                    written = m.group(1)
+                    header = resolve(src, including, written)
+                    if header is None:
+                        # A header outside src (the system's) has no folder of ours.
+                        if "/" in written and written.split("/")[0] in LAYERS or written.startswith("."):
+                            found.append((including, folder, "missing:" + written))
+                        continue
+                    found.append((including, folder, header))
     return found
 
 
@@ -114,12 +143,17 @@ def find_cycle(edges):
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
     rank = {name: i for i, name in enumerate(LAYERS)}
+    # A small tree of a test: the real tree's allowed edges are not all in it.
+    fixture = os.path.realpath(src) != os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src"))
     includes = read_includes(src)
     problems = []
     used_upward = set()
     folder_edges = defaultdict(int)
 
     for path, folder, header in includes:
+        if header.startswith("missing:"):
+            problems.append("%s includes %s, which does not exist" % (path, header[len("missing:"):]))
+            continue
         target = header.split("/")[0]
         if folder not in rank:
             problems.append("%s: folder '%s' is in no layer; add it to LAYERS" % (path, folder))
@@ -127,35 +161,32 @@ def main():
         if target not in rank:
             problems.append("%s includes %s: folder '%s' is in no layer" % (path, header, target))
             continue
-        if not os.path.exists(os.path.join(src, header)):
-            problems.append("%s includes %s, which does not exist" % (path, header))
-            continue
         if target != folder:
             folder_edges[(folder, target)] += 1
         if rank[target] > rank[folder]:
-            if (folder, header) in ALLOWED_UPWARD:
-                used_upward.add((folder, header))
+            if (path, header) in ALLOWED_UPWARD:
+                used_upward.add((path, header))
             else:
                 problems.append("%s includes %s: %s is above %s; move the code down, hand it what it "
                                 "needs, or (with a reason) add the edge to ALLOWED_UPWARD"
                                 % (path, header, target, folder))
 
-    for edge in sorted(ALLOWED_UPWARD - used_upward):
+    for edge in sorted(ALLOWED_UPWARD - used_upward) if not fixture else ():
         print("note: allowed upward edge %s -> %s is no longer used; remove it" % edge)
 
     modules = defaultdict(set)
     used_module_edges = set()
     for path, _, header in includes:
+        if header.startswith("missing:"):
+            continue
         source, target = module_of(path), module_of(header)
         if source == target:
             continue
-        for allowed in (("*", target), (source, target)):
-            if allowed in ALLOWED_MODULE_EDGES:
-                used_module_edges.add(allowed)
-                break
+        if (source, target) in ALLOWED_MODULE_EDGES:
+            used_module_edges.add((source, target))
         else:
             modules[source].add(target)
-    for edge in sorted(ALLOWED_MODULE_EDGES - used_module_edges):
+    for edge in sorted(ALLOWED_MODULE_EDGES - used_module_edges) if not fixture else ():
         print("note: allowed module edge %s -> %s is no longer used; remove it" % edge)
     cycle = find_cycle(modules)
     if cycle:

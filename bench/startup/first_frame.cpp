@@ -1,6 +1,7 @@
 // The demo's start-up as main runs it, up to the first swapped frame, then exit:
 // timed as a whole process against bare_window (bench/startup/run.sh).
-#include "core/Engine.h"
+#include "app/Startup.h"
+#include "engine/Engine.h"
 #include "platform/ProcessEntry.h"
 
 #include <SDL.h>

@@ -4,7 +4,8 @@
 // memory (VmHWM) and the resident memory the load added, per creature.
 // Runs from the source folder, where cfg/, shaders/ and models/ are; the
 // creatures' load lines go to standard output (send them to /dev/null).
-#include "core/Engine.h"
+#include "app/Startup.h"
+#include "engine/Engine.h"
 #include "model/Creature.h"
 #include "platform/ProcessEntry.h"
 

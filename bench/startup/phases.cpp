@@ -1,7 +1,8 @@
 // Where the demo's start-up goes: the steps of first_frame.cpp timed one by one
 // inside the process (wall milliseconds on standard error), each frame finished
 // before its time is taken, then a second frame for the steady cost.
-#include "core/Engine.h"
+#include "app/Startup.h"
+#include "engine/Engine.h"
 #include "platform/ProcessEntry.h"
 
 #include <SDL.h>

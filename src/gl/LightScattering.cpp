@@ -1,7 +1,7 @@
 #include "gl/LightScattering.h"
 
-#include "core/Engine.h"
-#include "core/Light.h"
+#include "engine/Engine.h"
+#include "frame/Light.h"
 #include "gl/Extensions.h"
 
 #include <GL/glu.h>

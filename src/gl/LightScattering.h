@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Types.h"
 #include "gl/ShaderProgram.h"
+#include "math/Types.h"
 
 #include <cstdint>
 

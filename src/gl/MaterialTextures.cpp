@@ -1,6 +1,6 @@
 #include "gl/MaterialTextures.h"
 
-#include "core/Engine.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"

@@ -1,6 +1,6 @@
 #include "gl/ShaderProgram.h"
 
-#include "core/Engine.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
 #include "material/Material.h"
 #include "platform/Paths.h"

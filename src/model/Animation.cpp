@@ -1,7 +1,7 @@
 #include "model/Animation.h"
 
-#include "core/Float3.h"
-#include "model/Quaternion.h"
+#include "math/Float3.h"
+#include "math/Quaternion.h"
 
 #include <algorithm>
 #include <cmath>

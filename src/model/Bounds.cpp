@@ -1,8 +1,8 @@
 #include "model/Bounds.h"
 
-#include "core/Float3.h"
+#include "math/Float3.h"
+#include "math/Quaternion.h"
 #include "model/Md5Animation.h"
-#include "model/Quaternion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
 #include "model/Creature.h"
 
-#include "core/Engine.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/MaterialTextures.h"
 #include "gl/MeshArrays.h"
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"
+#include "math/Quaternion.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
 #include "model/Md5Scan.h"
-#include "model/Quaternion.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Types.h"
+#include "math/Types.h"
 #include "model/Bounds.h"
 #include "model/Md5Types.h"
 #include "model/SharedArray.h"
@@ -53,7 +53,7 @@ public:
     void update(int32_t elapsedMs);
     // The first half of update: the animation time and the pose, no
     // skinning. A frame that culls creatures advances every creature and
-    // skins only those some pass draws (core/Culling.h).
+    // skins only those some pass draws (frame/Culling.h).
     // speed scales the step (a power of two, so speed 1 changes no bit).
     void advanceAnimation(int32_t elapsedMs, double speed = 1.0);
     // One whole animation frame forward (steps > 0) or back, wrapping over

@@ -1,7 +1,7 @@
 #include "model/Md5Animation.h"
 
+#include "math/Quaternion.h"
 #include "model/Md5Scan.h"
-#include "model/Quaternion.h"
 #include "platform/Paths.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "model/Md5Mesh.h"
 
+#include "math/Quaternion.h"
 #include "model/Creature.h"
 #include "model/Md5Scan.h"
-#include "model/Quaternion.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "model/Skinning.h"
 
-#include "core/Float3.h"
 #include "gl/Extensions.h"
+#include "math/Float3.h"
+#include "math/Quaternion.h"
 #include "model/Creature.h"
-#include "model/Quaternion.h"
 #include "model/SkinThreadPool.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Types.h"
+#include "math/Types.h"
 #include "model/SkinBlocks.h"
 
 #include <cstddef>
@@ -15,7 +15,7 @@ struct Md5Mesh;
 // Creature's mesh preparation and buffers (prepareMeshes, createBuffers,
 // skinMesh) live in Skinning.cpp; the per-frame kernel below is theirs too,
 // a free function over plain arrays so that tests and benchmarks call it
-// without a creature. Its vector arithmetic is core/Float3.h.
+// without a creature. Its vector arithmetic is math/Float3.h.
 
 // Memory for large arrays on the system's large pages where it has them (a
 // 250,000-vertex mesh's slots span 11,000 small pages, and at each page's

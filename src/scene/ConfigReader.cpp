@@ -1,6 +1,6 @@
 #include "scene/ConfigReader.h"
 
-#include "core/Engine.h"
+#include "engine/Engine.h"
 #include "platform/Messages.h"
 
 #include <climits>

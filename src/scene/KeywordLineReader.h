@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Types.h"
+#include "math/Types.h"
 #include "platform/Paths.h"
 
 #include <cstddef>

@@ -1,13 +1,13 @@
 #include "scene/Surface.h"
 
-#include "core/Engine.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/MaterialTextures.h"
 #include "gl/MeshArrays.h"
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"
-#include "scene/KeywordLineReader.h"
 #include "platform/Messages.h"
+#include "scene/KeywordLineReader.h"
 
 #include <cmath>
 #include <cstdio>

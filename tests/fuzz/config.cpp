@@ -1,6 +1,6 @@
 // Runs the configuration reader's keys on arbitrary bytes, as the reader does
 // after opening ".\cfg\config.txt".
-#include "core/Engine.h"
+#include "engine/Engine.h"
 #include "scene/ConfigReader.h"
 
 #include <cstddef>

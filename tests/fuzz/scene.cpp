@@ -1,7 +1,7 @@
 // Runs the scene reader on arbitrary bytes, then computes every surface's
 // geometry, and deletes all it made so memory stays flat across runs.
-#include "core/Engine.h"
-#include "core/Light.h"
+#include "engine/Engine.h"
+#include "frame/Light.h"
 #include "model/Creature.h"
 #include "scene/SceneReader.h"
 #include "scene/Surface.h"

@@ -3,17 +3,17 @@
 // neither cleared, drawn into nor sampled, and is drawn again when one
 // enters it; a light of type 0 has no back map at all.
 #include "FrameScene.h"
-#include "core/Camera.h"
-#include "core/Culling.h"
-#include "core/Engine.h"
-#include "core/InspectKeys.h"
-#include "core/Light.h"
-#include "core/Render.h"
-#include "core/SceneDraw.h"
+#include "engine/Engine.h"
+#include "frame/Camera.h"
+#include "frame/Culling.h"
+#include "frame/Light.h"
+#include "frame/Render.h"
+#include "frame/SceneDraw.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
+#include "tools/InspectKeys.h"
 
 #include <GL/glu.h>
 #include <SDL.h>

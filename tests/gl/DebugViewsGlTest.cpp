@@ -3,14 +3,15 @@
 // frame as it was. The frame following a new window size.
 #include "FrameScene.h"
 #include "GlProbes.h"
-#include "core/Camera.h"
-#include "core/DebugViews.h"
-#include "core/Engine.h"
-#include "core/InspectKeys.h"
-#include "core/Light.h"
-#include "core/Render.h"
+#include "app/Startup.h"
+#include "engine/Engine.h"
+#include "frame/Camera.h"
+#include "frame/Light.h"
+#include "frame/Render.h"
 #include "gl/Extensions.h"
 #include "model/Creature.h"
+#include "tools/DebugViews.h"
+#include "tools/InspectKeys.h"
 
 #include <gtest/gtest.h>
 

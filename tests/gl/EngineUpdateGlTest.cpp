@@ -1,9 +1,9 @@
 // The frame update against SDL's real event queue and key state.
-#include "core/Camera.h"
-#include "core/Engine.h"
+#include "TestSupport.h"
+#include "engine/Engine.h"
+#include "frame/Camera.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
-#include "TestSupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The frame drawn by the engine on small scenes made here: shadows on the
 // floor, the marker, and scenes the frame must survive.
 #include "FrameScene.h"
-#include "core/Engine.h"
-#include "core/Light.h"
-#include "core/Render.h"
-#include "core/ShadowMatrix.h"
+#include "engine/Engine.h"
+#include "frame/Light.h"
+#include "frame/Render.h"
+#include "frame/ShadowMatrix.h"
 #include "gl/Extensions.h"
 #include "model/Creature.h"
 

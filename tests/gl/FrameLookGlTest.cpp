@@ -2,8 +2,8 @@
 // at every shadow ratio, the occlusion image's depth, the material words the
 // draw honours, and what stands in for failed shaders and missing materials.
 #include "FrameScene.h"
-#include "core/Engine.h"
-#include "core/Light.h"
+#include "engine/Engine.h"
+#include "frame/Light.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "gl/MaterialTextures.h"

@@ -1,4 +1,5 @@
-#include "core/Engine.h"
+#include "app/Startup.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
 #include "platform/GlProcLookup.h"

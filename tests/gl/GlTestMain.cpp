@@ -1,6 +1,6 @@
 // One real GL context for the whole process: an SDL window on the test's X
 // server, with the engine's defaults and its extension entry points loaded.
-#include "core/Engine.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
 

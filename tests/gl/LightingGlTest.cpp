@@ -4,8 +4,8 @@
 // without texture area; the specular map; the generator's normal maps.
 #include "FrameScene.h"
 #include "Textures.h"
-#include "core/Engine.h"
-#include "core/Light.h"
+#include "engine/Engine.h"
+#include "frame/Light.h"
 #include "material/Material.h"
 #include "material/TextureRegistry.h"
 

@@ -2,9 +2,9 @@
 // none when hidden, and no GL state left for the next frame.
 #include "FrameScene.h"
 #include "GlProbes.h"
-#include "core/Engine.h"
-#include "core/Overlay.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
+#include "tools/Overlay.h"
 
 #include <gtest/gtest.h>
 

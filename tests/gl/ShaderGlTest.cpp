@@ -3,7 +3,7 @@
 #include "FrameScene.h"
 #include "GlProbes.h"
 #include "TestSupport.h"
-#include "core/Engine.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/ShaderProgram.h"
 

@@ -3,11 +3,11 @@
 // that builds takes its place and keeps the tuned values.
 #include "GlProbes.h"
 #include "TestSupport.h"
-#include "core/Engine.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"
-#include "gl/ShaderReload.h"
+#include "tools/ShaderReload.h"
 
 #include <gtest/gtest.h>
 

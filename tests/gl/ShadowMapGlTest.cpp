@@ -1,8 +1,8 @@
 // Shadow maps made on the test's context: their sizes, completeness and
 // the lines printed for them.
 #include "TestSupport.h"
-#include "core/Engine.h"
-#include "core/Light.h"
+#include "engine/Engine.h"
+#include "frame/Light.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

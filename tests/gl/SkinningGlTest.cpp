@@ -1,14 +1,14 @@
-#include "core/Engine.h"
+#include "GlProbes.h"
+#include "SyntheticCreature.h"
+#include "TestSupport.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
-#include "gl/ShaderProgram.h"
 #include "gl/MaterialTextures.h"
+#include "gl/ShaderProgram.h"
 #include "material/Material.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "model/SkinThreadPool.h"
-#include "GlProbes.h"
-#include "SyntheticCreature.h"
-#include "TestSupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "core/Engine.h"
+#include "GlProbes.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
-#include "gl/ShaderProgram.h"
 #include "gl/MaterialTextures.h"
+#include "gl/ShaderProgram.h"
 #include "material/Material.h"
 #include "scene/Surface.h"
-#include "GlProbes.h"
 
 #include <SDL.h>
 #include <GL/gl.h>

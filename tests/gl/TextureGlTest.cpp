@@ -1,8 +1,8 @@
+#include "TestSupport.h"
+#include "TgaImages.h"
 #include "gl/GLInfo.h"
 #include "material/Material.h"
 #include "material/TextureRegistry.h"
-#include "TestSupport.h"
-#include "TgaImages.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

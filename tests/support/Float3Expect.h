@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Types.h"
+#include "math/Types.h"
 
 // The one Float3 comparison of the tests. With a tolerance, each component
 // within it (EXPECT_NEAR); without, each equal as floats are (EXPECT_FLOAT_EQ,

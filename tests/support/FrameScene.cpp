@@ -1,8 +1,9 @@
 #include "FrameScene.h"
 
-#include "core/Camera.h"
-#include "core/Engine.h"
-#include "core/Light.h"
+#include "app/Startup.h"
+#include "engine/Engine.h"
+#include "frame/Camera.h"
+#include "frame/Light.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "gl/ShaderProgram.h"

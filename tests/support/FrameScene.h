@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "core/Types.h"
+#include "math/Types.h"
 #include "scene/Surface.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "SyntheticCreature.h"
 
+#include "math/Quaternion.h"
 #include "model/Md5Mesh.h"
 #include "platform/Paths.h"
-#include "model/Quaternion.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "model/Creature.h"
-#include "model/Md5Animation.h"
 #include "Float3Expect.h"
 #include "SyntheticCreature.h"
+#include "model/Creature.h"
+#include "model/Md5Animation.h"
 
 #include <gtest/gtest.h>
 

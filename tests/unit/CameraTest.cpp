@@ -1,7 +1,7 @@
-#include "core/Camera.h"
-#include "core/Engine.h"
 #include "Float3Expect.h"
 #include "TestSupport.h"
+#include "engine/Engine.h"
+#include "frame/Camera.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

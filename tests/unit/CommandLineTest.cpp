@@ -1,13 +1,13 @@
 // The command line, the --stats summary and the pieces of --check that work
 // on bytes: image headers and the skeleton comparison.
-#include "core/FrameStats.h"
-#include "core/ModelCheck.h"
-#include "core/Options.h"
+#include "TestSupport.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
 #include "model/Md5Types.h"
-#include "TestSupport.h"
+#include "tools/FrameStats.h"
+#include "tools/ModelCheck.h"
+#include "tools/Options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/Engine.h"
-#include "scene/ConfigReader.h"
 #include "TestSupport.h"
+#include "engine/Engine.h"
+#include "scene/ConfigReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "SyntheticCreature.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
-#include "SyntheticCreature.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // creature's model transform and the box of its current pose.
 #include "Float3Expect.h"
 #include "SyntheticCreature.h"
-#include "core/Culling.h"
+#include "frame/Culling.h"
 #include "model/Bounds.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"

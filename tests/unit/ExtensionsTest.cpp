@@ -1,8 +1,8 @@
-#include "core/Engine.h"
+#include "TestSupport.h"
+#include "engine/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
 #include "platform/GlProcLookup.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The one file reader under every text and image file: only regular files,
 // up to a cap, and never a wait on a device or a FIFO.
-#include "core/Engine.h"
+#include "TestSupport.h"
+#include "engine/Engine.h"
 #include "material/Material.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "platform/Paths.h"
 #include "scene/ConfigReader.h"
 #include "scene/SceneReader.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/Engine.h"
+#include "TestSupport.h"
+#include "engine/Engine.h"
 #include "material/ImageHeader.h"
 #include "material/TextureRegistry.h"
 #include "platform/Paths.h"
 #include "scene/ConfigReader.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The pieces of the in-frame tools that need no window: the half-second
 // average, the overlays' lines, the file watch and --no-watch.
-#include "core/Options.h"
-#include "core/Overlay.h"
-#include "platform/FileWatch.h"
 #include "TestSupport.h"
+#include "platform/FileWatch.h"
+#include "tools/Options.h"
+#include "tools/Overlay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The arithmetic behind the keys for looking at a model: the orbit camera's
 // framing, the playback speeds, single animation steps and the insets' place.
 #include "SyntheticCreature.h"
-#include "core/Culling.h"
-#include "core/DebugViews.h"
-#include "core/InspectKeys.h"
-#include "core/OrbitCamera.h"
-#include "core/Overlay.h"
+#include "frame/Culling.h"
+#include "tools/DebugViews.h"
+#include "tools/InspectKeys.h"
+#include "tools/OrbitCamera.h"
+#include "tools/Overlay.h"
 
 #include <gtest/gtest.h>
 

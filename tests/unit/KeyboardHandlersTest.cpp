@@ -1,11 +1,11 @@
 // The keyboard handlers: edge detection, the ten in their order, the tuning
 // steps and their lines, the light-scattering switch and the pause.
-#include "core/Engine.h"
-#include "core/KeyboardHandlers.h"
-#include "core/Light.h"
-#include "core/LightShafts.h"
-#include "gl/LightScattering.h"
 #include "TestSupport.h"
+#include "app/KeyboardHandlers.h"
+#include "engine/Engine.h"
+#include "frame/Light.h"
+#include "frame/LightShafts.h"
+#include "gl/LightScattering.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "scene/KeywordLineReader.h"
 #include "TestSupport.h"
+#include "scene/KeywordLineReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The arithmetic of light scattering: buffer sizes, the screen position, the
 // side of the camera, the fade and why the effect cannot run.
-#include "core/Engine.h"
-#include "core/Light.h"
-#include "core/LightShafts.h"
+#include "engine/Engine.h"
+#include "frame/Light.h"
+#include "frame/LightShafts.h"
 #include "gl/LightScattering.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/Light.h"
+#include "frame/Light.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "material/Material.h"
 #include "TestSupport.h"
+#include "material/Material.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "model/Md5Animation.h"
-#include "platform/Paths.h"
 #include "Float3Expect.h"
 #include "TestSupport.h"
+#include "model/Md5Animation.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "model/Creature.h"
+#include "TestSupport.h"
 #include "material/Material.h"
+#include "model/Creature.h"
 #include "model/Md5Mesh.h"
 #include "platform/Paths.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The one shape of the project's own error and warning lines.
-#include "platform/Messages.h"
 #include "TestSupport.h"
+#include "platform/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "model/Quaternion.h"
 #include "Float3Expect.h"
+#include "math/Quaternion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "SampleContent.h"
 
 #include "TestSupport.h"
-#include "model/Quaternion.h"
+#include "math/Quaternion.h"
 
 #include <gtest/gtest.h>
 

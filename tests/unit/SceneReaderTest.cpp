@@ -1,11 +1,11 @@
-#include "core/Engine.h"
-#include "core/Light.h"
+#include "Float3Expect.h"
+#include "TestSupport.h"
+#include "engine/Engine.h"
+#include "frame/Light.h"
 #include "material/Material.h"
 #include "model/Creature.h"
 #include "scene/SceneReader.h"
 #include "scene/Surface.h"
-#include "Float3Expect.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

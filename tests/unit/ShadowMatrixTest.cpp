@@ -1,6 +1,6 @@
 // The shadow matrix B · P · V: where points of the light's view land in a
 // map's texture space, and the matrix of a map that cannot be sampled.
-#include "core/ShadowMatrix.h"
+#include "frame/ShadowMatrix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
+#include "SyntheticCreature.h"
+#include "TestSupport.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
 #include "model/SkinThreadPool.h"
 #include "model/Skinning.h"
 #include "platform/Paths.h"
-#include "SyntheticCreature.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

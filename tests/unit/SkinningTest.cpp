@@ -1,12 +1,12 @@
-#include "core/Float3.h"
+#include "Float3Expect.h"
+#include "SyntheticCreature.h"
+#include "math/Float3.h"
+#include "math/Quaternion.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "model/Md5Mesh.h"
-#include "model/Quaternion.h"
 #include "model/Skinning.h"
 #include "platform/Paths.h"
-#include "Float3Expect.h"
-#include "SyntheticCreature.h"
 
 #include <gtest/gtest.h>
 

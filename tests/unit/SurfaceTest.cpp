@@ -1,8 +1,8 @@
-#include "core/Engine.h"
-#include "scene/SceneReader.h"
-#include "scene/Surface.h"
 #include "Float3Expect.h"
 #include "TestSupport.h"
+#include "engine/Engine.h"
+#include "scene/SceneReader.h"
+#include "scene/Surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The texture loader's pure steps: the GL pixel format of decoded rows, their
 // alignment for upload, and whether a TGA file holds all it promises.
-#include "material/TextureRegistry.h"
 #include "TgaImages.h"
+#include "material/TextureRegistry.h"
 
 #include <GL/gl.h>  // the format names only: no context is made
 #include <gtest/gtest.h>

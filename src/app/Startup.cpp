@@ -1,0 +1,342 @@
+#include "app/Startup.h"
+
+#include "engine/Engine.h"
+
+#include "app/KeyboardHandlers.h"
+#include "frame/Camera.h"
+#include "frame/Light.h"
+#include "frame/LightShafts.h"
+#include "gl/Extensions.h"
+#include "gl/GLInfo.h"
+#include "gl/LightScattering.h"
+#include "gl/ShaderProgram.h"
+#include "material/TextureRegistry.h"
+#include "model/Creature.h"
+#include "platform/CurrentStep.h"
+#include "platform/DisplayCheck.h"
+#include "platform/Messages.h"
+#include "scene/ConfigReader.h"
+#include "scene/SceneReader.h"
+#include "scene/Surface.h"
+#include "tools/FrameTools.h"
+#include "tools/InspectKeys.h"
+#include "tools/OrbitCamera.h"
+#include "tools/ToolKeys.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+SDL_Surface* screen = nullptr;
+Uint32 videoFlags = 0;
+}
+
+void Engine::assignDefaults()
+{
+    fboShadowBuffersRatio = 0.5f;
+    running = 1;
+    Engine::engine = this;
+    glslSupported = false;
+    paused = 0;
+    renderWidth = 1024;
+    renderHeight = 768;
+    fboLightScatteringRatio = 2;
+    lightScatteringActivated = false;
+    renderFullScreen = false;
+    renderResizable = false;
+    animationSpeed = 1.0;
+    textureMipmaps = false;
+    textureAnisotropy = 1;
+    shaderFolder = ".\\shaders\\";
+    modelFolder = "D:\\downloads\\doom3\\extractedModels\\";
+}
+
+void Engine::applyDefaults()
+{
+    assignDefaults();
+    ConfigReader::instance();
+    SceneReader::instance();
+}
+
+// Nothing can be drawn without a window, so an SDL failure ends the program.
+static void failVideo(const char* format)
+{
+    std::fprintf(stderr, format, SDL_GetError());
+    std::exit(1);
+}
+
+void initSDL()
+{
+    Engine* engine = Engine::engine;
+    std::printf("Initiating SDL......");
+    // No line feed yet: flushed so it comes before an SDL failure on standard error.
+    std::fflush(stdout);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        failVideo("Video initialization failed: %s\n");
+    SDL_WM_SetCaption("Orvane", "Orvane");
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    if (!info)
+        failVideo("Video query failed: %s\n");
+
+    Uint32 flags = SDL_OPENGL | SDL_HWPALETTE;
+    if (engine->renderFullScreen)
+        flags |= SDL_FULLSCREEN;
+    if (engine->renderResizable)
+        flags |= SDL_RESIZABLE;
+    if (info->hw_available)
+        flags |= SDL_HWSURFACE;
+    if (info->blit_hw)
+        flags |= SDL_HWACCEL;
+
+    // The configured number of samples where it is more than 1; any other
+    // value but 1 asks for a multisample buffer of 1 sample.
+    const int samples = antiAliasing > 1 ? antiAliasing : 1;
+    if (antiAliasing != 1) {
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    }
+
+    setCurrentStep("opening the window");
+    screen = SDL_SetVideoMode(engine->renderWidth, engine->renderHeight, 32, flags);
+    // A driver without multisampled windows of that many samples: the window
+    // opens without multisampling, and the user is told after "OK.".
+    bool multisamplingDropped = false;
+    if (!screen && antiAliasing > 1) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        screen = SDL_SetVideoMode(engine->renderWidth, engine->renderHeight, 32, flags);
+        multisamplingDropped = screen != nullptr;
+    }
+    videoFlags = flags;
+    SDL_EnableKeyRepeat(20, 20);
+    if (!screen)
+        failVideo("Video mode set failed: %s\n");
+    // SDL's own connection holds the X server now.
+    releaseDisplayProbe();
+
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_WM_GrabInput(SDL_GRAB_ON);
+    std::printf("OK.\n");
+    if (multisamplingDropped)
+        reportWarning(ConfigReader::instancePath,
+                      "antiAliasing %d: the driver has no window with %d samples, so it opens without multisampling.",
+                      antiAliasing, samples);
+}
+
+void resizeWindow(int width, int height)
+{
+    Engine* engine = Engine::engine;
+    if (!engine->renderResizable || width <= 0 || height <= 0 ||
+        (width == engine->renderWidth && height == engine->renderHeight))
+        return;
+    // On X11 SDL 1.2 resizes the GL window in place: the context, and every
+    // texture and buffer in it, survives (the resize tests draw after it).
+    SDL_Surface* resized = SDL_SetVideoMode(width, height, 32, videoFlags);
+    if (!resized) {
+        reportWarning("", "the window cannot be resized to %dx%d (%s): it keeps %dx%d.", width, height,
+                      SDL_GetError(), engine->renderWidth, engine->renderHeight);
+        return;
+    }
+    screen = resized;
+    engine->renderWidth = width;
+    engine->renderHeight = height;
+    followWindowSize(*engine);
+}
+
+void followWindowSize(Engine& engine)
+{
+    const float aspect =
+        static_cast<float>(static_cast<double>(engine.renderWidth) / static_cast<double>(engine.renderHeight));
+    if (engine.camera)
+        engine.camera->aspect = aspect;
+    if (Camera* firstPerson = inspectState().firstPerson)
+        firstPerson->aspect = aspect;
+    if (!engine.fboSupported)
+        return;
+    for (Light* light : engine.lights) {
+        light->resizeShadowMap(0);
+        if (light->type == 1)
+            light->resizeShadowMap(1);
+    }
+    resizeLightScatteringFbo();
+}
+
+void initGL()
+{
+    std::printf("Initiating openGL...");
+    std::fflush(stdout);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    if (antiAliasing != 1)
+        glEnable(GL_MULTISAMPLE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    std::printf("OK.\n");
+}
+
+void Engine::run()
+{
+    setCurrentStep("initialising the engine (GL, lights, shaders, models and surfaces)");
+    initialise();
+    FrameTools& tools = frameTools();
+    while (running) {
+        tools.startFrame();
+        update();
+        render();
+        tools.beforeSwap(*this);
+        SDL_GL_SwapBuffers();
+        tools.endFrame();
+    }
+}
+
+void Engine::initialise()
+{
+    initialiseGl();
+    initialiseLights();
+    initialiseShaders();
+    initialiseControls();
+    initialiseModels();
+}
+
+void Engine::initialiseGl()
+{
+    glInfo = new GLInfo();
+    glInfo->query();
+
+    // The VBO verdict has no flag: drawingEntryPointsLoaded decides below.
+    loadVboEntryPoints(glInfo);
+    storeGlslVerdict(loadGlslEntryPoints());
+    storeFboVerdict(loadFboEntryPoints());
+    // Meshes and surfaces cannot be uploaded or drawn without these; stop
+    // with a message rather than crash on the first buffer.
+    if (!drawingEntryPointsLoaded()) {
+        reportError("", "the GL driver lacks GL_ARB_vertex_buffer_object or GL_ARB_multitexture, which Orvane needs "
+                        "to draw: run it on a driver that has both.\n");
+        std::exit(1);
+    }
+}
+
+void Engine::initialiseControls()
+{
+    camera = new FPSCamera(Float3{112, 75, -122}, Float3{88, 71, -85},
+                           renderWidth, renderHeight, 1.0f, 1000.0f);
+    registerKeyboardHandlers();
+    keepLightScatteringOffWhereUnavailable();
+}
+
+void Engine::initialiseModels()
+{
+    TextureRegistry::instance()->useMipmaps(textureMipmaps, glInfo->extensions, textureAnisotropy);
+    std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
+    loadCreatures(modelFolder, creatures);
+
+    std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
+    for (Surface* surface : surfaces)
+        surface->build();
+}
+
+// Markers of every light, their shadow maps (front, then back), then the
+// light-scattering buffer.
+void Engine::initialiseLights()
+{
+    if (lights.empty())
+        reportWarning(SceneReader::kPath, "the scene has no light: drawing with a neutral ambient light, without "
+                                          "shadows and without a light marker; add a \"light\" line to light it.\n");
+    for (Light* light : lights)
+        light->buildMarker();
+    if (fboSupported) {
+        for (Light* light : lights) {
+            light->createShadowMap(0);
+            if (light->type == 1)
+                light->createShadowMap(1);
+        }
+        createLightScatteringFbo();
+    }
+}
+
+void Engine::initialiseShaders()
+{
+    if (!glslSupported)
+        return;
+    creatureShader = new CreatureShader();
+    if (!creatureShader->linked) {
+        // A program that did not build would draw every pixel white: the frame
+        // draws as a driver without shaders does instead.
+        reportWarning(shaderFolder + "creature_vertexShader_shadow.glsl",
+                    "the creature program did not build (see above); the scene is drawn lit and textured "
+                    "without shadows. Fix or restore the creature shader files.");
+        creatureShader = nullptr;
+    }
+    envShader = new EnvShader("env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl");
+    // The shafts radiate from the first light; without one there are none.
+    if (!lights.empty())
+        lightScatteringShader = new LightScatteringShader(lights.front());
+}
+
+void tickFrameTimer()
+{
+    int32_t now = static_cast<int32_t>(SDL_GetTicks());
+    frameTime = now - lastTicks;
+    lastTicks = now;
+}
+
+void Engine::update()
+{
+    tickFrameTimer();
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_MOUSEMOTION:
+            if (camera && !inspectTakesMotion(event.motion.xrel, event.motion.yrel))
+                camera->onMouseMotion(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            inspectButton(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_VIDEORESIZE:
+            resizeWindow(event.resize.w, event.resize.h);
+            break;
+        case SDL_QUIT:
+            running = 0;
+            break;
+        default:
+            break;
+        }
+    }
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    if (keys[SDLK_ESCAPE] || keys[SDLK_q])
+        running = 0;
+    dispatchKeyboardHandlers(keys);
+    pollToolKeys(keys, SDL_GetTicks());
+    pollInspectKeys(keys);
+    if (camera)
+        camera->onKeyboard(keys, frameTime);
+    if (paused == 0)
+        updateCreatures(frameTime);
+}
+
+void Engine::updateCreatures(int32_t elapsedMs)
+{
+    for (Creature* creature : creatures)
+        creature->advanceAnimation(elapsedMs, animationSpeed);
+    // With culling the frame skins what its passes draw (frame/Culling.h).
+    // Without, all of them here, together, so that a crowd can be skinned
+    // across threads.
+    if (!cullingEnabled) {
+        skinCreatures(creatures);
+        for (Creature* creature : creatures)
+            creature->skinPending = false;
+    }
+}

@@ -1,0 +1,88 @@
+#include "app/Startup.h"
+#include "engine/Engine.h"
+#include "platform/CurrentStep.h"
+#include "platform/DisplayCheck.h"
+#include "platform/Messages.h"
+#include "platform/ProcessEntry.h"
+#include "scene/ConfigReader.h"
+#include "scene/SceneReader.h"
+#include "tools/ContentAudit.h"
+#include "tools/FrameTools.h"
+#include "tools/ModelCheck.h"
+#include "tools/Options.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// --strict: a content fault anywhere makes the run a failure.
+int strictStatus(const Engine& engine)
+{
+    if (contentFaultCount() == 0 && countLoadFaults(engine) == 0)
+        return 0;
+    std::printf("Exit status 1 (--strict): a file, model, animation, material or image failed to load.\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Before anything is printed: the console is read through pipes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::string error;
+    switch (parseOptions(argc, argv, runOptions, error)) {
+    case OptionsResult::help:
+        printUsage(stdout);
+        return 0;
+    case OptionsResult::version:
+        printVersion(stdout);
+        return 0;
+    case OptionsResult::invalid:
+        std::fprintf(stderr, "orvane: %s\n\n", error.c_str());
+        printUsage(stderr);
+        return 2;
+    case OptionsResult::run:
+        break;
+    }
+    installTerminateHandler();
+    ConfigReader::instancePath = runOptions.configPath;
+    SceneReader::instancePath = runOptions.scenePath;
+
+    if (runOptions.check) {
+        setCurrentStep("reading the configuration and the scene");
+        Engine* engine = new Engine();
+        engine->applyDefaults();
+        setCurrentStep("checking the models, animations, materials and images");
+        return runModelCheck(*engine);
+    }
+
+    // Before SDL: without a display SDL 1.2 would take over the terminal.
+    std::string noDisplay;
+    if (!checkDisplay(noDisplay)) {
+        std::fputs(noDisplay.c_str(), stderr);
+        return 1;
+    }
+
+    platformProcessEntry();
+    std::printf("Starting engine... \n");
+    Engine* engine = new Engine();
+    setCurrentStep("reading the configuration and the scene");
+    engine->applyDefaults();
+    initSDL();
+    setCurrentStep("setting up GL");
+    initGL();
+    engine->run();
+
+    int status = 0;
+    FrameTools& tools = frameTools();
+    if (runOptions.stats)
+        std::fputs(tools.stats.report().c_str(), stdout);
+    if (tools.screenshotFailed)
+        status = 1;
+    if (runOptions.strict && strictStatus(*engine) != 0)
+        status = 1;
+    std::printf("Ending engine.\n");
+    return status;
+}

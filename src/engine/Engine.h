@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Camera;
+class Light;
+class GLInfo;
+class CreatureShader;
+class EnvShader;
+class LightScatteringShader;
+class Creature;
+class Surface;
+class KeyboardKeyHander;
+
+// The one engine-wide record of settings, flags, lists and GL objects.
+class Engine {
+public:
+    static Engine* engine;
+
+    Camera* camera = nullptr;
+    std::vector<Light*> lights;
+    GLInfo* glInfo = nullptr;
+    bool glslSupported = false;
+    bool fboSupported = false;
+    bool lightScatteringFboComplete = false;
+    CreatureShader* creatureShader = nullptr;
+    EnvShader* envShader = nullptr;
+    LightScatteringShader* lightScatteringShader = nullptr;
+    int32_t renderWidth = 0;
+    int32_t renderHeight = 0;
+    int32_t fboLightScatteringRatio = 0;
+    float fboShadowBuffersRatio = 0.0f;
+    bool lightScatteringActivated = false;
+    bool renderFullScreen = false;
+    bool textureMipmaps = false;  // mipmapped, trilinear material textures
+    // Anisotropic samples of mipmapped textures; 1: none. Costly on a CPU
+    // rasterizer, so off unless asked for.
+    int32_t textureAnisotropy = 1;
+    std::string shaderFolder;
+    std::string modelFolder;
+    std::vector<Creature*> creatures;
+    std::vector<Surface*> surfaces;
+    int16_t running = 0;
+    std::vector<KeyboardKeyHander*>* keyboardHandlers = nullptr;
+    double lightModelview[16] = {};
+    double lightProjection[16] = {};
+    uint32_t lightScatteringTexture = 0;
+    uint32_t lightScatteringFbo = 0;
+    // Culling (frame/Culling.h): on, unless a test or a benchmark turns it off
+    // to compare. From the frame's culling pass to its final state the
+    // creatures the camera's passes draw are creaturesInView.
+    bool cullingEnabled = true;
+    bool cullingDecided = false;
+    std::vector<Creature*> creaturesInView;
+    // Those of them the occlusion pass draws: the ones that can change the shafts.
+    std::vector<Creature*> creaturesInShafts;
+    // Playback speed of every creature ([ and ], tools/InspectKeys.h).
+    double animationSpeed = 1.0;
+    // renderResizable: the window may be resized, and the frame follows it.
+    bool renderResizable = false;
+
+    // Defaults, then the configuration file, then the scene file.
+    void applyDefaults();
+    // Only the default values of applyDefaults: tests read files on top of them.
+    void assignDefaults();
+
+    void run();
+    void initialise();
+    // The extension loaders' verdicts, stored as initialise stores them: a
+    // complete GLSL group sets glslSupported and a failed one leaves it as it
+    // was; fboSupported takes the FBO verdict either way.
+    void storeGlslVerdict(bool complete);
+    void storeFboVerdict(bool complete);
+    // The steps of initialise, in its order: the GL snapshot and entry points
+    // (the program ends when it cannot draw); light markers, shadow maps and
+    // the light-scattering buffer; the scene shaders; the camera and keyboard
+    // handlers; the creatures' models and the surfaces' buffers.
+    void initialiseGl();
+    void initialiseLights();
+    void initialiseShaders();
+    void initialiseControls();
+    void initialiseModels();
+    void update();
+    // The creatures' part of update: each animated by the frame time and,
+    // unless the frame culls (frame/Culling.h), skinned.
+    void updateCreatures(int32_t elapsedMs);
+    void render();
+};
+
+// Process-wide values of the start-up sequence and the frame clock.
+extern int32_t antiAliasing;
+extern int32_t frameTime;
+extern int32_t lastTicks;
+extern int32_t paused;

@@ -1,0 +1,303 @@
+// The frame. State deliberately carried between passes and frames:
+// - the clear colour, set only by the occlusion pass;
+// - the culled face: the main pass leaves GL_FRONT for the next occlusion pass;
+// - the texture matrices of units 0 and 1: the shadow matrices that the main
+//   pass reads (reloaded for the first light at its start).
+// Not GL state, but carried from pass to pass all the same: the culling
+// pass's verdicts (frame/Culling.h), which the final state forgets.
+#include "frame/Render.h"
+
+#include "engine/Engine.h"
+#include "frame/Culling.h"
+#include "frame/Light.h"
+#include "frame/LightShafts.h"
+#include "frame/SceneDraw.h"
+#include "frame/ShadowMatrix.h"
+#include "gl/Extensions.h"
+#include "gl/LightScattering.h"
+#include "gl/MaterialTextures.h"
+#include "gl/ShaderProgram.h"
+#include "tools/DebugViews.h"
+#include "tools/FrameTools.h"
+#include "tools/Overlay.h"
+
+#include <chrono>
+
+namespace {
+
+const Light* firstLight()
+{
+    const Engine* engine = Engine::engine;
+    return engine->lights.empty() ? nullptr : engine->lights.front();
+}
+
+void useProgram(GLhandleARB program)
+{
+    if (ext::glUseProgramObjectARB)
+        ext::glUseProgramObjectARB(program);
+}
+
+void setLightZero(const Light& light)
+{
+    const GLfloat position[4] = {light.position.x, light.position.y, light.position.z, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, light.ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, light.diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, light.specular);
+    // A light entry without attenuations leaves all three 0, which would
+    // divide by zero: such a light is not attenuated.
+    const bool none = light.constantAttenuation == 0.0f && light.linearAttenuation == 0.0f &&
+                      light.quadraticAttenuation == 0.0f;
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, none ? 1.0f : light.constantAttenuation);
+    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, light.linearAttenuation);
+    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, light.quadraticAttenuation);
+}
+
+// Without a light: a grey ambient and a soft headlight, so no surface is black.
+void setNeutralLightZero()
+{
+    const GLfloat headlight[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    const GLfloat ambient[4] = {0.45f, 0.45f, 0.45f, 1.0f};
+    const GLfloat diffuse[4] = {0.55f, 0.55f, 0.55f, 1.0f};
+    const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, headlight);
+    glPopMatrix();
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 1.0f);
+    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, 0.0f);
+    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0.0f);
+}
+
+}  // namespace
+
+void restoreFinalState()
+{
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+// The first light's marker in white and the creatures as black silhouettes,
+// on the dark grey that stays the clear colour of every later clear. With the
+// target's depth, what stands behind the marker is hidden by it.
+void renderOcclusionPass()
+{
+    Engine* engine = Engine::engine;
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, engine->lightScatteringFbo);
+    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const LightScatteringSize size =
+        lightScatteringSize(engine->renderWidth, engine->renderHeight, engine->fboLightScatteringRatio);
+    glViewport(0, 0, size.width, size.height);
+    setCameraView(*engine->camera);
+    glEnable(GL_DEPTH_TEST);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    firstLight()->drawMarker();
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    useProgram(0);
+    setMaterialPass(MaterialPass::depthOnly);
+    // The insets show the image itself: there every silhouette in view shows.
+    drawCreatures(insetsShown() ? creaturesInCameraView(*engine) : creaturesInOcclusion(*engine));
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+void finishFrame()
+{
+    restoreFinalState();
+    forgetCulling();
+}
+
+// The shafts added onto the frame in proportion to their alpha.
+void drawLightScatteringQuad(int width, int height)
+{
+    const int halfWidth = width / 2;
+    const int halfHeight = height / 2;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, Engine::engine->lightScatteringTexture);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2i(-halfWidth, -halfHeight);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2i(-halfWidth, halfHeight);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2i(halfWidth, halfHeight);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2i(halfWidth, -halfHeight);
+    glEnd();
+    useProgram(0);
+    glDisable(GL_BLEND);
+}
+
+void loadShadowMatrices(const Light* light)
+{
+    const GLenum units[2] = {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB};
+    for (int slot = 0; slot < 2; ++slot) {
+        if (light && light->shadowMapDrawn(slot))
+            light->loadShadowTextureMatrix(slot);
+        else
+            loadUnsampledShadowMatrix(units[slot]);
+    }
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+}
+
+void renderShadowPasses()
+{
+    for (Light* light : Engine::engine->lights)
+        light->renderShadowMaps();
+}
+
+void renderMainPass()
+{
+    Engine* engine = Engine::engine;
+    const Light* light = firstLight();
+
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, engine->renderWidth, engine->renderHeight);
+    if (ext::glBindFramebufferEXT)
+        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    loadShadowMatrices(light);
+    if (light) {
+        ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        glBindTexture(GL_TEXTURE_2D, light->shadowMaps[0].depthTexture);
+        if (light->type == 1) {
+            ext::glActiveTextureARB(GL_TEXTURE7_ARB);
+            glBindTexture(GL_TEXTURE_2D, light->shadowMaps[1].depthTexture);
+            ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        }
+    }
+
+    setCameraView(*engine->camera);
+    if (light) {
+        setLightZero(*light);
+        glDisable(GL_LIGHTING);
+        light->drawMarker();
+    } else {
+        setNeutralLightZero();
+    }
+
+    glCullFace(GL_FRONT);
+    glEnable(GL_DEPTH_TEST);
+    if (engine->creatureShader) {
+        setMaterialPass(MaterialPass::shaded);
+        // From the settings as they are now: the maps may have been made again.
+        engine->creatureShader->lookup =
+            light ? lightShadowLookup(engine->renderWidth, engine->renderHeight, engine->fboShadowBuffersRatio,
+                                      light->fovy)
+                  : ShadowLookup{};
+        engine->creatureShader->use();
+    } else {
+        // Without shaders (or with ones that did not build), fixed-function
+        // lighting from light 0 and the diffuse maps are what can be drawn.
+        setMaterialPass(MaterialPass::fixedFunction);
+        useProgram(0);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        const GLfloat dimSpecular[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, dimSpecular);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
+    }
+    drawCreatures(creaturesInCameraView(*engine));
+    drawSurfaces();
+}
+
+void renderComposite()
+{
+    const Engine* engine = Engine::engine;
+    const bool scattering = lightScatteringRuns(*engine);
+    LightScatteringShader* shader = engine->lightScatteringShader;
+    if (scattering)
+        shader->updateLightPositionOnScreen();
+    useProgram(0);
+    if (scattering)
+        shader->use();
+    glDisable(GL_LIGHTING);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const int halfWidth = engine->renderWidth / 2;
+    const int halfHeight = engine->renderHeight / 2;
+    glOrtho(-halfWidth, halfWidth, -halfHeight, halfHeight, 0, 500);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // A light behind the camera or far outside the view adds nothing.
+    if (scattering && shader->fade > 0.0f)
+        drawLightScatteringQuad(engine->renderWidth, engine->renderHeight);
+    else if (scattering)
+        useProgram(0);
+}
+
+namespace {
+
+// Culling first: the passes draw what it found in their views. The occlusion
+// pass before the composite, which reads its image in the same frame.
+const FramePass kFramePasses[] = {
+    {"culling", nullptr, cullCreatures},
+    {"occlusion", lightScatteringRuns, renderOcclusionPass},
+    {"shadow maps", nullptr, renderShadowPasses},
+    {"main", nullptr, renderMainPass},
+    {"composite", nullptr, renderComposite},
+    // Over the finished frame, while culling's lists still say what the
+    // camera sees; each view leaves the state as it found it.
+    {"debug views", debugViewsRun, renderDebugViews},
+    {"final state", nullptr, finishFrame},
+    // Last, so that neither the occlusion image nor the next frame sees it.
+    {"overlay", overlayRuns, renderOverlayPass},
+};
+
+}  // namespace
+
+const FramePass* framePasses()
+{
+    return kFramePasses;
+}
+
+int framePassCount()
+{
+    return static_cast<int>(sizeof kFramePasses / sizeof kFramePasses[0]);
+}
+
+void Engine::render()
+{
+    FrameTools& tools = frameTools();
+    Overlay& shown = overlay();
+    // While F2 shows, one frame in ten has each pass finished and timed for it.
+    const bool forOverlay = shown.timesPasses();
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < framePassCount(); ++i) {
+        const FramePass& pass = kFramePasses[i];
+        const bool runs = !pass.runs || pass.runs(*this);
+        // The overlay's own pass is not part of the frame it measures.
+        if (!forOverlay || pass.draw == renderOverlayPass) {
+            if (runs)
+                tools.runPass(pass.name, pass.draw);
+            continue;
+        }
+        double ms = 0.0;
+        if (runs) {
+            glFinish();
+            const Clock::time_point start = Clock::now();
+            tools.runPass(pass.name, pass.draw);
+            glFinish();
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        shown.passTimed(i, pass.name, ms);
+    }
+    shown.frameDrawn();
+}

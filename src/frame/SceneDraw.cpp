@@ -1,0 +1,93 @@
+#include "frame/SceneDraw.h"
+
+#include "engine/Engine.h"
+#include "frame/Camera.h"
+#include "gl/Extensions.h"
+#include "gl/MaterialTextures.h"
+#include "gl/ShaderProgram.h"
+#include "model/Creature.h"
+#include "scene/Surface.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+
+void setCameraView(const Camera& camera)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(camera.fovy, camera.aspect, camera.zNear, camera.zFar);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(camera.position.x, camera.position.y, camera.position.z, camera.lookAt.x, camera.lookAt.y,
+              camera.lookAt.z, camera.up.x, camera.up.y, camera.up.z);
+}
+
+namespace {
+
+// Stands the z-up model upright in the y-up scene, turned and placed.
+void applyModelTransform(const Creature& creature)
+{
+    glTranslated(creature.position.x, creature.position.y, creature.position.z);
+    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+    glRotatef(creature.rotation, 0.0f, 0.0f, 1.0f);
+    // Cscale: about the creature's origin, after the turns, so its feet stay
+    // where it was placed.
+    const float s = creature.uniformScale;
+    if (s != 1.0f)
+        glScalef(s, s, s);
+}
+
+}  // namespace
+
+void drawCreature(Creature& creature)
+{
+    glPushMatrix();
+    applyModelTransform(creature);
+    glMatrixMode(GL_TEXTURE);
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glPushMatrix();
+    applyModelTransform(creature);
+    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+    glPushMatrix();
+    applyModelTransform(creature);
+
+    // A model that failed to load has no buffers for the meshes it read.
+    const int drawable = std::min<int>(creature.meshCount, static_cast<int>(creature.positionBuffers.size()));
+    for (int i = 0; i < drawable; ++i) {
+        if (!creature.hidesMesh(i))
+            creature.drawMesh(i);
+    }
+
+    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+    glPopMatrix();
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+namespace {
+
+void setCasterUniform(bool caster)
+{
+    const CreatureShader* shader = Engine::engine->creatureShader;
+    if (shader && materialPass() == MaterialPass::shaded)
+        shader->setCaster(caster);
+}
+
+}  // namespace
+
+void drawCreatures(const std::vector<Creature*>& creatures)
+{
+    setCasterUniform(true);
+    for (Creature* creature : creatures)
+        drawCreature(*creature);
+}
+
+void drawSurfaces()
+{
+    setCasterUniform(false);
+    for (Surface* surface : Engine::engine->surfaces)
+        surface->draw();
+}

@@ -1,0 +1,274 @@
+#include "tools/DebugViews.h"
+
+#include "engine/Engine.h"
+#include "frame/Camera.h"
+#include "frame/Culling.h"
+#include "frame/Light.h"
+#include "frame/SceneDraw.h"
+#include "gl/Extensions.h"
+#include "gl/LightScattering.h"
+#include "model/Creature.h"
+#include "tools/InspectKeys.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool viewOn(DebugView view)
+{
+    return inspectState().views[view];
+}
+
+}  // namespace
+
+bool insetsShown()
+{
+    return viewOn(insetsView);
+}
+
+namespace {
+
+void useNoProgram()
+{
+    if (ext::glUseProgramObjectARB)
+        ext::glUseProgramObjectARB(0);
+}
+
+// Everything a view changes comes back when it ends: the attribute stacks
+// hold the server and client state, the matrix stacks the three matrices.
+struct SavedState {
+    SavedState()
+    {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        if (ext::glActiveTextureARB)
+            ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        useNoProgram();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        if (ext::glBindFramebufferEXT)
+            ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        const Engine& engine = *Engine::engine;
+        glViewport(0, 0, engine.renderWidth, engine.renderHeight);
+    }
+    ~SavedState()
+    {
+        if (ext::glActiveTextureARB)
+            ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glPopClientAttrib();
+        glPopAttrib();
+    }
+};
+
+void multiplyModelTransform(const Creature& creature)
+{
+    double model[16];
+    creatureModelMatrix(creature.position, creature.rotation, 1.0f, model);
+    glMultMatrixd(model);
+}
+
+// A twentieth of the pose box's largest side, so the lines scale with the model.
+float lineLength(Creature& creature)
+{
+    const PoseBounds bounds = creaturePoseBounds(creature);
+    if (bounds.kind != PoseBounds::boxed)
+        return 2.0f;
+    const Md5Bounds& b = bounds.box;
+    const float side = std::max({b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z});
+    return std::max(0.05f, side / 20.0f);
+}
+
+void drawTexturedQuad(unsigned texture, const InsetRect& r)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2i(r.x, r.y);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2i(r.x + r.width, r.y);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2i(r.x + r.width, r.y + r.height);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2i(r.x, r.y + r.height);
+    glEnd();
+}
+
+}  // namespace
+
+bool debugViewsRun(const Engine&)
+{
+    for (bool on : inspectState().views)
+        if (on)
+            return true;
+    return false;
+}
+
+void renderDebugViews()
+{
+    if (viewOn(wireframeView))
+        renderWireframeView();
+    if (viewOn(normalsView))
+        renderNormalsView();
+    if (viewOn(skeletonView))
+        renderSkeletonView();
+    if (viewOn(insetsView))
+        renderInsetsView();
+}
+
+void renderWireframeView()
+{
+    Engine& engine = *Engine::engine;
+    if (!engine.camera)
+        return;
+    SavedState saved;
+    setCameraView(*engine.camera);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    // Lines drawn a little nearer than the faces they outline.
+    glEnable(GL_POLYGON_OFFSET_LINE);
+    glPolygonOffset(-1.0f, -1.0f);
+    glColor4f(0.2f, 1.0f, 0.3f, 1.0f);
+    drawCreatures(creaturesInCameraView(engine));
+    glColor4f(0.9f, 0.8f, 0.2f, 1.0f);
+    drawSurfaces();
+}
+
+void renderNormalsView()
+{
+    Engine& engine = *Engine::engine;
+    if (!engine.camera)
+        return;
+    SavedState saved;
+    setCameraView(*engine.camera);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    for (Creature* creature : creaturesInCameraView(engine)) {
+        const float length = lineLength(*creature);
+        glPushMatrix();
+        multiplyModelTransform(*creature);
+        glBegin(GL_LINES);
+        for (size_t m = 0; m < creature->meshPositions.size(); ++m) {
+            if (static_cast<int>(m) == creature->hiddenMesh)
+                continue;
+            const std::vector<float>& p = creature->meshPositions[m];
+            const std::vector<float>* n = m < creature->meshNormals.size() ? &creature->meshNormals[m] : nullptr;
+            const std::vector<float>* t = m < creature->meshTangents.size() ? &creature->meshTangents[m] : nullptr;
+            for (size_t i = 0; i + 2 < p.size(); i += 3) {
+                if (n && i + 2 < n->size()) {
+                    glColor3f(0.3f, 0.5f, 1.0f);
+                    glVertex3f(p[i], p[i + 1], p[i + 2]);
+                    glVertex3f(p[i] + length * (*n)[i], p[i + 1] + length * (*n)[i + 1],
+                               p[i + 2] + length * (*n)[i + 2]);
+                }
+                if (t && i + 2 < t->size()) {
+                    glColor3f(1.0f, 0.3f, 0.3f);
+                    glVertex3f(p[i], p[i + 1], p[i + 2]);
+                    glVertex3f(p[i] + length * (*t)[i], p[i + 1] + length * (*t)[i + 1],
+                               p[i + 2] + length * (*t)[i + 2]);
+                }
+            }
+        }
+        glEnd();
+        glPopMatrix();
+    }
+}
+
+InsetRect insetRect(int windowWidth, int windowHeight, int index, float imageAspect)
+{
+    const int margin = std::max(2, windowHeight / 64);
+    InsetRect r;
+    r.height = windowHeight / 4;
+    r.width = static_cast<int>(std::lround(r.height * (imageAspect > 0.0f ? imageAspect : 1.0f)));
+    if (r.width > windowWidth / 3) {
+        r.width = windowWidth / 3;
+        r.height = static_cast<int>(std::lround(r.width / (imageAspect > 0.0f ? imageAspect : 1.0f)));
+    }
+    r.x = windowWidth - (index + 1) * (r.width + margin);
+    r.y = margin;
+    return r;
+}
+
+void renderInsetsView()
+{
+    Engine& engine = *Engine::engine;
+    SavedState saved;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, engine.renderWidth, 0, engine.renderHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    const float aspect =
+        static_cast<float>(static_cast<double>(engine.renderWidth) / static_cast<double>(engine.renderHeight));
+    int index = 0;
+    const Light* light = engine.lights.empty() ? nullptr : engine.lights.front();
+    if (light && light->shadowMapUsable(0)) {
+        // Shown as depth, not compared: the comparison is the main pass's.
+        glBindTexture(GL_TEXTURE_2D, light->shadowMaps[0].depthTexture);
+        GLint compare = GL_NONE;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &compare);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        drawTexturedQuad(light->shadowMaps[0].depthTexture, insetRect(engine.renderWidth, engine.renderHeight,
+                                                                     index++, aspect));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, compare);
+    }
+    if (engine.lightScatteringTexture != 0 && engine.lightScatteringFboComplete)
+        drawTexturedQuad(engine.lightScatteringTexture,
+                         insetRect(engine.renderWidth, engine.renderHeight, index++, aspect));
+}
+
+void renderSkeletonView()
+{
+    Engine& engine = *Engine::engine;
+    if (!engine.camera)
+        return;
+    SavedState saved;
+    setCameraView(*engine.camera);
+    // Seen through the meshes that cover it.
+    glDisable(GL_DEPTH_TEST);
+    glPointSize(6.0f);
+    for (Creature* creature : creaturesInCameraView(engine)) {
+        const std::vector<Md5Joint>& joints = creature->joints;
+        glPushMatrix();
+        multiplyModelTransform(*creature);
+        glColor3f(1.0f, 0.9f, 0.2f);
+        glBegin(GL_LINES);
+        for (const Md5Joint& joint : joints) {
+            if (joint.parent < 0 || joint.parent >= static_cast<int32_t>(joints.size()))
+                continue;
+            const Float3& a = joints[joint.parent].position;
+            glVertex3f(a.x, a.y, a.z);
+            glVertex3f(joint.position.x, joint.position.y, joint.position.z);
+        }
+        glEnd();
+        glColor3f(1.0f, 0.2f, 0.9f);
+        glBegin(GL_POINTS);
+        for (const Md5Joint& joint : joints)
+            glVertex3f(joint.position.x, joint.position.y, joint.position.z);
+        glEnd();
+        glPopMatrix();
+    }
+}

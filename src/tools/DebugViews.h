@@ -1,0 +1,32 @@
+#pragma once
+
+class Engine;
+
+// Views over the finished frame, each toggled by its key (tools/InspectKeys.h)
+// and drawn by one pass of the frame's table after the composite: never in
+// the shadow or occlusion passes. Each saves and restores the GL state it
+// touches, so the frame's own state is as it would be without it.
+// The pass runs while any view is on, and draws those that are, in the
+// order below (the insets last, over everything).
+bool debugViewsRun(const Engine& engine);
+void renderDebugViews();
+// Whether the insets view is on: it shows the occlusion image as drawn.
+bool insetsShown();
+
+// The triangles' edges of the creatures in view and of the surfaces.
+void renderWireframeView();
+// Each vertex's normal (blue) and tangent (red) as a short line.
+void renderNormalsView();
+// The first light's front shadow map and the light-scattering occlusion
+// image, small, at the window's bottom right.
+void renderInsetsView();
+// Lines from each joint to its parent, the joints marked, through the meshes.
+void renderSkeletonView();
+
+// Pixel rectangles of the two insets in a window of that size: a quarter of
+// its height each (at most a third of its width), side by side from the
+// right edge, a margin apart.
+struct InsetRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+InsetRect insetRect(int windowWidth, int windowHeight, int index, float imageAspect);

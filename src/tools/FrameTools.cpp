@@ -1,0 +1,72 @@
+#include "tools/FrameTools.h"
+
+#include "engine/Engine.h"
+#include "platform/CurrentStep.h"
+#include "tools/Options.h"
+#include "tools/Screenshot.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+FrameTools& frameTools()
+{
+    static FrameTools tools;
+    return tools;
+}
+
+namespace {
+
+double msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+void FrameTools::startFrame()
+{
+    ++frame;
+    setCurrentStep("updating the scene", frame);
+    toolMs = 0.0;
+    started = Clock::now();
+}
+
+void FrameTools::runPass(const char* name, void (*draw)())
+{
+    setCurrentStep("rendering", frame, name);
+    if (!runOptions.stats) {
+        draw();
+        return;
+    }
+    glFinish();
+    const Clock::time_point start = Clock::now();
+    draw();
+    glFinish();
+    stats.addPass(name, msBetween(start, Clock::now()));
+}
+
+void FrameTools::beforeSwap(Engine& engine)
+{
+    const Clock::time_point toolsStart = Clock::now();
+    setCurrentStep("saving a screenshot", frame);
+    // Polled once a frame, like the other keys: one screenshot per press.
+    const Uint8* keys = SDL_GetKeyState(nullptr);
+    if (f12.pressed(keys)) {
+        const int taken = saveNumberedScreenshot(nextScreenshot);
+        if (taken > 0)
+            nextScreenshot = taken + 1;
+    }
+
+    if (runOptions.frames > 0 && frame >= runOptions.frames)
+        engine.running = 0;
+    if (!engine.running && !runOptions.screenshotPath.empty())
+        screenshotFailed = !saveScreenshot(runOptions.screenshotPath);
+    toolMs += msBetween(toolsStart, Clock::now());
+    setCurrentStep("showing the frame", frame);
+}
+
+void FrameTools::endFrame()
+{
+    if (runOptions.stats)
+        stats.addFrame(msBetween(started, Clock::now()) - toolMs);
+}

@@ -1,0 +1,151 @@
+#include "tools/InspectKeys.h"
+
+#include "engine/Engine.h"
+#include "frame/Culling.h"
+#include "model/Creature.h"
+#include "tools/KeyEdge.h"
+#include "tools/OrbitCamera.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+void setPointerReleased(bool released)
+{
+    inspectState().pointerReleased = released;
+    SDL_ShowCursor(released ? SDL_ENABLE : SDL_DISABLE);
+    SDL_WM_GrabInput(released ? SDL_GRAB_OFF : SDL_GRAB_ON);
+    if (!released) {
+        // Back at the centre, so the first-person camera does not jump.
+        const Engine& engine = *Engine::engine;
+        warpPointer(engine.renderWidth / 2, engine.renderHeight / 2);
+    }
+}
+
+void stepAll(Engine& engine, int steps)
+{
+    // A step is a frame of a still animation: the creatures pause first.
+    if (paused == 0)
+        paused = 1;
+    for (Creature* creature : engine.creatures)
+        creature->stepAnimationFrame(steps);
+    // The first creature stands for all: they step together.
+    if (!engine.creatures.empty() && engine.creatures.front()->animationFrameCount() > 0)
+        std::printf("Animation frame %d of %d\n", engine.creatures.front()->currentAnimationFrame(),
+                    engine.creatures.front()->animationFrameCount());
+}
+
+void setSpeed(Engine& engine, double speed)
+{
+    engine.animationSpeed = speed;
+    std::printf("Animation speed %s\n", speedText(speed).c_str());
+}
+
+}  // namespace
+
+InspectState& inspectState()
+{
+    static InspectState state;
+    return state;
+}
+
+double halvedSpeed(double speed)
+{
+    return std::max(kMinAnimationSpeed, speed * 0.5);
+}
+
+double doubledSpeed(double speed)
+{
+    return std::min(kMaxAnimationSpeed, speed * 2.0);
+}
+
+std::string speedText(double speed)
+{
+    char text[32];
+    if (speed >= 1.0)
+        std::snprintf(text, sizeof text, "%gx", speed);
+    else
+        std::snprintf(text, sizeof text, "1/%gx", 1.0 / speed);
+    return text;
+}
+
+OrbitCamera* orbitCameraFor(Creature& creature, const Camera& like)
+{
+    PoseBounds bounds = creaturePoseBounds(creature);
+    if (bounds.kind != PoseBounds::boxed)
+        bounds = skinnedPoseBounds(creature.joints, creature.meshes);
+    double model[16];
+    creatureModelMatrix(creature.position, creature.rotation, 1.0f, model);
+    Md5Bounds world{creature.position, creature.position};
+    if (bounds.kind == PoseBounds::boxed)
+        world = worldBoxOf(bounds.box, model);
+    return new OrbitCamera(like, frameBox(world, like.fovy, like.aspect));
+}
+
+void switchOrbitCamera(Engine& engine)
+{
+    InspectState& state = inspectState();
+    if (state.framedCreature < 0)
+        state.firstPerson = engine.camera;
+    delete state.orbit;
+    state.orbit = nullptr;
+    state.dragging = false;
+    ++state.framedCreature;
+    if (state.framedCreature >= static_cast<int>(engine.creatures.size())) {
+        state.framedCreature = -1;
+        engine.camera = state.firstPerson;
+        if (!state.pointerReleased)
+            warpPointer(engine.renderWidth / 2, engine.renderHeight / 2);
+        return;
+    }
+    state.orbit = orbitCameraFor(*engine.creatures[state.framedCreature], *state.firstPerson);
+    engine.camera = state.orbit;
+}
+
+bool inspectTakesMotion(int dx, int dy)
+{
+    InspectState& state = inspectState();
+    if (state.orbit && state.dragging)
+        state.orbit->onDrag(dx, dy);
+    return state.orbit || state.pointerReleased;
+}
+
+void inspectButton(int button, bool down)
+{
+    InspectState& state = inspectState();
+    if (button == SDL_BUTTON_LEFT)
+        state.dragging = down;
+    else if (state.orbit && down && button == SDL_BUTTON_WHEELUP)
+        state.orbit->onWheel(1);
+    else if (state.orbit && down && button == SDL_BUTTON_WHEELDOWN)
+        state.orbit->onWheel(-1);
+}
+
+void pollInspectKeys(const uint8_t* keys)
+{
+    if (!keys)
+        return;
+    Engine& engine = *Engine::engine;
+    InspectState& state = inspectState();
+    static KeyEdge orbitKey{SDLK_c}, slower{SDLK_LEFTBRACKET}, faster{SDLK_RIGHTBRACKET}, forward{SDLK_PERIOD},
+        back{SDLK_COMMA}, pointer{SDLK_m};
+    static KeyEdge viewKeys[debugViewCount] = {{SDLK_1}, {SDLK_2}, {SDLK_3}, {SDLK_4}};
+    if (orbitKey.pressed(keys) && engine.camera)
+        switchOrbitCamera(engine);
+    if (slower.pressed(keys))
+        setSpeed(engine, halvedSpeed(engine.animationSpeed));
+    if (faster.pressed(keys))
+        setSpeed(engine, doubledSpeed(engine.animationSpeed));
+    if (forward.pressed(keys))
+        stepAll(engine, 1);
+    if (back.pressed(keys))
+        stepAll(engine, -1);
+    if (pointer.pressed(keys))
+        setPointerReleased(!state.pointerReleased);
+    for (int view = 0; view < debugViewCount; ++view)
+        if (viewKeys[view].pressed(keys))
+            state.views[view] = !state.views[view];
+}

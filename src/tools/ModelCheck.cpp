@@ -1,0 +1,298 @@
+#include "tools/ModelCheck.h"
+
+#include "engine/Engine.h"
+#include "material/ImageHeader.h"
+#include "material/Material.h"
+#include "material/TextureRegistry.h"
+#include "model/Creature.h"
+#include "model/Md5Animation.h"
+#include "model/Md5Mesh.h"
+#include "model/Md5Scan.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "scene/Surface.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+// "1 mesh", "3 meshes".
+std::string counted(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+class ModelCheck {
+public:
+    explicit ModelCheck(const Engine& engine_) : engine(engine_) {}
+
+    void creature(int number, Creature& creature);
+    void surface(int number, const Surface& surface);
+
+    int faults = 0;
+
+private:
+    bool model(Creature& creature, const std::string& path);
+    void bounds(Creature& creature);
+    void animation(const Creature& creature, bool modelRead);
+    // alreadyCounted: a missing material was counted when the scene named it.
+    void material(const std::string& name, const char* indent, bool alreadyCounted = false);
+    bool image(const char* slot, const std::string& file, bool retryWithTga, const char* indent);
+
+    const Engine& engine;
+    std::set<std::string> listedMaterials;
+};
+
+void ModelCheck::creature(int number, Creature& creature)
+{
+    const std::string path = modelPath(engine.modelFolder, creature.modelFile);
+    std::printf("Creature %d: model '%s'\n", number, path.c_str());
+    const bool read = model(creature, path);
+    animation(creature, read);
+    // Each of its materials once, in the order of the meshes, with the lines the run says for them.
+    creature.reportSceneOptions();
+    std::set<std::string> named;
+    for (int m = 0; m < creature.meshCount; ++m) {
+        const Material* found = creature.findMeshMaterial(m);
+        creature.reportMeshMaterial(m, found, false);
+        if (!found && creature.meshMaterials.count(m) == 0 && creature.meshes[m].shaderLineMissing) {
+            std::printf("  mesh %d: no shader line, so no material\n", m);
+            ++faults;
+            continue;
+        }
+        const std::string name = creature.materialNameOf(m);
+        if (named.insert(name).second)
+            material(name, "  ");
+    }
+}
+
+bool ModelCheck::model(Creature& creature, const std::string& path)
+{
+    std::string text;
+    if (!readMd5File(path, text) || !readMd5Mesh(text, path, creature)) {
+        std::printf("  the model could not be read (see the line above)\n");
+        ++faults;
+        return false;
+    }
+    int vertices = 0, triangles = 0;
+    for (const Md5Mesh& mesh : creature.meshes) {
+        vertices += mesh.vertexCount;
+        triangles += mesh.triangleCount;
+    }
+    std::printf("  %s, %s, %s, %s\n", counted(creature.jointCount, "joint", "joints").c_str(),
+                counted(creature.meshCount, "mesh", "meshes").c_str(), counted(vertices, "vertex", "vertices").c_str(),
+                counted(triangles, "triangle", "triangles").c_str());
+    bounds(creature);
+    for (int m = 0; m < creature.meshCount; ++m) {
+        const Md5Mesh& mesh = creature.meshes[m];
+        std::printf("  mesh %d: %s, %s, material '%s'%s%s\n", m,
+                    counted(mesh.vertexCount, "vertex", "vertices").c_str(),
+                    counted(mesh.triangleCount, "triangle", "triangles").c_str(), creature.materialNameOf(m).c_str(),
+                    creature.meshMaterials.count(m) ? " (by -material)" : "",
+                    m == creature.hiddenMesh ? ", hidden by -nodraw" : "");
+    }
+    return true;
+}
+
+// The bind pose as the frame's skinning computes it, in the model's own
+// coordinates (z up; the scene stands the model upright).
+void ModelCheck::bounds(Creature& creature)
+{
+    creature.prepareMeshes();
+    Float3 low{FLT_MAX, FLT_MAX, FLT_MAX};
+    Float3 high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    bool any = false;
+    for (int m = 0; m < creature.meshCount; ++m) {
+        creature.skinVertices(m);
+        const std::vector<float>& positions = creature.meshPositions[m];
+        for (size_t i = 0; i + 2 < positions.size(); i += 3) {
+            low = Float3{std::min(low.x, positions[i]), std::min(low.y, positions[i + 1]),
+                         std::min(low.z, positions[i + 2])};
+            high = Float3{std::max(high.x, positions[i]), std::max(high.y, positions[i + 1]),
+                          std::max(high.z, positions[i + 2])};
+            any = true;
+        }
+    }
+    if (!any) {
+        std::printf("  bounds: the model has no vertices\n");
+        return;
+    }
+    std::printf("  bounds (model space, z up): min %.2f %.2f %.2f, max %.2f %.2f %.2f; height %.2f\n", low.x, low.y,
+                low.z, high.x, high.y, high.z, high.z - low.z);
+}
+
+void ModelCheck::animation(const Creature& creature, bool modelRead)
+{
+    if (creature.animationFile.empty()) {
+        std::printf("  animation: none\n");
+        return;
+    }
+    const std::string path = modelPath(engine.modelFolder, creature.animationFile);
+    Md5Animation animation;
+    animation.load(engine.modelFolder, creature.animationFile);
+    if (!animation.loaded) {
+        std::printf("  animation '%s': could not be read (see the line above)\n", path.c_str());
+        ++faults;
+        return;
+    }
+    std::printf("  animation '%s': %s, %s at %d frames a second", path.c_str(),
+                counted(animation.jointCount, "joint", "joints").c_str(),
+                counted(animation.frameCount, "frame", "frames").c_str(), animation.frameRate);
+    if (!modelRead) {
+        std::printf("; no mesh to match\n");
+        return;
+    }
+    const std::string difference = skeletonMismatch(creature, animation);
+    const std::string renamed = skeletonRenamedJoint(creature, animation);
+    if (difference.empty() && !renamed.empty()) {
+        std::printf("; plays on the mesh by joint index (joint names differ)\n");
+        creature.reportRenamedJoints(renamed);
+        return;
+    }
+    if (difference.empty()) {
+        std::printf("; matches the mesh\n");
+        return;
+    }
+    std::printf("; does NOT match the mesh: %s\n", difference.c_str());
+    ++faults;
+}
+
+void ModelCheck::material(const std::string& name, const char* indent, bool alreadyCounted)
+{
+    const Material* found = MaterialLibrary::instance()->find(name);
+    if (!found) {
+        std::printf("%smaterial '%s': NOT found in the material files read\n", indent, name.c_str());
+        faults += alreadyCounted ? 0 : 1;
+        return;
+    }
+    if (!listedMaterials.insert(name).second) {
+        std::printf("%smaterial '%s': found (its images are listed above)\n", indent, name.c_str());
+        return;
+    }
+    std::printf("%smaterial '%s': found\n", indent, name.c_str());
+    // The slots Material::loadTextures loads, in its order; normal and height
+    // maps are also looked for with ".tga" appended.
+    const struct {
+        const char* slot;
+        const std::string& file;
+        bool retryWithTga;
+    } slots[] = {
+        {"map", found->mapFilename, false},
+        {"diffusemap", found->diffuseMapFilename, false},
+        {"specularmap", found->specularMapFilename, false},
+        {"normalmap", found->normalMapFilename, true},
+        {"heightmap", found->heightMapFilename, true},
+        {"bumpmap", found->bumpFilename, false},
+    };
+    const std::string deeper = std::string(indent) + "  ";
+    bool any = false;
+    for (const auto& slot : slots) {
+        if (slot.file.empty())
+            continue;
+        any = true;
+        if (!image(slot.slot, slot.file, slot.retryWithTga, deeper.c_str()))
+            ++faults;
+    }
+    if (!any)
+        std::printf("%snames no image\n", deeper.c_str());
+}
+
+bool ModelCheck::image(const char* slot, const std::string& file, bool retryWithTga, const char* indent)
+{
+    const std::string path = modelPath(engine.modelFolder, file);
+    std::string bytes;
+    FileRead read = FileRead::notOpened;
+    std::string foundAs;
+    // The same names the loader tries, in its order. Without GL the largest
+    // texture is not known: take the largest any GL here has (16384).
+    for (const ImageCandidate& candidate : imageCandidates(path, retryWithTga)) {
+        read = readWholeFile(candidate.path, bytes, imageFileByteCap(16384));
+        if (read != FileRead::notOpened) {
+            if (candidate.path != path)
+                foundAs = " as '" + candidate.path + "'";
+            break;
+        }
+    }
+    if (read == FileRead::notOpened) {
+        struct stat status {};
+        const bool folder = stat(nativePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        std::printf("%s%s '%s': %s\n", indent, slot, path.c_str(), folder ? "is a folder" : "missing");
+        return false;
+    }
+    if (read == FileRead::refused) {
+        std::printf("%s%s '%s': refused%s (see the line above)\n", indent, slot, path.c_str(), foundAs.c_str());
+        return false;
+    }
+    const ImageHeader header = readImageHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path);
+    const bool decoded = header.kind == ImageKind::tga || header.kind == ImageKind::png || header.kind == ImageKind::jpeg;
+    if (!decoded) {
+        std::string why = "not a TGA, PNG or JPEG image";
+        if (header.kind == ImageKind::otherFormat)
+            why = std::string("a ") + header.format + " image, which is not read: only TGA, PNG and JPEG are";
+        else if (header.kind == ImageKind::broken)
+            why = std::string("a ") + header.format + " image whose header cannot be read: " + header.problem;
+        std::printf("%s%s '%s': found%s, %zu bytes, but %s\n", indent, slot, path.c_str(), foundAs.c_str(),
+                    bytes.size(), why.c_str());
+        return false;
+    }
+    const bool empty = header.width <= 0 || header.height <= 0;
+    std::printf("%s%s '%s': found%s, %zu bytes, %s %lld x %lld%s\n", indent, slot, path.c_str(), foundAs.c_str(),
+                bytes.size(), header.format, static_cast<long long>(header.width), static_cast<long long>(header.height),
+                empty ? ", which has no pixels" : "");
+    return !empty;
+}
+
+const char* surfaceKindName(SurfaceKind kind)
+{
+    switch (kind) {
+    case SurfaceKind::Wall:
+        return "wall";
+    case SurfaceKind::Floor:
+        return "floor";
+    case SurfaceKind::Ceiling:
+        return "ceiling";
+    }
+    return "surface";
+}
+
+void ModelCheck::surface(int number, const Surface& surface)
+{
+    std::printf("Surface %d (%s):", number, surfaceKindName(surface.kind));
+    if (surface.materialName.empty()) {
+        std::printf(" no material\n");
+        return;
+    }
+    std::printf("\n");
+    material(surface.materialName, "  ", true);
+}
+
+}  // namespace
+
+int runModelCheck(Engine& engine)
+{
+    // The configuration, scene and material files have had their say.
+    const int readFaults = contentFaultCount();
+    std::printf("Checking %s and %s.\n",
+                counted(static_cast<int>(engine.creatures.size()), "creature", "creatures").c_str(),
+                counted(static_cast<int>(engine.surfaces.size()), "surface", "surfaces").c_str());
+    ModelCheck check(engine);
+    for (size_t i = 0; i < engine.creatures.size(); ++i)
+        check.creature(static_cast<int>(i) + 1, *engine.creatures[i]);
+    reportSharedEmptyShader(engine.creatures);
+    for (size_t i = 0; i < engine.surfaces.size(); ++i)
+        check.surface(static_cast<int>(i) + 1, *engine.surfaces[i]);
+
+    const int faults = readFaults + check.faults;
+    if (faults == 0 && contentFaultCount() == 0) {
+        std::printf("Check passed: everything loads and matches.\n");
+        return 0;
+    }
+    std::printf("Check failed: %s (see the lines above).\n", counted(std::max(faults, 1), "fault", "faults").c_str());
+    return 1;
+}

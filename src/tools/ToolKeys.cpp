@@ -1,0 +1,70 @@
+#include "tools/ToolKeys.h"
+
+#include "engine/Engine.h"
+#include "gl/ShaderProgram.h"
+#include "model/Creature.h"
+#include "platform/Messages.h"
+#include "tools/KeyEdge.h"
+#include "tools/Options.h"
+#include "tools/Overlay.h"
+#include "tools/ShaderReload.h"
+
+#include <SDL.h>
+
+namespace {
+
+ShaderPrograms enginePrograms(const Engine& engine)
+{
+    ShaderPrograms programs;
+    programs.creature = engine.creatureShader;
+    programs.env = engine.envShader;
+    programs.lightScattering = engine.lightScatteringShader;
+    return programs;
+}
+
+// A rebuilt creature program may place its tangent attribute elsewhere.
+void afterReload(Engine& engine, int replaced)
+{
+    if (replaced == 0 || !engine.creatureShader)
+        return;
+    for (Creature* creature : engine.creatures)
+        creature->tangentAttribute = engine.creatureShader->tangentLocation;
+}
+
+}  // namespace
+
+ShaderReloader& shaderReloader()
+{
+    static ShaderReloader reloader;
+    return reloader;
+}
+
+void reloadShadersNow()
+{
+    Engine& engine = *Engine::engine;
+    if (!engine.creatureShader && !engine.envShader && !engine.lightScatteringShader) {
+        reportWarning("", "F5 has no shader to reload: the GL driver runs no GLSL programs here.");
+        return;
+    }
+    afterReload(engine, shaderReloader().reloadAll(enginePrograms(engine)));
+}
+
+void pollToolKeys(const uint8_t* keys, uint32_t nowMs)
+{
+    Engine& engine = *Engine::engine;
+    static bool watchStarted = false;
+    if (!watchStarted) {
+        watchStarted = true;
+        shaderReloader().watchFolder(engine.shaderFolder, !runOptions.noWatch && engine.creatureShader);
+    }
+    static KeyEdge f2{SDLK_F2}, help{SDLK_h}, f5{SDLK_F5};
+    if (keys) {
+        if (f2.pressed(keys))
+            overlay().toggleStats();
+        if (help.pressed(keys))
+            overlay().toggleHelp();
+        if (f5.pressed(keys))
+            reloadShadersNow();
+    }
+    afterReload(engine, shaderReloader().reloadChanged(enginePrograms(engine), nowMs));
+}
