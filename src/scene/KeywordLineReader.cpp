@@ -282,28 +282,51 @@ NumberWord KeywordLineReader::nextNumberWord()
     return word;
 }
 
+bool NumberWord::keepsPrevious() const
+{
+    if (outOfRange)
+        return true;
+    const std::string rest = text.substr(scanned.size());
+    auto digit = [&rest](size_t at) { return at < rest.size() && rest[at] >= '0' && rest[at] <= '9'; };
+    if (!rest.empty() && (rest[0] == 'e' || rest[0] == 'E') &&
+        (digit(1) || (rest.size() > 1 && (rest[1] == '+' || rest[1] == '-') && digit(2))))
+        return true;
+    std::string lower;
+    for (char c : text.substr(!text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0))
+        lower += folded(c);
+    return lower.compare(0, 3, "nan") == 0 || lower.compare(0, 3, "inf") == 0;
+}
+
 NumberWord KeywordLineReader::nextWholeNumber()
 {
     NumberWord word = nextNumberWord();
-    if (word.missing || word.text != word.scanned)
+    if (word.missing)
+        return word;
+    // The integer the scanned characters begin with, as atoi reads it, but
+    // beyond 32 bits refused rather than wrapped.
+    errno = 0;
+    const long long wide = std::strtoll(word.scanned.c_str(), nullptr, 10);
+    word.outOfRange = errno == ERANGE || wide < INT32_MIN || wide > INT32_MAX;
+    word.intValue = word.outOfRange ? 0 : static_cast<int32_t>(wide);
+    if (word.text != word.scanned)
         return word;
     int32_t value = 0;
     word.wellFormed = parseWholeNumber(word.scanned, value);
-    // Digits only, but too many of them.
-    word.outOfRange = !word.wellFormed && wholeDigits(word.scanned);
     return word;
 }
 
 NumberWord KeywordLineReader::nextReal()
 {
     NumberWord word = nextNumberWord();
-    if (word.missing || word.text != word.scanned)
+    if (word.missing)
+        return word;
+    word.outOfRange = !std::isfinite(word.floatValue);
+    if (word.text != word.scanned)
         return word;
     char* end = nullptr;
     std::strtod(word.scanned.c_str(), &end);
     if (end != word.scanned.c_str() + word.scanned.size())
         return word;
-    word.outOfRange = !std::isfinite(word.floatValue);
     word.wellFormed = !word.outOfRange;
     return word;
 }
@@ -338,7 +361,36 @@ void KeywordLineReader::warnNotANumber(const NumberWord& word, bool whole, const
     warn("%s '%s' %s; it stays %s.", what ? what : keyword.c_str(), shown(word.text).c_str(), reason, kept.c_str());
 }
 
+void KeywordLineReader::warnTaken(const NumberWord& word, bool whole, const char* what, const std::string& taken)
+{
+    const char* reason = whole ? "is not a whole number: it is read as %s, the number it begins with (0 when none); "
+                                 "write digits, with '-' before a negative one"
+                               : "is not a number: it is read as %s, the number it begins with (0 when none); "
+                                 "write digits and one '.', with '-' before a negative one";
+    char because[256];
+    std::snprintf(because, sizeof because, reason, taken.c_str());
+    warn("%s '%s' %s.", what ? what : keyword.c_str(), shown(word.text).c_str(), because);
+}
+
+bool KeywordLineReader::takeOrKeep(const NumberWord& word, bool whole, const char* what, const std::string& taken,
+                                   const std::string& kept)
+{
+    if (word.keepsPrevious()) {
+        warnNotANumber(word, whole, what, kept);
+        return false;
+    }
+    warnTaken(word, whole, what, taken);
+    return true;
+}
+
 namespace {
+
+std::string realText(float value)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", static_cast<double>(value));
+    return number;
+}
 
 std::string keptText(const float* values, int count)
 {
@@ -360,10 +412,8 @@ bool KeywordLineReader::readInt(int32_t& value, const char* what)
         value = 0;
         return true;
     }
-    if (!word.wellFormed) {
-        warnNotANumber(word, true, what, std::to_string(value));
+    if (!word.wellFormed && !takeOrKeep(word, true, what, std::to_string(word.intValue), std::to_string(value)))
         return false;
-    }
     value = word.intValue;
     return true;
 }
@@ -376,22 +426,28 @@ bool KeywordLineReader::readFloat(float& value, const char* what)
 bool KeywordLineReader::readFloats(float* values, int count, const char* what)
 {
     float read[4] = {};
-    bool bad = false;
+    NumberWord words[4];
+    bool keep = false;
     NumberWord first;
     for (int i = 0; i < count && i < 4; ++i) {
-        const NumberWord word = nextReal();
-        if (word.missing)
+        words[i] = nextReal();
+        if (words[i].missing)
             read[i] = 0.0f;
-        else if (!word.wellFormed && !bad) {
-            bad = true;
-            first = word;
-        } else
-            read[i] = word.floatValue;
+        else
+            read[i] = words[i].floatValue;
+        if (!words[i].missing && !words[i].wellFormed && words[i].keepsPrevious() && !keep) {
+            keep = true;
+            first = words[i];
+        }
     }
-    if (bad) {
+    // One value plainly not what was written keeps them all.
+    if (keep) {
         warnNotANumber(first, false, what, keptText(values, count));
         return false;
     }
+    for (int i = 0; i < count && i < 4; ++i)
+        if (!words[i].missing && !words[i].wellFormed)
+            warnTaken(words[i], false, what, realText(read[i]));
     std::copy(read, read + std::min(count, 4), values);
     return true;
 }

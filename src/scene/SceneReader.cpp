@@ -90,8 +90,9 @@ void SceneReader::registerKeywords()
         if (word.missing)
             r.warn("type has no value: use 0 (front shadow map only) or 1 (front and back); the light keeps type %d.",
                    currentLight->type);
-        else if (!word.wellFormed)
-            r.warnNotANumber(word, true, "type", std::to_string(currentLight->type));
+        else if (!word.wellFormed &&
+                 !r.takeOrKeep(word, true, "type", std::to_string(word.intValue), std::to_string(currentLight->type)))
+            return;
         else if (word.intValue != 0 && word.intValue != 1)
             r.warn("type %s is not a light type: use 0 (front shadow map only) or 1 (front and back); the light "
                    "keeps type %d.",
@@ -127,9 +128,9 @@ void SceneReader::registerKeywords()
             return;
         const NumberWord word = r.nextReal();
         const std::string kept = realText(currentCreature->uniformScale);
-        if (!word.missing && !word.wellFormed)
-            r.warnNotANumber(word, false, "Cscale", kept);
-        else if (!(word.floatValue > 0.0f))
+        if (!word.missing && !word.wellFormed && !r.takeOrKeep(word, false, "Cscale", realText(word.floatValue), kept))
+            return;
+        if (!(word.floatValue > 0.0f))
             r.warn("Cscale %s is out of range: give it a value greater than 0; it stays %s.",
                    word.missing ? "(no value)" : word.text.c_str(), kept.c_str());
         else
@@ -159,6 +160,7 @@ void SceneReader::readCreature()
     int32_t hiddenMesh = -1;
     std::vector<int32_t> hiddenMeshes;
     std::map<int32_t, std::string> meshMaterials;
+    bool unknownSaid = false;
     auto hide = [&hiddenMeshes](int32_t mesh) {
         if (mesh >= 0 && std::find(hiddenMeshes.begin(), hiddenMeshes.end(), mesh) == hiddenMeshes.end())
             hiddenMeshes.push_back(mesh);
@@ -204,8 +206,10 @@ void SceneReader::readCreature()
                             mesh);
             else
                 meshMaterials[mesh] = name;
-        } else if (!option.empty()) {
+        } else if (!option.empty() && !unknownSaid) {
+            // Once a line: a stray word shifts every pair after it.
             warnUnknownCreatureOption(option, value);
+            unknownSaid = true;
         }
         if (value.empty())
             break;
@@ -235,7 +239,7 @@ void SceneReader::warnUnknownCreatureOption(const std::string& option, const std
                     near.c_str(), what.c_str());
     else
         reader.warn("unknown creature option '%s' (the options are -model, -anim, -nodraw and -material); it is "
-                    "ignored%s.",
+                    "ignored%s, and the words after it are paired from there.",
                     option.c_str(), what.c_str());
 }
 
