@@ -52,8 +52,9 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     }
     if (!scan.checkVersion(lines[0], a.formatVersion))
         return false;
-    if (!lines[2].found)
-        return scan.missingLine("numFrames", "the hierarchy block");
+    for (int k = 2; k <= 5; ++k)
+        if (!lines[k].found)
+            return scan.missingLine(lines[k].keyword, "the hierarchy block");
     // Zero frames has always been reported with the joints message.
     if (a.frameCount == 0) {
         std::printf("Error: Could not find the number of joints in the model.\n");
@@ -67,8 +68,6 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     a.bounds.assign(a.frameCount, Md5Bounds());
     a.boundsCount = a.frameCount;
 
-    if (!lines[3].found)
-        return scan.missingLine("numJoints", "the hierarchy block");
     if (a.jointCount == 0) {
         std::printf("Error: Could not find the number of joints in the model.\n");
         scan.error("numJoints is 0: an animation needs at least one joint; write the number of lines of its "
@@ -89,8 +88,6 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     a.hierarchyCount = a.jointCount;
     a.baseFrameCount = a.jointCount;
 
-    if (!lines[4].found)
-        return scan.missingLine("frameRate", "the hierarchy block");
     if (a.frameRate == 0) {
         std::printf("Error: Could not find the frameRate in the model.\n");
         scan.error("frameRate is 0: the animation would never advance; write its frames per second, such as 24.\n");
@@ -102,8 +99,6 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
         return false;
     }
 
-    if (!lines[5].found)
-        return scan.missingLine("numAnimatedComponents", "the hierarchy block");
     if (a.animatedComponentCount == 0) {
         std::printf("Error: Could not find the numAnimatedComponents in the model.\n");
         scan.error("numAnimatedComponents is 0: no joint is animated; give at least one joint animated flags and "

@@ -44,8 +44,9 @@ bool readHeader(Md5Scanner& scan, Creature& c)
     }
     if (!scan.checkVersion(lines[0], c.formatVersion))
         return false;
-    if (!lines[2].found)
-        return scan.missingLine("numJoints", "the joints block");
+    for (int k = 2; k <= 3; ++k)
+        if (!lines[k].found)
+            return scan.missingLine(lines[k].keyword, "the joints block");
     if (c.jointCount == 0) {
         std::printf("Error: Could not find the number of joints in the model.\n");
         scan.error("numJoints is 0: a model needs at least one joint; write the number of lines of its joints "
@@ -56,8 +57,6 @@ bool readHeader(Md5Scanner& scan, Creature& c)
         return false;
     c.joints.assign(c.jointCount, Md5Joint());
 
-    if (!lines[3].found)
-        return scan.missingLine("numMeshes", "the joints block");
     if (c.meshCount == 0) {
         std::printf("Error: Could not find the number of meshes in the model.\n");
         scan.error("numMeshes is 0: a model needs at least one mesh; write the number of its mesh blocks.\n");

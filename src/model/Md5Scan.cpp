@@ -202,6 +202,10 @@ void copyName(char* field, size_t size, const char* word)
 
 bool Md5Scanner::headerLines(HeaderLine* lines, size_t count, const char* const* blockPrefixes, size_t prefixCount)
 {
+    // Where the last header line was found: a text that ends before its
+    // blocks is read on from there, as if the walk had stopped at that line.
+    size_t foundOffset = lines_.offset();
+    std::string foundLine = line_;
     for (;;) {
         for (size_t p = 0; p < prefixCount; ++p)
             if (std::strncmp(line_, blockPrefixes[p], std::strlen(blockPrefixes[p])) == 0)
@@ -212,13 +216,20 @@ bool Md5Scanner::headerLines(HeaderLine* lines, size_t count, const char* const*
             if (!header.found) {
                 header.found = header.number ? scanLine(line_, header.pattern, header.number) == 1
                                              : scanLine(line_, header.pattern, header.word) == 1;
+                if (header.found) {
+                    foundOffset = lines_.offset();
+                    foundLine = line_;
+                }
             }
             all = all && header.found;
         }
         if (all)
             return true;
-        if (!readLine())
+        if (!readLine()) {
+            lines_.seek(foundOffset);
+            copyName(line_, kLineSize, foundLine.c_str());
             return false;
+        }
     }
 }
 

@@ -195,12 +195,17 @@ void SceneReader::readCreature()
         } else if (option == "-material") {
             // Three words: the mesh's index, then the material's name.
             int32_t mesh = -1;
+            const size_t before = reader.position;
             const std::string name = reader.nextWord();
+            // An option where the name should be: the name is missing, the option is read as one.
+            const bool named = !name.empty() && name[0] != '-';
+            if (!named)
+                reader.position = before;
             if (!parseWholeNumber(value, mesh) || mesh < 0)
                 reader.warn("-material '%s' is not a mesh number: write -material, the index of a mesh (counting "
                             "from 0) and a material name; it is ignored.",
                             value.c_str());
-            else if (name.empty())
+            else if (!named)
                 reader.warn("-material %d has no material name: write -material, the index of a mesh and a "
                             "material name; it is ignored.",
                             mesh);
