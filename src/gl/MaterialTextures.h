@@ -22,8 +22,9 @@ MaterialPass materialPass();
 
 // Binds a material's drawn textures: specular on unit 2, bump on unit 3,
 // diffuse on unit 1 (left active), texture 0 where there is none, so no
-// earlier draw shows through; a missing material (null) gets the placeholder
-// checker as its diffuse map. Then states what the material asks of the pass:
+// earlier draw shows through; a missing material (null), or a material whose
+// diffuse image could not be loaded, gets the placeholder checker as its
+// diffuse map. Then states what the material asks of the pass:
 // two-sided faces drawn with culling off, the alpha test. Shared by every mesh
 // and surface draw; finishMaterialDraw undoes the state after the draw.
 void bindMaterialTextures(const Material* material);

@@ -3,6 +3,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/TextLines.h"
+#include "platform/WordDistance.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,28 +19,6 @@ namespace {
 char folded(char c)
 {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-// Edit distance with a swap of two neighbours counting one (renderWidht is one
-// step from renderWidth), on case-folded letters.
-size_t editDistance(const std::string& a, const std::string& b)
-{
-    const size_t n = a.size();
-    const size_t m = b.size();
-    std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1));
-    for (size_t i = 0; i <= n; ++i)
-        d[i][0] = i;
-    for (size_t j = 0; j <= m; ++j)
-        d[0][j] = j;
-    for (size_t i = 1; i <= n; ++i) {
-        for (size_t j = 1; j <= m; ++j) {
-            const size_t cost = folded(a[i - 1]) == folded(b[j - 1]) ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && folded(a[i - 1]) == folded(b[j - 2]) && folded(a[i - 2]) == folded(b[j - 1]))
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    }
-    return d[n][m];
 }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b)
@@ -88,8 +67,7 @@ bool parseWholeNumber(const std::string& text, int32_t& value)
 
 std::string nearestKeyword(const std::string& word, const std::map<std::string, std::function<void()>>& table)
 {
-    // Short words allow fewer edits, or every short word would be "near".
-    const size_t allowed = word.size() < 3 ? 0 : word.size() <= 5 ? 1 : 2;
+    const size_t allowed = editsAllowed(word);
     std::string best;
     size_t bestDistance = allowed + 1;
     for (const auto& entry : table) {

@@ -211,7 +211,8 @@ bool ModelCheck::image(const char* slot, const std::string& file, bool retryWith
     std::string foundAs;
     // The same names the loader tries, in its order. Without GL the largest
     // texture is not known: take the largest any GL here has (16384).
-    for (const ImageCandidate& candidate : imageCandidates(path, retryWithTga)) {
+    const std::vector<ImageCandidate> candidates = imageCandidates(path, retryWithTga);
+    for (const ImageCandidate& candidate : candidates) {
         read = readWholeFile(candidate.path, bytes, imageFileByteCap(16384));
         if (read != FileRead::notOpened) {
             if (candidate.path != path)
@@ -222,7 +223,9 @@ bool ModelCheck::image(const char* slot, const std::string& file, bool retryWith
     if (read == FileRead::notOpened) {
         struct stat status {};
         const bool folder = stat(nativePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-        std::printf("%s%s '%s': %s\n", indent, slot, path.c_str(), folder ? "is a folder" : "missing");
+        const std::string tried = candidates.size() > 1 ? " (tried " + triedNames(candidates) + ")" : "";
+        std::printf("%s%s '%s': %s%s\n", indent, slot, path.c_str(), folder ? "is a folder" : "missing",
+                    folder ? "" : tried.c_str());
         return false;
     }
     if (read == FileRead::refused) {
