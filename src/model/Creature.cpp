@@ -202,7 +202,7 @@ Material* Creature::findMeshMaterial(int meshIndex) const
     return MaterialLibrary::instance()->find(materialNameOf(meshIndex));
 }
 
-void Creature::reportMeshMaterial(int i, const Material* material, bool notFoundLine) const
+void Creature::reportMeshMaterial(int i, const Material* material, bool notFoundLines) const
 {
     const std::string path = modelPath(Engine::engine->modelFolder, modelFile);
     const Md5Mesh& mesh = meshes[i];
@@ -218,9 +218,8 @@ void Creature::reportMeshMaterial(int i, const Material* material, bool notFound
                       "%s, mesh %d has no shader line, so it has no material and is drawn without one. Write its "
                       "shader line, or give the creature the option -material %d NAME.",
                       sceneName().c_str(), i, i);
-    } else if (!material) {
-        if (notFoundLine)
-            std::printf("Shader '%s'was NOT found in the library:\n", mesh.shader);
+    } else if (!material && notFoundLines) {
+        std::printf("Shader '%s'was NOT found in the library:\n", mesh.shader);
         reportMissingMaterial(i);
     }
     if (!byScene && mesh.shaderCutAtBlank)

@@ -126,10 +126,11 @@ public:
         return mesh >= 0 && mesh == hiddenMesh;
     }
     // The material mesh meshIndex is given (none for a mesh without a shader
-    // line that the scene gives none), and the lines said for it: the fixed
-    // line for a shader name no material bears when notFoundLine, the hints.
+    // line that the scene gives none), and the lines said for it: for a
+    // shader name no material bears the fixed line and its hint (when
+    // notFoundLines: --check says it its own way), the other hints always.
     Material* findMeshMaterial(int meshIndex) const;
-    void reportMeshMaterial(int meshIndex, const Material* material, bool notFoundLine) const;
+    void reportMeshMaterial(int meshIndex, const Material* material, bool notFoundLines) const;
     // The scene's -material N NAME: mesh N gets the material NAME whatever its
     // shader line says.
     std::map<int32_t, std::string> meshMaterials;
