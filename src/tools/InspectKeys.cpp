@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "frame/Culling.h"
 #include "model/Creature.h"
+#include "model/Placement.h"
 #include "tools/KeyEdge.h"
 #include "tools/OrbitCamera.h"
 
@@ -78,7 +79,7 @@ OrbitCamera* orbitCameraFor(Creature& creature, const Camera& like)
     if (bounds.kind != PoseBounds::boxed)
         bounds = skinnedPoseBounds(creature.joints, creature.meshes);
     double model[16];
-    creatureModelMatrix(creature.position, creature.rotation, 1.0f, model);
+    creatureModelMatrix(creature, model);
     Md5Bounds world{creature.position, creature.position};
     if (bounds.kind == PoseBounds::boxed)
         world = worldBoxOf(bounds.box, model);

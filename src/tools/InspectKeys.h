@@ -43,5 +43,5 @@ InspectState& inspectState();
 // last one the first-person camera as it was.
 void switchOrbitCamera(Engine& engine);
 // An orbit camera's framing of the creature's current pose box, moved by its
-// model transform.
+// model matrix (model/Placement.h, Cscale included).
 OrbitCamera* orbitCameraFor(Creature& creature, const class Camera& like);
