@@ -4,7 +4,7 @@
 #include "frame/Culling.h"
 #include "model/Creature.h"
 #include "model/Placement.h"
-#include "tools/KeyEdge.h"
+#include "tools/KeyPresses.h"
 #include "tools/OrbitCamera.h"
 
 #include <SDL.h>
@@ -125,28 +125,26 @@ void inspectButton(int button, bool down)
         state.orbit->onWheel(-1);
 }
 
-void pollInspectKeys(const uint8_t* keys)
+void pollInspectKeys()
 {
-    if (!keys)
-        return;
     Engine& engine = *Engine::engine;
     InspectState& state = inspectState();
-    static KeyEdge orbitKey{SDLK_c}, slower{SDLK_LEFTBRACKET}, faster{SDLK_RIGHTBRACKET}, forward{SDLK_PERIOD},
-        back{SDLK_COMMA}, pointer{SDLK_m};
-    static KeyEdge viewKeys[debugViewCount] = {{SDLK_1}, {SDLK_2}, {SDLK_3}, {SDLK_4}};
-    if (orbitKey.pressed(keys) && engine.camera)
-        switchOrbitCamera(engine);
-    if (slower.pressed(keys))
+    KeyPresses& presses = keyPresses();
+    for (int n = presses.take(SDLK_c); n > 0; --n)
+        if (engine.camera)
+            switchOrbitCamera(engine);
+    for (int n = presses.take(SDLK_LEFTBRACKET); n > 0; --n)
         setSpeed(engine, halvedSpeed(engine.animationSpeed));
-    if (faster.pressed(keys))
+    for (int n = presses.take(SDLK_RIGHTBRACKET); n > 0; --n)
         setSpeed(engine, doubledSpeed(engine.animationSpeed));
-    if (forward.pressed(keys))
+    for (int n = presses.take(SDLK_PERIOD); n > 0; --n)
         stepAll(engine, 1);
-    if (back.pressed(keys))
+    for (int n = presses.take(SDLK_COMMA); n > 0; --n)
         stepAll(engine, -1);
-    if (pointer.pressed(keys))
+    for (int n = presses.take(SDLK_m); n > 0; --n)
         setPointerReleased(!state.pointerReleased);
+    const int viewKeys[debugViewCount] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4};
     for (int view = 0; view < debugViewCount; ++view)
-        if (viewKeys[view].pressed(keys))
+        for (int n = presses.take(viewKeys[view]); n > 0; --n)
             state.views[view] = !state.views[view];
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <getopt.h>
 
@@ -28,6 +29,23 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
+
+// A word of the command line as an error message shows it: control bytes
+// (a backspace, an escape) written as \xNN, so the terminal shows what was typed.
+std::string shown(const std::string& word)
+{
+    std::string text;
+    for (unsigned char c : word) {
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
 
 // A whole number from 1 up, written in decimal and nothing else.
 bool readFrameCount(const char* text, int& frames)
@@ -69,11 +87,15 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
             break;
         case kFrames:
             if (!readFrameCount(optarg, options.frames)) {
-                error = std::string("--frames takes a whole number of frames from 1 to 2147483647, not '") + optarg + "'";
+                error = "--frames takes a whole number of frames from 1 to 2147483647, not '" + shown(optarg) + "'";
                 return OptionsResult::invalid;
             }
             break;
         case kScreenshot:
+            if (*optarg == '\0') {
+                error = "--screenshot takes the name of the PNG file to write, not an empty one";
+                return OptionsResult::invalid;
+            }
             options.screenshotPath = optarg;
             break;
         case kStats:
@@ -89,19 +111,25 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
             version = true;
             break;
         case ':':
-            error = std::string("option '") + argv[optind - 1] + "' needs a value";
+            error = "option '" + shown(argv[optind - 1]) + "' needs a value";
             return OptionsResult::invalid;
         default:
-            // optopt is 0 for an unknown long option, the letter for a short one.
-            if (optopt != 0)
-                error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-            else
-                error = std::string("unknown option '") + argv[optind - 1] + "'";
+            // optopt is 0 for an unknown long option and the letter for a short
+            // one; for a value given to a long option that takes none
+            // ("--help=1") it is that option's code, which is no letter.
+            if (optopt >= kConfig) {
+                const std::string written = argv[optind - 1];
+                error = "option '" + shown(written.substr(0, written.find('='))) + "' takes no value";
+            } else if (optopt != 0) {
+                error = "unknown option '-" + shown(std::string(1, static_cast<char>(optopt))) + "'";
+            } else {
+                error = "unknown option '" + shown(argv[optind - 1]) + "'";
+            }
             return OptionsResult::invalid;
         }
     }
     if (optind < argc) {
-        error = std::string("unexpected argument '") + argv[optind] + "'";
+        error = "unexpected argument '" + shown(argv[optind]) + "'";
         return OptionsResult::invalid;
     }
     if (help)

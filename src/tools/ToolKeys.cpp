@@ -4,7 +4,7 @@
 #include "gl/ShaderProgram.h"
 #include "model/Creature.h"
 #include "platform/Messages.h"
-#include "tools/KeyEdge.h"
+#include "tools/KeyPresses.h"
 #include "tools/Options.h"
 #include "tools/Overlay.h"
 #include "tools/ShaderReload.h"
@@ -49,7 +49,7 @@ void reloadShadersNow()
     afterReload(engine, shaderReloader().reloadAll(enginePrograms(engine)));
 }
 
-void pollToolKeys(const uint8_t* keys, uint32_t nowMs)
+void pollToolKeys(uint32_t nowMs)
 {
     Engine& engine = *Engine::engine;
     static bool watchStarted = false;
@@ -57,14 +57,12 @@ void pollToolKeys(const uint8_t* keys, uint32_t nowMs)
         watchStarted = true;
         shaderReloader().watchFolder(engine.shaderFolder, !runOptions.noWatch && engine.creatureShader);
     }
-    static KeyEdge f2{SDLK_F2}, help{SDLK_h}, f5{SDLK_F5};
-    if (keys) {
-        if (f2.pressed(keys))
-            overlay().toggleStats();
-        if (help.pressed(keys))
-            overlay().toggleHelp();
-        if (f5.pressed(keys))
-            reloadShadersNow();
-    }
+    KeyPresses& presses = keyPresses();
+    for (int n = presses.take(SDLK_F2); n > 0; --n)
+        overlay().toggleStats();
+    for (int n = presses.take(SDLK_h); n > 0; --n)
+        overlay().toggleHelp();
+    for (int n = presses.take(SDLK_F5); n > 0; --n)
+        reloadShadersNow();
     afterReload(engine, shaderReloader().reloadChanged(enginePrograms(engine), nowMs));
 }
