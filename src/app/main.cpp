@@ -10,6 +10,7 @@
 #include "tools/FrameTools.h"
 #include "tools/ModelCheck.h"
 #include "tools/Options.h"
+#include "tools/Screenshot.h"
 
 #include <cstdio>
 #include <string>
@@ -45,6 +46,20 @@ int main(int argc, char** argv)
         return 2;
     case OptionsResult::run:
         break;
+    }
+    // Before any window: a file the user named must be the one read.
+    const std::string unopenable = unopenableOptionFile(runOptions);
+    if (!unopenable.empty()) {
+        std::fprintf(stderr, "orvane: %s\n", unopenable.c_str());
+        return 2;
+    }
+    // Refused before the first frame, not found out after the last one.
+    if (!runOptions.screenshotPath.empty()) {
+        const std::string problem = screenshotTargetProblem(runOptions.screenshotPath);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "orvane: --screenshot '%s': %s\n", runOptions.screenshotPath.c_str(), problem.c_str());
+            return 2;
+        }
     }
     installTerminateHandler();
     ConfigReader::instancePath = runOptions.configPath;

@@ -60,3 +60,12 @@ std::vector<Creature*> chooseDetailLevels(Engine& engine)
     }
     return changed;
 }
+
+void countTrianglesByLevel(const std::vector<Creature*>& creatures, long out[3])
+{
+    out[0] = out[1] = out[2] = 0;
+    for (const Creature* creature : creatures)
+        for (int mesh = 0; mesh < creature->meshCount; ++mesh)
+            if (!creature->hidesMesh(mesh))
+                out[std::min(creature->meshLevelOf(mesh), 2)] += creature->drawnTriangleCount(mesh);
+}

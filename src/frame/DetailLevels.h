@@ -30,3 +30,6 @@ double creatureHeightOnScreen(const Creature& creature, const Camera& camera, in
 // height (all at 0 with levelOfDetail off or no camera); a creature whose
 // level changes has its skin pending. The creatures whose level changed.
 std::vector<Creature*> chooseDetailLevels(Engine& engine);
+
+// The triangles the creatures draw at their levels, by level (0 to 2), into out.
+void countTrianglesByLevel(const std::vector<Creature*>& creatures, long out[3]);

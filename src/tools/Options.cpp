@@ -1,8 +1,12 @@
 #include "tools/Options.h"
 
+#include "platform/Paths.h"
+
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <getopt.h>
 
 #ifndef ORVANE_VERSION
@@ -29,6 +33,23 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// A word of the command line as an error message shows it: control bytes
+// (a backspace, an escape) written as \xNN, so the terminal shows what was typed.
+std::string shown(const std::string& word)
+{
+    std::string text;
+    for (unsigned char c : word) {
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
 // A whole number from 1 up, written in decimal and nothing else.
 bool readFrameCount(const char* text, int& frames)
 {
@@ -45,6 +66,27 @@ bool readFrameCount(const char* text, int& frames)
 
 }  // namespace
 
+std::string unopenableOptionFile(const Options& options)
+{
+    const struct {
+        bool given;
+        const char* option;
+        const std::string& path;
+    } files[] = {{options.configGiven, "--config", options.configPath}, {options.sceneGiven, "--scene", options.scenePath}};
+    for (const auto& file : files) {
+        if (!file.given)
+            continue;
+        if (isFolder(file.path))
+            return std::string(file.option) + " '" + file.path + "' cannot be opened: it is a folder";
+        errno = 0;
+        std::FILE* in = openFile(file.path, "rb");
+        if (!in)
+            return std::string(file.option) + " '" + file.path + "' cannot be opened: " + std::strerror(errno);
+        std::fclose(in);
+    }
+    return std::string();
+}
+
 OptionsResult parseOptions(int argc, char** argv, Options& options, std::string& error)
 {
     // 0 restarts getopt's scan (GNU), so the parse can run more than once a process.
@@ -57,9 +99,11 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
         switch (code) {
         case kConfig:
             options.configPath = optarg;
+            options.configGiven = true;
             break;
         case kScene:
             options.scenePath = optarg;
+            options.sceneGiven = true;
             break;
         case kCheck:
             options.check = true;
@@ -69,11 +113,15 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
             break;
         case kFrames:
             if (!readFrameCount(optarg, options.frames)) {
-                error = std::string("--frames takes a whole number of frames from 1 to 2147483647, not '") + optarg + "'";
+                error = "--frames takes a whole number of frames from 1 to 2147483647, not '" + shown(optarg) + "'";
                 return OptionsResult::invalid;
             }
             break;
         case kScreenshot:
+            if (*optarg == '\0') {
+                error = "--screenshot takes the name of the PNG file to write, not an empty one";
+                return OptionsResult::invalid;
+            }
             options.screenshotPath = optarg;
             break;
         case kStats:
@@ -89,19 +137,25 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
             version = true;
             break;
         case ':':
-            error = std::string("option '") + argv[optind - 1] + "' needs a value";
+            error = "option '" + shown(argv[optind - 1]) + "' needs a value";
             return OptionsResult::invalid;
         default:
-            // optopt is 0 for an unknown long option, the letter for a short one.
-            if (optopt != 0)
-                error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-            else
-                error = std::string("unknown option '") + argv[optind - 1] + "'";
+            // optopt is 0 for an unknown long option and the letter for a short
+            // one; for a value given to a long option that takes none
+            // ("--help=1") it is that option's code, which is no letter.
+            if (optopt >= kConfig) {
+                const std::string written = argv[optind - 1];
+                error = "option '" + shown(written.substr(0, written.find('='))) + "' takes no value";
+            } else if (optopt != 0) {
+                error = "unknown option '-" + shown(std::string(1, static_cast<char>(optopt))) + "'";
+            } else {
+                error = "unknown option '" + shown(argv[optind - 1]) + "'";
+            }
             return OptionsResult::invalid;
         }
     }
     if (optind < argc) {
-        error = std::string("unexpected argument '") + argv[optind] + "'";
+        error = "unexpected argument '" + shown(argv[optind]) + "'";
         return OptionsResult::invalid;
     }
     if (help)
@@ -169,11 +223,11 @@ void printUsage(std::FILE* out)
         "  m                  let the pointer go and show it; again to take it back\n"
         "  Escape, q          quit\n"
         "\n"
-        "Without a display, run it on a virtual X server of the window's size:\n"
-        "  xvfb-run -a -s '-screen 0 1024x768x24' orvane --frames 120 --screenshot out.png --stats\n"
+        "Without a display, run it on a virtual X server:\n"
+        "  xvfb-run -a orvane --frames 120 --screenshot out.png --stats\n"
         "\n"
         "Exit status: 0 after a clean run; 1 when no window or GL context can be had,\n"
         "when --check finds a fault, or with --strict after a content fault; 2 for a\n"
-        "wrong option.\n",
+        "wrong option, or a --config or --scene file that cannot be opened.\n",
         out);
 }

@@ -11,6 +11,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -127,16 +128,6 @@ long drawnTriangles(const Engine& engine)
     return triangles + 2 * static_cast<long>(engine.surfaces.size());
 }
 
-std::vector<long> trianglesByDetailLevel(const Engine& engine)
-{
-    std::vector<long> triangles(kDetailLevels, 0);
-    // The culling pass's list outlives the frame's end; without culling every creature is drawn.
-    for (const Creature* creature : engine.cullingEnabled ? engine.creaturesInView : engine.creatures)
-        for (int mesh = 0; mesh < creature->meshCount; ++mesh)
-            if (!creature->hidesMesh(mesh))
-                triangles[creature->meshLevelOf(mesh)] += creature->drawnTriangleCount(mesh);
-    return triangles;
-}
 
 namespace {
 
@@ -251,7 +242,7 @@ Extent drawTextBox(const std::vector<std::string>& lines, int left, int top, boo
     return extent;
 }
 
-OverlayFigures currentFigures(const Engine& engine)
+OverlayFigures currentFigures(const Engine& engine, const FrameRecord& frame)
 {
     const Overlay& current = overlay();
     OverlayFigures figures;
@@ -267,9 +258,10 @@ OverlayFigures currentFigures(const Engine& engine)
     figures.creatures = static_cast<int>(engine.creatures.size());
     figures.triangles = drawnTriangles(engine);
     if (engine.levelOfDetail)
-        figures.trianglesByLevel = trianglesByDetailLevel(engine);
+        figures.trianglesByLevel.assign(std::begin(frame.creatureTrianglesByLevel),
+                                        std::end(frame.creatureTrianglesByLevel));
     figures.shaftsOn = lightScatteringRuns(engine);
-    figures.speed = engine.animationSpeed;
+    figures.speed = inspectState().animationSpeed;
     figures.paused = paused != 0;
     const int framed = inspectState().framedCreature;
     // A crowd would fill the window: the first few stand for it.
@@ -297,12 +289,12 @@ ScatteringValues currentScatteringValues(const Engine& engine)
 }
 
 // The stats box, then the help box below it; an empty line separates them.
-std::vector<std::string> currentLines(const Engine& engine)
+std::vector<std::string> currentLines(const Engine& engine, const FrameRecord& frame)
 {
     const Overlay& current = overlay();
     std::vector<std::string> lines;
     if (current.statsShown)
-        lines = statsOverlayLines(currentFigures(engine));
+        lines = statsOverlayLines(currentFigures(engine, frame));
     if (current.helpShown) {
         lines.push_back("\f");
         const std::vector<std::string> help = helpOverlayLines(currentScatteringValues(engine));
@@ -424,7 +416,7 @@ OverlayImage& overlayImage()
 
 }  // namespace
 
-void renderOverlayPass()
+void renderOverlayPass(FrameRecord& frame)
 {
     const Engine& engine = *Engine::engine;
     Overlay& current = overlay();
@@ -462,7 +454,7 @@ void renderOverlayPass()
     if (cached) {
         const double now = nowMs();
         if (current.imageStale || now - current.imageMs >= Overlay::kRefreshMs) {
-            std::vector<std::string> lines = currentLines(engine);
+            std::vector<std::string> lines = currentLines(engine, frame);
             if (current.imageStale || lines != current.imageLines) {
                 cached = image.redraw(lines);
                 current.imageLines = std::move(lines);
@@ -482,7 +474,7 @@ void renderOverlayPass()
         // Without framebuffer objects the boxes go straight onto the frame.
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawBoxes(currentLines(engine), engine.renderHeight, true);
+        drawBoxes(currentLines(engine, frame), engine.renderHeight, true);
     }
 
     glMatrixMode(GL_PROJECTION);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/FrameRecord.h"
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -41,8 +43,8 @@ struct OverlayFigures {
     std::vector<double> passMs;
     int creatures = 0;
     long triangles = 0;
-    // The triangles of the creatures in view by level of detail (full, 1/2,
-    // 1/4 of the triangles); empty while levels of detail are off, and not
+    // The triangles of the creatures the main pass drew by level of detail
+    // (the frame's record); empty while levels of detail are off, and not
     // shown while every creature in view is at its full meshes.
     std::vector<long> trianglesByLevel;
     bool shaftsOn = false;
@@ -72,8 +74,6 @@ std::vector<std::string> helpOverlayLines(const ScatteringValues& values);
 
 // Triangles the main pass draws: the creatures' meshes and two per surface.
 long drawnTriangles(const Engine& engine);
-// The triangles the main pass draws of its creatures, by level of detail.
-std::vector<long> trianglesByDetailLevel(const Engine& engine);
 
 // F2's figures and h's key list at the top left of the window, drawn after
 // the frame so that neither the occlusion image nor the frame's own state
@@ -122,4 +122,4 @@ Overlay& overlay();
 
 // The frame's last pass: runs while either overlay is shown.
 bool overlayRuns(const Engine& engine);
-void renderOverlayPass();
+void renderOverlayPass(FrameRecord& frame);

@@ -148,6 +148,46 @@ TEST(CommandLine, WrongOptionsPrintTheUsageAndExit2BeforeAnythingElse)
     }
 }
 
+// A screenshot target that is not a regular file is refused before anything
+// runs (no window, no frame), so a FIFO cannot block the end of the run and
+// a device or a folder is never opened.
+TEST(CommandLine, ScreenshotTargetsThatAreNoFilesExit2BeforeTheFirstFrame)
+{
+    TempWorkDir dir;
+    EnvOverride noDisplay("DISPLAY", nullptr);
+    ASSERT_EQ(mkfifo((dir.path() + "/pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir.path() + "/pictures").c_str(), 0700), 0);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* line;
+    } cases[] = {
+        {{"--screenshot", "pipe.png"},
+         "orvane: --screenshot 'pipe.png': it is a FIFO, not a regular file: name a PNG file"},
+        {{"--screenshot", "/dev/full"},
+         "orvane: --screenshot '/dev/full': it is a device, not a regular file: name a PNG file"},
+        {{"--frames", "2", "--screenshot", "pictures"},
+         "orvane: --screenshot 'pictures': it is a folder, not a regular file: name a PNG file"},
+        {{"--screenshot", "nowhere/last.png"}, "orvane: --screenshot 'nowhere/last.png': its folder 'nowhere' does not exist"},
+    };
+    for (const auto& c : cases) {
+        Ended refused = runToEnd(dir, c.arguments, 30);
+        ASSERT_TRUE(refused.finished) << c.line;
+        EXPECT_EQ(refused.status, 2) << c.line;
+        EXPECT_EQ(refused.out, "") << c.line;
+        EXPECT_EQ(refused.err, std::string(c.line) + "\n");
+    }
+    Ended empty = runToEnd(dir, {"--screenshot", ""}, 30);
+    ASSERT_TRUE(empty.finished);
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(splitLines(empty.err).at(0),
+              "orvane: --screenshot takes the name of the PNG file to write, not an empty one");
+    struct stat status {};
+    ASSERT_EQ(lstat((dir.path() + "/pipe.png").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(stat("/dev/full", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
 // SDL 1.2 without an X display would fall back to a driver that takes over the
 // terminal: the program says why in one line before SDL starts, and fails.
 TEST(CommandLine, WithoutADisplayOneLineNamesTheCauseAndMakeRun)
@@ -179,6 +219,43 @@ TEST(CommandLine, WithoutADisplayOneLineNamesTheCauseAndMakeRun)
         // A terminal sees that line and nothing else.
         std::string shown = terminalTranscript(dir, command);
         EXPECT_EQ(shown, expected.substr(0, expected.size() - 1) + "\r\n") << c.environment;
+    }
+}
+
+// A file named on the command line is the one meant: one that cannot be
+// opened ends the run with one line naming it and status 2, before anything
+// else is printed and before any window, with or without --check.
+TEST(CommandLine, AConfigOrSceneFileThatCannotBeOpenedExits2BeforeAnyWindow)
+{
+    TempWorkDir dir;
+    dir.write("cfg/config.txt", "renderWidth 160\nrenderHeight 120\n");
+    dir.write("cfg/scene.txt", "");
+    dir.write("folder/keep.txt", "");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string line;
+    } cases[] = {
+        {{"--config", "missing.txt"}, "orvane: --config 'missing.txt' cannot be opened: No such file or directory\n"},
+        {{"--scene", "my/room.txt", "--frames", "1"},
+         "orvane: --scene 'my/room.txt' cannot be opened: No such file or directory\n"},
+        {{"--config", "folder"}, "orvane: --config 'folder' cannot be opened: it is a folder\n"},
+        {{"--check", "--scene", "none.txt"}, "orvane: --scene 'none.txt' cannot be opened: No such file or directory\n"},
+        {{"--config", "cfg/config.txt", "--scene", "gone.txt"},
+         "orvane: --scene 'gone.txt' cannot be opened: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string command = kBinary;
+        for (const std::string& argument : c.arguments)
+            command += " " + argument;
+        std::string status;
+        ASSERT_EQ(runBounded("sh -c " + quoted("cd " + dir.path() + " && " + command +
+                                               " >out.txt 2>err.txt </dev/null; echo $?"),
+                             60, &status),
+                  0);
+        EXPECT_EQ(std::atoi(status.c_str()), 2);
+        EXPECT_EQ(readFile(dir.path() + "/out.txt"), "") << "nothing read, no window opened";
+        EXPECT_EQ(readFile(dir.path() + "/err.txt"), c.line);
     }
 }
 
@@ -252,6 +329,8 @@ TEST_F(CheckE2e, GoodSceneFromOtherFilesListsEverythingAndExits0)
     EXPECT_EQ(check.status, 0);
     expectLines(check, {
         "model path = '.\\models\\'",
+        "Warning: 'my/room.txt': line 4: wall (surface 1) has no -material: it is drawn with no texture of its own, "
+        "with whatever the draw before it left bound; give it -material NAME.",
         "Checking 1 creature and 2 surfaces.",
         "Creature 1: model '.\\models\\thing.md5mesh'",
         "  2 joints, 1 mesh, 3 vertices, 1 triangle",
@@ -349,8 +428,12 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "  2 joints, 1 mesh, 3 vertices, 1 triangle",
         "  bounds (model space, z up): min 0.00 0.00 0.00, max 4.00 2.00 15.00; height 15.00",
         "  mesh 0: 3 vertices, 1 triangle, material 'test/skin'",
-        "  animation '.\\models\\renamed.md5anim': 2 joints, 3 frames at 24 frames a second; does NOT match the "
-        "mesh: joint 1 is \"torso\" in 'renamed.md5anim' and \"body\" in 'thing.md5mesh'",
+        // Renamed joints with the same parents play, with a warning that is no fault.
+        "  animation '.\\models\\renamed.md5anim': 2 joints, 3 frames at 24 frames a second; plays on the mesh by "
+        "joint index (joint names differ)",
+        "Warning: '.\\models\\renamed.md5anim': creature 1 ('thing.md5mesh') plays it by joint index, although joint "
+        "names differ: joint 1 is \"torso\" in 'renamed.md5anim' and \"body\" in 'thing.md5mesh'. The joints have "
+        "the same parents, so the pose holds; rename the joints if another joint was meant.",
         "  material 'test/skin': found",
         "    diffusemap '.\\models\\skin.tga': found, 30 bytes, TGA 2 x 2",
         "    heightmap '.\\models\\skin_h': found as '.\\models\\skin_h.tga', 30 bytes, TGA 2 x 2",
@@ -375,7 +458,7 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "Error: '.\\models\\notes.tga': it is not a TGA image that can be read: colour-map type 32 is not 0 or 1; "
         "write the file again.",
         "    specularmap '.\\models\\notes.tga': refused (see the line above)",
-        "Check failed: 9 faults (see the lines above).",
+        "Check failed: 8 faults (see the lines above).",
     });
 }
 
@@ -512,6 +595,37 @@ protected:
     std::string console;
 };
 
+// The start view is the configured camera wherever the X server left the
+// pointer: at the window's centre, off it inside the window, or outside it
+// (xvfb-run's screen centre, right of and below a small window).
+TEST_F(RenderE2e, TheViewIsTheSameWhereverThePointerStarts)
+{
+    struct Start {
+        const char* name;
+        int x, y;
+    };
+    const Start starts[] = {{"the window's centre", kWidth / 2, kHeight / 2},
+                            {"off the centre", kWidth / 2 + 70, kHeight / 2 - 50},
+                            {"outside the window", 640, 512}};
+    Png first;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        runBounded("xdotool mousemove " + std::to_string(start.x) + " " + std::to_string(start.y), 10);
+        const std::string file = std::string("start-") + std::to_string(start.x) + ".png";
+        Ended run = runToEnd(dir, {"--frames", "20", "--screenshot", file});
+        ASSERT_TRUE(run.finished) << run.out << run.err;
+        ASSERT_EQ(run.status, 0) << run.err;
+        Png picture = readPng(dir.path() + "/" + file);
+        ASSERT_TRUE(picture.read);
+        if (!first.read) {
+            first = picture;
+            ASSERT_GT(distinctColours(first.rgb), 200u) << "the room shows";
+            continue;
+        }
+        EXPECT_EQ(differingPixels(first.rgb, picture.rgb), 0);
+    }
+}
+
 TEST_F(RenderE2e, FramesAndScreenshotWriteTheLastFrameAsTheScreenShowsIt)
 {
     Ended run = runToEnd(dir, {"--frames", "5", "--screenshot", "last.png", "--stats"});
@@ -582,6 +696,27 @@ TEST_F(RenderE2e, F12SavesNumberedScreenshotsAndNeverOverwritesAFile)
         ASSERT_EQ(png.rgb.size(), screen.size());
         EXPECT_EQ(differingPixels(png.rgb, screen), 0) << name;
     }
+}
+
+// A write that fails part way (a full disk; here the file-size limit) removes
+// only its temporary file: the file of that name stays as it was, one line
+// says why, and the run ends with status 1.
+TEST_F(RenderE2e, AScreenshotThatCannotBeWrittenWholeLeavesTheFileThereAndExits1)
+{
+    dir.write("last.png", "the picture from yesterday");
+    std::string out;
+    const int status = runBounded("bash -c " + quoted("cd " + dir.path() + " && trap \"\" XFSZ && ulimit -f 4 && exec " +
+                                                      kBinary + " --frames 3 --screenshot last.png 2>&1"),
+                                  kRunSeconds, &out);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("\nError: 'last.png': could not write the screenshot: File too large; the file there is left "
+                       "as it was\nEnding engine.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(readFile(dir.path() + "/last.png"), "the picture from yesterday");
+    std::string listing;
+    runBounded("ls -A " + dir.path(), 10, &listing);
+    EXPECT_EQ(listing.find("last.png."), std::string::npos) << listing;
 }
 
 // Content faults keep the status 0 unless --strict asks for 1.

@@ -20,7 +20,7 @@
 #include "scene/ConfigReader.h"
 #include "scene/SceneReader.h"
 #include "scene/Surface.h"
-#include "tools/Overlay.h"
+#include "tools/FrameTools.h"
 
 #include <gtest/gtest.h>
 
@@ -310,7 +310,7 @@ TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
             // colour, the culled face).
             frame(true);
             const std::vector<uint8_t> culled = frame(true);
-            EXPECT_EQ(creatureCount, e.creaturesInView.size());
+            EXPECT_EQ(creatureCount, frameTools().lastFrame.creaturesInView.size());
             EXPECT_EQ(creatureCount, light.shadowCasters[0].size());
             EXPECT_TRUE(light.shadowCasters[1].empty());
             frame(false);
@@ -455,7 +455,8 @@ TEST_F(SampleSceneGl, AFarCreatureAtItsLevelKeepsTheSilhouetteOfItsFullMesh)
         for (int m = 0; m < creature.meshCount; ++m)
             if (!creature.hidesMesh(m))
                 byLevel[level] += creature.meshLevels[m].coarser[level - 1].triangleCount;
-        EXPECT_EQ(byLevel, trianglesByDetailLevel(e));
+        const long* recorded = frameTools().lastFrame.creatureTrianglesByLevel;
+        EXPECT_EQ(byLevel, std::vector<long>(recorded, recorded + 3));
         const std::vector<uint8_t> full = frame(false);
         EXPECT_EQ(0, creature.detailLevel);
         const float kept = creature.position.y;
