@@ -22,7 +22,9 @@
 #include "tools/InspectKeys.h"
 #include "tools/KeyPresses.h"
 #include "tools/OrbitCamera.h"
+#include "tools/Overlay.h"
 #include "tools/ToolKeys.h"
+#include "tools/ToolPasses.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -57,6 +59,19 @@ void forgetPointerCentred()
     pointerCentred = false;
 }
 
+void centrePointerForStart(int width, int height)
+{
+    // The window has long been mapped at its size by now, so X can warp
+    // into it; the motion queued before (the window mapped under the
+    // pointer, wherever that was) is dropped.
+    SDL_PumpEvents();
+    SDL_Event motion[16];
+    while (SDL_PeepEvents(motion, 16, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) > 0) {
+    }
+    forgetPointerCentred();
+    warpPointer(width / 2, height / 2);
+}
+
 void Engine::assignDefaults()
 {
     fboShadowBuffersRatio = 0.5f;
@@ -70,7 +85,7 @@ void Engine::assignDefaults()
     lightScatteringActivated = false;
     renderFullScreen = false;
     renderResizable = false;
-    animationSpeed = 1.0;
+    inspectState().animationSpeed = 1.0;
     textureMipmaps = false;
     textureAnisotropy = 1;
     shaderFolder = ".\\shaders\\";
@@ -154,8 +169,6 @@ void initSDL()
 
     SDL_ShowCursor(SDL_DISABLE);
     SDL_WM_GrabInput(SDL_GRAB_ON);
-    forgetPointerCentred();
-    warpPointer(engine->renderWidth / 2, engine->renderHeight / 2);
     std::printf("OK.\n");
     if (multisamplingDropped)
         reportWarning(ConfigReader::instancePath,
@@ -280,6 +293,7 @@ void Engine::run()
 {
     setCurrentStep("initialising the engine (GL, lights, shaders, models and surfaces)");
     initialise();
+    centrePointerForStart(renderWidth, renderHeight);
     FrameTools& tools = frameTools();
     while (running) {
         tools.startFrame();
@@ -289,6 +303,24 @@ void Engine::run()
         SDL_GL_SwapBuffers();
         tools.endFrame();
     }
+}
+
+// The frame as the program draws it: the frame's table with the tools'
+// passes, walked once, its pass times handed to --stats and F2. While F2
+// shows, one frame in ten is timed pass by pass for it; with --stats, every
+// frame.
+void Engine::render()
+{
+    FrameTools& tools = frameTools();
+    Overlay& shown = overlay();
+    FrameRecord& frame = tools.lastFrame;
+    const bool forOverlay = shown.timesPasses();
+    frame.number = tools.frame;
+    frame.timePasses = forOverlay || tools.timesPasses();
+    askOfFrame(frame);
+    walkFrame(*this, framePassesWithTools(), frame);
+    handPassTimes(frame, tools, shown, forOverlay);
+    shown.frameDrawn();
 }
 
 void Engine::initialise()
@@ -438,7 +470,7 @@ void Engine::update()
 void Engine::updateCreatures(int32_t elapsedMs)
 {
     for (Creature* creature : creatures)
-        creature->advanceAnimation(elapsedMs, animationSpeed);
+        creature->advanceAnimation(elapsedMs, inspectState().animationSpeed);
     // With culling the frame skins what its passes draw (frame/Culling.h).
     // Without, all of them here, together, so that a crowd can be skinned
     // across threads.

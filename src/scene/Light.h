@@ -1,16 +1,21 @@
 #pragma once
 
 #include "gl/ShadowLookup.h"
+#include "gl/TargetState.h"
 #include "math/Types.h"
 
 #include <cstdint>
 #include <vector>
 
-// One shadow map of a light: its framebuffer and the depth texture attached to it.
+// One shadow map of a light: its framebuffer and the depth texture attached
+// to it, the size their storage was given and the framebuffer's verdict.
 struct ShadowMapSlot {
     uint32_t fbo = 0;
     uint32_t depthTexture = 0;
     uint32_t colourTexture = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    TargetState state = TargetState::none;
 };
 
 // The eye, centre and up vector handed to gluLookAt for one shadow view.
@@ -43,8 +48,10 @@ public:
     // A made map's textures given the render size's storage again, in the
     // same framebuffer, and its lines printed again (the window was resized).
     void resizeShadowMap(int slot);
-    // The back map (type 1 only), then the front map, with the creatures alone.
-    void renderShadowMaps();
+    // The back map (type 1 only), then the front map, with the creatures
+    // alone: each map's casters once the frame's culling has decided
+    // (castersDecided), every creature otherwise.
+    void renderShadowMaps(bool castersDecided);
     void drawMarker() const;
     // Multiplies the back view onto the current matrix.
     void lightBackView() const;
@@ -68,20 +75,19 @@ public:
     float constantAttenuation = 0.0f;
     float linearAttenuation = 0.0f;
     float quadraticAttenuation = 0.0f;
-    ShadowMapSlot shadowMaps[2];
     // Incomplete maps are neither rendered nor sampled.
-    bool shadowMapComplete[2] = {false, false};
+    ShadowMapSlot shadowMaps[2];
     // The creatures whose bounds meet each map's view this frame, filled by
     // the frame's culling (frame/Culling.h).
     std::vector<Creature*> shadowCasters[2];
 
     // The creatures the slot's map draws: its casters once the frame's culling
     // has decided, every creature otherwise.
-    const std::vector<Creature*>& shadowMapCreatures(int slot) const;
+    const std::vector<Creature*>& shadowMapCreatures(int slot, bool castersDecided) const;
     // The slot's map is rendered and sampled this frame: usable, and not a
     // map that culling found empty (its receivers are lit, as for a map
     // that cannot be sampled).
-    bool shadowMapDrawn(int slot) const;
+    bool shadowMapDrawn(int slot, bool castersDecided) const;
 
     // The view of the front (0) or back (1) shadow map.
     LightView shadowView(int slot) const;
@@ -92,8 +98,9 @@ public:
 private:
     // The light's perspective in GL_PROJECTION, identity in GL_MODELVIEW.
     void setUpProjection() const;
-    void renderShadowMap(int slot);
-    // The bound framebuffer's verdict stored, the map's lines printed, the
-    // framebuffer unbound.
-    void checkShadowMap(int slot, int32_t w, int32_t h);
+    void renderShadowMap(int slot, bool castersDecided);
+    // The slot's textures given storage at the render size over the ratio
+    // (made first when the slot has none), the framebuffer's verdict stored,
+    // the map's lines printed, the framebuffer unbound.
+    void storeShadowMap(int slot);
 };

@@ -222,6 +222,43 @@ TEST(CommandLine, WithoutADisplayOneLineNamesTheCauseAndMakeRun)
     }
 }
 
+// A file named on the command line is the one meant: one that cannot be
+// opened ends the run with one line naming it and status 2, before anything
+// else is printed and before any window, with or without --check.
+TEST(CommandLine, AConfigOrSceneFileThatCannotBeOpenedExits2BeforeAnyWindow)
+{
+    TempWorkDir dir;
+    dir.write("cfg/config.txt", "renderWidth 160\nrenderHeight 120\n");
+    dir.write("cfg/scene.txt", "");
+    dir.write("folder/keep.txt", "");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string line;
+    } cases[] = {
+        {{"--config", "missing.txt"}, "orvane: --config 'missing.txt' cannot be opened: No such file or directory\n"},
+        {{"--scene", "my/room.txt", "--frames", "1"},
+         "orvane: --scene 'my/room.txt' cannot be opened: No such file or directory\n"},
+        {{"--config", "folder"}, "orvane: --config 'folder' cannot be opened: it is a folder\n"},
+        {{"--check", "--scene", "none.txt"}, "orvane: --scene 'none.txt' cannot be opened: No such file or directory\n"},
+        {{"--config", "cfg/config.txt", "--scene", "gone.txt"},
+         "orvane: --scene 'gone.txt' cannot be opened: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string command = kBinary;
+        for (const std::string& argument : c.arguments)
+            command += " " + argument;
+        std::string status;
+        ASSERT_EQ(runBounded("sh -c " + quoted("cd " + dir.path() + " && " + command +
+                                               " >out.txt 2>err.txt </dev/null; echo $?"),
+                             60, &status),
+                  0);
+        EXPECT_EQ(std::atoi(status.c_str()), 2);
+        EXPECT_EQ(readFile(dir.path() + "/out.txt"), "") << "nothing read, no window opened";
+        EXPECT_EQ(readFile(dir.path() + "/err.txt"), c.line);
+    }
+}
+
 // A 2 x 2 uncompressed 24-bit TGA: 18 header bytes and 12 of pixels.
 std::string smallTga()
 {
@@ -292,6 +329,8 @@ TEST_F(CheckE2e, GoodSceneFromOtherFilesListsEverythingAndExits0)
     EXPECT_EQ(check.status, 0);
     expectLines(check, {
         "model path = '.\\models\\'",
+        "Warning: 'my/room.txt': line 4: wall (surface 1) has no -material: it is drawn with no texture of its own, "
+        "with whatever the draw before it left bound; give it -material NAME.",
         "Checking 1 creature and 2 surfaces.",
         "Creature 1: model '.\\models\\thing.md5mesh'",
         "  2 joints, 1 mesh, 3 vertices, 1 triangle",
@@ -389,8 +428,12 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "  2 joints, 1 mesh, 3 vertices, 1 triangle",
         "  bounds (model space, z up): min 0.00 0.00 0.00, max 4.00 2.00 15.00; height 15.00",
         "  mesh 0: 3 vertices, 1 triangle, material 'test/skin'",
-        "  animation '.\\models\\renamed.md5anim': 2 joints, 3 frames at 24 frames a second; does NOT match the "
-        "mesh: joint 1 is \"torso\" in 'renamed.md5anim' and \"body\" in 'thing.md5mesh'",
+        // Renamed joints with the same parents play, with a warning that is no fault.
+        "  animation '.\\models\\renamed.md5anim': 2 joints, 3 frames at 24 frames a second; plays on the mesh by "
+        "joint index (joint names differ)",
+        "Warning: '.\\models\\renamed.md5anim': creature 1 ('thing.md5mesh') plays it by joint index, although joint "
+        "names differ: joint 1 is \"torso\" in 'renamed.md5anim' and \"body\" in 'thing.md5mesh'. The joints have "
+        "the same parents, so the pose holds; rename the joints if another joint was meant.",
         "  material 'test/skin': found",
         "    diffusemap '.\\models\\skin.tga': found, 30 bytes, TGA 2 x 2",
         "    heightmap '.\\models\\skin_h': found as '.\\models\\skin_h.tga', 30 bytes, TGA 2 x 2",
@@ -415,7 +458,7 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "Error: '.\\models\\notes.tga': it is not a TGA image that can be read: colour-map type 32 is not 0 or 1; "
         "write the file again.",
         "    specularmap '.\\models\\notes.tga': refused (see the line above)",
-        "Check failed: 9 faults (see the lines above).",
+        "Check failed: 8 faults (see the lines above).",
     });
 }
 
@@ -551,6 +594,37 @@ protected:
     TempWorkDir dir;
     std::string console;
 };
+
+// The start view is the configured camera wherever the X server left the
+// pointer: at the window's centre, off it inside the window, or outside it
+// (xvfb-run's screen centre, right of and below a small window).
+TEST_F(RenderE2e, TheViewIsTheSameWhereverThePointerStarts)
+{
+    struct Start {
+        const char* name;
+        int x, y;
+    };
+    const Start starts[] = {{"the window's centre", kWidth / 2, kHeight / 2},
+                            {"off the centre", kWidth / 2 + 70, kHeight / 2 - 50},
+                            {"outside the window", 640, 512}};
+    Png first;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        runBounded("xdotool mousemove " + std::to_string(start.x) + " " + std::to_string(start.y), 10);
+        const std::string file = std::string("start-") + std::to_string(start.x) + ".png";
+        Ended run = runToEnd(dir, {"--frames", "20", "--screenshot", file});
+        ASSERT_TRUE(run.finished) << run.out << run.err;
+        ASSERT_EQ(run.status, 0) << run.err;
+        Png picture = readPng(dir.path() + "/" + file);
+        ASSERT_TRUE(picture.read);
+        if (!first.read) {
+            first = picture;
+            ASSERT_GT(distinctColours(first.rgb), 200u) << "the room shows";
+            continue;
+        }
+        EXPECT_EQ(differingPixels(first.rgb, picture.rgb), 0);
+    }
+}
 
 TEST_F(RenderE2e, FramesAndScreenshotWriteTheLastFrameAsTheScreenShowsIt)
 {

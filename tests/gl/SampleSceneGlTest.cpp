@@ -20,6 +20,7 @@
 #include "scene/ConfigReader.h"
 #include "scene/SceneReader.h"
 #include "scene/Surface.h"
+#include "tools/FrameTools.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,7 @@ protected:
             e.lightScatteringShader = started_->shafts;
             e.lightScatteringFbo = started_->fbo;
             e.lightScatteringTexture = started_->texture;
+            e.lightScatteringDepth = started_->depth;
             e.lightScatteringFboComplete = started_->complete;
         }
         e.renderWidth = saved_.renderWidth;
@@ -114,7 +116,7 @@ protected:
     {
         Engine& e = *Engine::engine;
         started_.reset(new Started{e.camera, e.lightScatteringShader, e.lightScatteringFbo, e.lightScatteringTexture,
-                                   e.lightScatteringFboComplete});
+                                   e.lightScatteringDepth, e.lightScatteringFboComplete});
         return captureStdout([&] {
             ConfigReader config;
             SceneReader scene;
@@ -138,7 +140,7 @@ protected:
     struct Started {
         Camera* camera;
         LightScatteringShader* shafts;
-        uint32_t fbo, texture;
+        uint32_t fbo, texture, depth;
         bool complete;
     };
     std::unique_ptr<Started> started_;
@@ -309,7 +311,7 @@ TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
             // colour, the culled face).
             frame(true);
             const std::vector<uint8_t> culled = frame(true);
-            EXPECT_EQ(creatureCount, e.creaturesInView.size());
+            EXPECT_EQ(creatureCount, frameTools().lastFrame.creaturesInView.size());
             EXPECT_EQ(creatureCount, light.shadowCasters[0].size());
             EXPECT_TRUE(light.shadowCasters[1].empty());
             frame(false);
