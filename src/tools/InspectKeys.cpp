@@ -39,9 +39,9 @@ void stepAll(Engine& engine, int steps)
                     engine.creatures.front()->animationFrameCount());
 }
 
-void setSpeed(Engine& engine, double speed)
+void setSpeed(InspectState& state, double speed)
 {
-    engine.animationSpeed = speed;
+    state.animationSpeed = speed;
     std::printf("Animation speed %s\n", speedText(speed).c_str());
 }
 
@@ -134,9 +134,9 @@ void pollInspectKeys()
         if (engine.camera)
             switchOrbitCamera(engine);
     for (int n = presses.take(SDLK_LEFTBRACKET); n > 0; --n)
-        setSpeed(engine, halvedSpeed(engine.animationSpeed));
+        setSpeed(state, halvedSpeed(state.animationSpeed));
     for (int n = presses.take(SDLK_RIGHTBRACKET); n > 0; --n)
-        setSpeed(engine, doubledSpeed(engine.animationSpeed));
+        setSpeed(state, doubledSpeed(state.animationSpeed));
     for (int n = presses.take(SDLK_PERIOD); n > 0; --n)
         stepAll(engine, 1);
     for (int n = presses.take(SDLK_COMMA); n > 0; --n)

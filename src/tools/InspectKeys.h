@@ -37,6 +37,8 @@ struct InspectState {
     bool dragging = false;
     bool pointerReleased = false;
     bool views[debugViewCount] = {};
+    // Playback speed of every creature ([ and ]).
+    double animationSpeed = 1.0;
 };
 InspectState& inspectState();
 
