@@ -72,6 +72,8 @@ public:
     int32_t id = 0;
     int32_t type = 1;  // 0: front shadow map only; 1: front and back
     float fovy = 150.0f;
+    // The marker's radius: kLightMarkerRadius, or a model's own scale on its stage.
+    double markerRadius = kLightMarkerRadius;
     float aspect = 1.0f;
     float zNear = 1.0f;
     float zFar = 1000.0f;

@@ -5,6 +5,17 @@
 
 #include <cstdio>
 
+namespace {
+
+std::string folderOfFile(const std::string& path)
+{
+    const std::string native = nativePath(path);
+    const size_t slash = native.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
 void Material::loadTextures(const std::string& modelFolder)
 {
     struct Slot {
@@ -22,16 +33,33 @@ void Material::loadTextures(const std::string& modelFolder)
         {bumpFilename, bumpMapTexture, false, "Error loading bumpMap texture, shader name '%s'\n"},
     };
     TextureRegistry* registry = TextureRegistry::instance();
+    // Folders an image is looked for in before the model folder: those of a
+    // model named on the command line, then the material file's own.
+    std::vector<std::string> before = MaterialLibrary::instance()->imageFolders;
+    const std::string own = folderOfFile(modelPath(modelFolder, sourceFile));
+    if (!sourceFile.empty() && own != modelFolder)
+        before.push_back(own);
     for (const Slot& slot : slots) {
         if (slot.filename.empty())
             continue;
+        for (const std::string& folder : before) {
+            for (const ImageCandidate& candidate : imageCandidates(modelPath(folder, slot.filename), slot.retryWithTga)) {
+                if (!pathExists(candidate.path))
+                    continue;
+                slot.texture = registry->loadTexture(candidate.path.c_str());
+                if (slot.texture != 0)
+                    break;
+            }
+            if (slot.texture != 0)
+                break;
+        }
         const std::string path = modelPath(modelFolder, slot.filename);
         for (const ImageCandidate& candidate : imageCandidates(path, slot.retryWithTga)) {
+            if (slot.texture != 0)
+                break;
             if (!candidate.reportMissing && !pathExists(candidate.path))
                 continue;
             slot.texture = registry->loadTexture(candidate.path.c_str());
-            if (slot.texture != 0)
-                break;
         }
         if (slot.texture == 0)
             std::printf(slot.message, name.c_str());

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "platform/CurrentStep.h"
 #include "tools/Options.h"
+#include "tools/Recorder.h"
 #include "tools/Screenshot.h"
 
 #include <SDL.h>
@@ -57,6 +58,7 @@ void FrameTools::beforeSwap(Engine& engine)
             nextScreenshot = taken + 1;
     }
 
+    recorder().frameRendered();
     if (runOptions.frames > 0 && frame >= runOptions.frames)
         engine.running = 0;
     if (!engine.running && !runOptions.screenshotPath.empty())

@@ -5,10 +5,12 @@
 #include "model/Creature.h"
 #include "tools/KeyEdge.h"
 #include "tools/OrbitCamera.h"
+#include "tools/Recorder.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -36,6 +38,31 @@ void stepAll(Engine& engine, int steps)
     if (!engine.creatures.empty() && engine.creatures.front()->animationFrameCount() > 0)
         std::printf("Animation frame %d of %d\n", engine.creatures.front()->currentAnimationFrame(),
                     engine.creatures.front()->animationFrameCount());
+}
+
+// n and shift+n: each creature with several clips on to its next or previous one.
+void switchClips(Engine& engine, int step)
+{
+    bool any = false;
+    for (Creature* creature : engine.creatures)
+        any = creature->switchClip(creature->clip + step, engine.modelFolder) || any;
+    if (!any)
+        std::printf("No creature has more than one clip: give a creature line more -anim options, or the model "
+                    "more ANIM files on the command line.\n");
+}
+
+// Home and End: the first or the last frame, held still.
+void poseAtClipEnd(Engine& engine, bool last)
+{
+    if (paused == 0)
+        paused = 1;
+    for (Creature* creature : engine.creatures)
+        creature->poseAtFrame(last ? creature->clipLengthFrames() : 0.0);
+    if (!engine.creatures.empty() && engine.creatures.front()->animationFrameCount() > 0) {
+        const Creature& first = *engine.creatures.front();
+        std::printf("Animation frame %d of %d\n", last ? first.animationFrameCount() - 1 : 0,
+                    first.animationFrameCount());
+    }
 }
 
 void setSpeed(Engine& engine, double speed)
@@ -74,15 +101,38 @@ std::string speedText(double speed)
 
 OrbitCamera* orbitCameraFor(Creature& creature, const Camera& like)
 {
-    PoseBounds bounds = creaturePoseBounds(creature);
-    if (bounds.kind != PoseBounds::boxed)
-        bounds = skinnedPoseBounds(creature.joints, creature.meshes);
+    // The pose's own box, without culling's margin, which is not to scale.
+    const PoseBounds bounds = exactPoseBounds(creature.joints, creature.meshes);
     double model[16];
     creatureModelMatrix(creature.position, creature.rotation, 1.0f, model);
     Md5Bounds world{creature.position, creature.position};
     if (bounds.kind == PoseBounds::boxed)
         world = worldBoxOf(bounds.box, model);
     return new OrbitCamera(like, frameBox(world, like.fovy, like.aspect));
+}
+
+void frameOrbitOn(Engine& engine, int index)
+{
+    InspectState& state = inspectState();
+    if (index < 0 || index >= static_cast<int>(engine.creatures.size()) || !engine.camera)
+        return;
+    if (state.framedCreature < 0)
+        state.firstPerson = engine.camera;
+    delete state.orbit;
+    state.dragging = state.panning = false;
+    state.framedCreature = index;
+    state.orbit = orbitCameraFor(*engine.creatures[index], *state.firstPerson);
+    engine.camera = state.orbit;
+}
+
+void turnTurntable(double elapsedSeconds)
+{
+    InspectState& state = inspectState();
+    if (!state.turntable || !state.orbit)
+        return;
+    state.orbit->orbitYaw = static_cast<float>(
+        std::fmod(state.orbit->orbitYaw + kTurntableDegreesPerSecond * elapsedSeconds, 360.0));
+    state.orbit->place();
 }
 
 void switchOrbitCamera(Engine& engine)
@@ -108,7 +158,9 @@ void switchOrbitCamera(Engine& engine)
 bool inspectTakesMotion(int dx, int dy)
 {
     InspectState& state = inspectState();
-    if (state.orbit && state.dragging)
+    if (state.orbit && state.panning)
+        state.orbit->onPan(dx, dy);
+    else if (state.orbit && state.dragging)
         state.orbit->onDrag(dx, dy);
     return state.orbit || state.pointerReleased;
 }
@@ -118,6 +170,8 @@ void inspectButton(int button, bool down)
     InspectState& state = inspectState();
     if (button == SDL_BUTTON_LEFT)
         state.dragging = down;
+    else if (button == SDL_BUTTON_RIGHT || button == SDL_BUTTON_MIDDLE)
+        state.panning = down;
     else if (state.orbit && down && button == SDL_BUTTON_WHEELUP)
         state.orbit->onWheel(1);
     else if (state.orbit && down && button == SDL_BUTTON_WHEELDOWN)
@@ -131,7 +185,8 @@ void pollInspectKeys(const uint8_t* keys)
     Engine& engine = *Engine::engine;
     InspectState& state = inspectState();
     static KeyEdge orbitKey{SDLK_c}, slower{SDLK_LEFTBRACKET}, faster{SDLK_RIGHTBRACKET}, forward{SDLK_PERIOD},
-        back{SDLK_COMMA}, pointer{SDLK_m};
+        back{SDLK_COMMA}, pointer{SDLK_m}, clipKey{SDLK_n}, home{SDLK_HOME}, end{SDLK_END}, spin{SDLK_o},
+        record{SDLK_F9};
     static KeyEdge viewKeys[debugViewCount] = {{SDLK_1}, {SDLK_2}, {SDLK_3}, {SDLK_4}};
     if (orbitKey.pressed(keys) && engine.camera)
         switchOrbitCamera(engine);
@@ -143,6 +198,20 @@ void pollInspectKeys(const uint8_t* keys)
         stepAll(engine, 1);
     if (back.pressed(keys))
         stepAll(engine, -1);
+    const bool shift = keys[SDLK_LSHIFT] || keys[SDLK_RSHIFT];
+    if (clipKey.pressed(keys))
+        switchClips(engine, shift ? -1 : 1);
+    if (home.pressed(keys))
+        poseAtClipEnd(engine, false);
+    if (end.pressed(keys))
+        poseAtClipEnd(engine, true);
+    if (spin.pressed(keys)) {
+        state.turntable = !state.turntable;
+        std::printf("Turntable %s%s\n", state.turntable ? "on" : "off",
+                    state.turntable && !state.orbit ? " (it turns the orbit camera: press c)" : "");
+    }
+    if (record.pressed(keys))
+        recorder().toggle();
     if (pointer.pressed(keys))
         setPointerReleased(!state.pointerReleased);
     for (int view = 0; view < debugViewCount; ++view)

@@ -41,7 +41,7 @@ bool windowSize(int& width, int& height)
 }
 
 // Writes the frame to an opened file; the file is closed, and removed on failure.
-bool writeFrame(int fd, const std::string& path)
+bool writeFrame(int fd, const std::string& path, bool announce = true)
 {
     int width = 0, height = 0;
     if (!windowSize(width, height)) {
@@ -70,11 +70,25 @@ bool writeFrame(int fd, const std::string& path)
         reportError(path, "could not write the screenshot: %s", why.c_str());
         return false;
     }
-    std::printf("Screenshot saved: %s\n", path.c_str());
+    if (announce)
+        std::printf("Screenshot saved: %s\n", path.c_str());
     return true;
 }
 
 }  // namespace
+
+NewScreenshot saveNewScreenshot(const std::string& path)
+{
+    // O_EXCL: a file that exists, or appears meanwhile, is never replaced.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST)
+        return NewScreenshot::taken;
+    if (fd < 0) {
+        reportError(path, "could not write the frame: %s", std::strerror(errno));
+        return NewScreenshot::failed;
+    }
+    return writeFrame(fd, path, false) ? NewScreenshot::saved : NewScreenshot::failed;
+}
 
 bool saveScreenshot(const std::string& path)
 {

@@ -19,3 +19,8 @@ std::string numberedScreenshotName(int number);
 // saveScreenshot does. from is where the search starts (the last number used
 // plus one); the number taken is returned, 0 on failure.
 int saveNumberedScreenshot(int from);
+
+// The frame just rendered written to path as PNG only if no file has that
+// name (taken, and nothing written, otherwise); prints nothing but an error.
+enum class NewScreenshot { saved, taken, failed };
+NewScreenshot saveNewScreenshot(const std::string& path);
