@@ -57,15 +57,13 @@ bool Creature::switchClip(int32_t index, const std::string& folder)
     const int32_t count = static_cast<int32_t>(clipFiles.size());
     if (count < 2 || meshCount == 0)
         return false;
+    const std::string path = modelPath(folder, clipFiles[static_cast<size_t>(((index % count) + count) % count)]);
+    // Read while animationFile still names the clip that plays.
+    if (!clipReads().count(path))
+        readClips(folder);
     clip = ((index % count) + count) % count;
     animationFile = clipFiles[static_cast<size_t>(clip)];
-    const std::string path = modelPath(folder, animationFile);
-    auto found = clipReads().find(path);
-    if (found == clipReads().end()) {
-        readClips(folder);
-        found = clipReads().find(path);
-    }
-    ClipRead& read = found->second;
+    ClipRead& read = clipReads().find(path)->second;
     heldAnimation = read.animation;
     animation = read.animation.get();
     animationTime = 0.0f;

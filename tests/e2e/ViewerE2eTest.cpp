@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -160,5 +162,154 @@ TEST_P(ViewerE2e, TheModelIsFramedLitTexturedAndShadowedAtAnySize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ViewerE2e, testing::Values(0.01, 1.0, 100.0));
+
+class OneLineE2e : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the e2e tests run on an X server (xvfb-run)";
+        writeScaledCreature(model, 1.0, "beast.md5mesh", "beast_walk.md5anim", true);
+        writeOwnMaterials(model);
+    }
+
+    // The model and its walk, in a window of 160 x 120, then words.
+    Ended view(const std::string& folder, std::vector<std::string> words)
+    {
+        std::vector<std::string> arguments = {model.path() + "/beast.md5mesh", model.path() + "/beast_walk.md5anim",
+                                              "--size", "160x120"};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        Ended run = runToEnd(folder, arguments);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        return run;
+    }
+
+    SavedPicture shot(const std::vector<std::string>& words)
+    {
+        TempWorkDir where;
+        std::vector<std::string> all = words;
+        all.insert(all.end(), {"--screenshot", "s.png"});
+        view(where.path(), all);
+        SavedPicture picture = readPicture(where.path() + "/s.png");
+        EXPECT_TRUE(picture.read);
+        return picture;
+    }
+
+    DisplayLock displayLock;
+    TempWorkDir model;
+};
+
+// Every frame in its own numbered file, never one overwritten; the fixed
+// step of --frames makes two recordings the same frame for frame.
+TEST_F(OneLineE2e, RecordingWritesEveryFrameOnceAndFixedStepsRepeatExactly)
+{
+    TempWorkDir first, second;
+    const Ended one = view(first.path(), {"--frames", "5", "--fps", "10", "--record", "rec"});
+    EXPECT_NE(one.out.find("Recorded 5 frames to 'rec/' (frame-00001.png to frame-00005.png).\n"), std::string::npos)
+        << one.out;
+    view(second.path(), {"--frames", "5", "--fps", "10", "--record", second.path() + "/rec"});
+    std::vector<SavedPicture> frames;
+    for (int n = 1; n <= 5; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/rec/frame-%05d.png", n);
+        const SavedPicture a = readPicture(first.path() + name), b = readPicture(second.path() + name);
+        ASSERT_TRUE(a.read && b.read) << name;
+        EXPECT_EQ(a.width, 160);
+        EXPECT_EQ(a.differing(b), 0) << name << ": the same step, another picture";
+        frames.push_back(a);
+    }
+    EXPECT_FALSE(readPicture(first.path() + "/rec/frame-00006.png").read);
+    // The walk moves from frame to frame.
+    EXPECT_GT(frames[0].differing(frames[4]), 20);
+
+    // Again into the same folder: on from 6, the first five untouched.
+    const Ended again = view(first.path(), {"--frames", "2", "--fps", "10", "--record", "rec", "--frame", "0"});
+    EXPECT_NE(again.out.find("Recorded 2 frames to 'rec/' (frame-00006.png to frame-00007.png)."), std::string::npos)
+        << again.out;
+    EXPECT_EQ(readPicture(first.path() + "/rec/frame-00005.png").differing(frames[4]), 0);
+    EXPECT_TRUE(readPicture(first.path() + "/rec/frame-00007.png").read);
+}
+
+// The tool keys' states from the command line, each changing the picture as
+// its key would, and --frame and --time naming the same pose alike.
+TEST_F(OneLineE2e, ThumbnailOptionsSetTheViewSizeAndPose)
+{
+    const SavedPicture plain = shot({"--frames", "2", "--frame", "12"});
+    ASSERT_EQ(plain.width, 160);
+    ASSERT_EQ(plain.height, 120);
+    // Frame 12 at 24 frames a second is half a second in.
+    EXPECT_EQ(shot({"--frames", "2", "--time", "0.5"}).differing(plain), 0);
+    EXPECT_GT(shot({"--frames", "2", "--frame", "0"}).differing(plain), 20);
+    // The pose holds: paused, further frames draw the same.
+    EXPECT_EQ(shot({"--frames", "6", "--frame", "12"}).differing(plain), 0);
+    const SavedPicture skeleton = shot({"--frames", "2", "--frame", "12", "--view", "skeleton"});
+    const SavedPicture wireframe = shot({"--frames", "2", "--frame", "12", "--view", "wireframe"});
+    EXPECT_GT(skeleton.differing(plain), 20);
+    EXPECT_GT(wireframe.differing(plain), 20);
+    EXPECT_GT(wireframe.differing(skeleton), 20);
+    const SavedPicture big = shot({"--frames", "1", "--size", "200x150"});
+    EXPECT_EQ(big.width, 200);
+    EXPECT_EQ(big.height, 150);
+    // The model framed already: --orbit 0 is the picture without it.
+    EXPECT_EQ(shot({"--frames", "2", "--frame", "12", "--orbit", "0"}).differing(plain), 0);
+}
+
+// --orbit N on a scene of several creatures: the orbit camera framing each.
+TEST_F(OneLineE2e, OrbitFramesTheCreatureNamed)
+{
+    TempWorkDir where;
+    where.write("scene.txt", "material " + model.path() + "/looks.mtr\n"
+                             "creature -model " + model.path() + "/beast.md5mesh\nCposition 0 0 0\n"
+                             "creature -model " + model.path() + "/beast.md5mesh\nCposition 400 0 0\n");
+    const auto picture = [&](const char* orbit) {
+        const Ended run = runToEnd(where.path(), {"--scene", "scene.txt", "--size", "160x120", "--frames", "2",
+                                                  "--orbit", orbit, "--screenshot", std::string(orbit) + ".png"});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        return readPicture(where.path() + "/" + orbit + ".png");
+    };
+    const SavedPicture zero = picture("0"), one = picture("1");
+    ASSERT_TRUE(zero.read && one.read);
+    // Each frames its creature, seen from where the first-person camera stands.
+    EXPECT_GT(greenSilhouette(zero).height(), 60);
+    EXPECT_GT(greenSilhouette(one).height(), 60);
+    EXPECT_GT(zero.differing(one), 20);
+    const Ended none = runToEnd(where.path(), {"--scene", "scene.txt", "--frames", "1", "--orbit", "5"});
+    EXPECT_NE(none.out.find("Warning: --orbit 5: the scene has 2 creatures, counted from 0; the camera stays as it is."),
+              std::string::npos)
+        << none.out;
+}
+
+// Run from an empty folder, the build tree's binary finds its configuration,
+// scene, shaders and sample content beside it; installed, under its prefix.
+TEST(DataLookupE2e, FromAnyFolderTheBuildTreeAndAnInstallFindTheirData)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    DisplayLock displayLock;
+    TempWorkDir empty;
+    const auto expectSample = [](const Ended& run, const std::string& dataFolder) {
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find("could not open"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Could not load"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("Loading 3 creatures."), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("Creature 0 '" + dataFolder + "models\\sample\\creature.md5mesh'"), std::string::npos)
+            << run.out;
+    };
+    std::string source = ORVANE_SOURCE_DIR;
+    expectSample(runToEnd(empty.path(), {"--frames", "2", "--size", "160x120"}), source + "/");
+
+    // cmake --install of the build the test runs, into a prefix of its own.
+    TempWorkDir prefix;
+    const std::string build = std::string(ORVANE_BINARY).substr(0, std::string(ORVANE_BINARY).rfind('/'));
+    std::string said;
+    ASSERT_EQ(runBounded("cmake --install " + build + " --prefix " + prefix.path() + " 2>&1", 120, &said), 0) << said;
+    for (const char* file : {"/bin/orvane", "/share/orvane/cfg/config.txt", "/share/orvane/cfg/scene.txt",
+                             "/share/orvane/shaders/creature_fragmentShader_shadow.glsl",
+                             "/share/orvane/models/sample/creature.md5mesh", "/share/orvane/models/sample/sample.mtr"})
+        EXPECT_EQ(access((prefix.path() + file).c_str(), R_OK), 0) << file;
+    const std::string installed = prefix.path() + "/bin/orvane";
+    expectSample(runToEnd(empty.path(), {"--frames", "2", "--size", "160x120"}, installed),
+                 prefix.path() + "/bin/../share/orvane/");
+}
 
 }  // namespace
