@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 WERROR     ?= 0
 CMAKE_WERROR = -DORVANE_WERROR=$(if $(filter 1 ON on yes,$(WERROR)),ON,OFF)
 
-.PHONY: all deps deps-run configure build build-test run test bench clean install uninstall
+.PHONY: all deps deps-run configure build build-test run test test-scalar bench clean install uninstall
 
 all: build
 
@@ -45,6 +45,14 @@ run: configure
 test: build build-test
 	@bash scripts/with-private-xvfb.sh ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
+# The scalar skinning path alone (as on a processor without SSE2), with g++ and
+# its unit tests: .ci/run builds it so that path cannot rot.
+SCALAR_BUILD ?= build-scalar
+test-scalar: deps
+	cmake -S . -B $(SCALAR_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SKIN_SCALAR_ONLY=ON $(CMAKE_WERROR)
+	cmake --build $(SCALAR_BUILD) -j $(JOBS) --target unit_tests
+	$(SCALAR_BUILD)/tests/unit_tests --gtest_brief=1
+
 bench: deps build
 	@bash scripts/with-display.sh bash -c 'for b in $(BUILD)/bench/bench_*; do "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done'
 	@bash bench/startup/run.sh $(BUILD)
@@ -63,4 +71,4 @@ uninstall:
 	-rmdir -p $(PREFIX)/share/orvane/models/sample $(PREFIX)/share/orvane/shaders $(PREFIX)/share/orvane/cfg 2>/dev/null
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(SCALAR_BUILD)

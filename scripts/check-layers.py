@@ -35,10 +35,9 @@ LAYERS = [
 # still there. A new file that needs one must be added here by name.
 # (including file, included header)
 ALLOWED_UPWARD = {
-    # The readers fill the record; the scene reader also makes the lights.
+    # The readers fill the record.
     ("scene/ConfigReader.cpp", "engine/Engine.h"),
     ("scene/SceneReader.cpp", "engine/Engine.h"),
-    ("scene/SceneReader.cpp", "frame/Light.h"),
     # Loaders and draws that read their settings from the record instead of
     # being handed them: the model folder, the creature shader's tangent
     # location, the shader folder and the shadow texel, the render size.
@@ -46,9 +45,8 @@ ALLOWED_UPWARD = {
     ("scene/Surface.cpp", "engine/Engine.h"),
     ("gl/ShaderProgram.cpp", "engine/Engine.h"),
     ("gl/MaterialTextures.cpp", "engine/Engine.h"),
-    # The shafts' shader projects the first light onto the screen.
+    # The shafts' shader divides the light's place on screen by the render size.
     ("gl/LightScattering.cpp", "engine/Engine.h"),
-    ("gl/LightScattering.cpp", "frame/Light.h"),
     # The pass table still names the tools' passes and timers.
     ("frame/Render.cpp", "tools/DebugViews.h"),
     ("frame/Render.cpp", "tools/FrameTools.h"),

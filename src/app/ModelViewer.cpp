@@ -2,10 +2,8 @@
 
 #include "engine/Engine.h"
 #include "frame/Camera.h"
-#include "frame/Culling.h"
 #include "frame/Light.h"
 #include "material/Material.h"
-#include "model/Bounds.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
 #include "platform/DataFolder.h"
@@ -156,26 +154,12 @@ void addCommandLineModel(Engine& engine, const Options& options)
     stage.floor = floor;
 }
 
-namespace {
-
-Md5Bounds worldBox(Creature& creature)
-{
-    const PoseBounds bounds = exactPoseBounds(creature.joints, creature.meshes);
-    double model[16];
-    creatureModelMatrix(creature.position, creature.rotation, creature.uniformScale, model);
-    if (bounds.kind != PoseBounds::boxed)
-        return Md5Bounds{creature.position, creature.position};
-    return worldBoxOf(bounds.box, model);
-}
-
-}  // namespace
-
 void placeModelStage(Engine& engine)
 {
     ModelStage& stage = modelStage();
     if (!stage.model)
         return;
-    const StagePlacement place = placeStage(worldBox(*stage.model));
+    const StagePlacement place = placeStage(creatureWorldBox(*stage.model));
     if (stage.light) {
         Light& light = *stage.light;
         light.position = place.lightPosition;

@@ -287,8 +287,10 @@ void Engine::initialiseShaders()
     }
     envShader = new EnvShader("env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl");
     // The shafts radiate from the first light; without one there are none.
-    if (!lights.empty())
+    if (!lights.empty()) {
         lightScatteringShader = new LightScatteringShader(lights.front());
+        lightScatteringShader->updateLightPositionOnScreen();
+    }
 }
 
 void tickFrameTimer()

@@ -8,6 +8,7 @@
 #include "model/Bounds.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
+#include "model/Placement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,7 @@ namespace {
 
 void identity(double out[16])
 {
-    for (int i = 0; i < 16; ++i)
-        out[i] = (i % 5 == 0) ? 1.0 : 0.0;
+    identityMatrix(out);
 }
 
 // out = m · (x, y, z, 1).
@@ -48,23 +48,6 @@ void cross(const double a[3], const double b[3], double out[3])
     out[2] = z;
 }
 
-// glRotate's matrix about a unit axis, in degrees.
-void rotation(double degrees, double x, double y, double z, double out[16])
-{
-    const double radians = degrees * kPi / 180.0;
-    const double c = std::cos(radians), s = std::sin(radians), t = 1.0 - c;
-    identity(out);
-    out[0] = x * x * t + c;
-    out[1] = y * x * t + z * s;
-    out[2] = x * z * t - y * s;
-    out[4] = x * y * t - z * s;
-    out[5] = y * y * t + c;
-    out[6] = y * z * t + x * s;
-    out[8] = x * z * t + y * s;
-    out[9] = y * z * t - x * s;
-    out[10] = z * z * t + c;
-}
-
 bool meets(const PoseBounds& bounds, const Frustum& frustum, const double model[16])
 {
     switch (bounds.kind) {
@@ -76,12 +59,6 @@ bool meets(const PoseBounds& bounds, const Frustum& frustum, const double model[
         break;
     }
     return boxMeetsFrustum(frustum, model, bounds.box);
-}
-
-// drawCreature's transform of this creature: it applies no scale.
-void placement(const Creature& creature, double model[16])
-{
-    creatureModelMatrix(creature.position, creature.rotation, 1.0f, model);
 }
 
 // The shadow reaches as far as the light's frusta: past them nothing is shadowed.
@@ -150,23 +127,6 @@ void lookAtMatrix(Float3 eye, Float3 centre, Float3 up, double out[16])
     }
     for (int row = 0; row < 3; ++row)
         out[12 + row] = -(out[row] * eye.x + out[4 + row] * eye.y + out[8 + row] * eye.z);
-}
-
-void creatureModelMatrix(Float3 position, float rotationDegrees, float scale, double out[16])
-{
-    double standUp[16], turn[16];
-    rotation(-90.0, 1.0, 0.0, 0.0, standUp);
-    rotation(rotationDegrees, 0.0, 0.0, 1.0, turn);
-    identity(out);
-    out[12] = position.x;
-    out[13] = position.y;
-    out[14] = position.z;
-    multiplyMatrices(out, standUp, out);
-    multiplyMatrices(out, turn, out);
-    double scaling[16];
-    identity(scaling);
-    scaling[0] = scaling[5] = scaling[10] = scale;
-    multiplyMatrices(out, scaling, out);
 }
 
 Frustum frustumOf(const double m[16])
@@ -400,7 +360,7 @@ PoseBounds creaturePoseBounds(Creature& creature)
 bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum)
 {
     double model[16];
-    placement(creature, model);
+    creatureModelMatrix(creature, model);
     return meets(creaturePoseBounds(creature), frustum, model);
 }
 
@@ -434,7 +394,7 @@ void cullCreatures()
     for (Creature* creature : engine.creatures) {
         const PoseBounds bounds = creaturePoseBounds(*creature);
         double model[16];
-        placement(*creature, model);
+        creatureModelMatrix(*creature, model);
         bool drawn = false;
         if (meets(bounds, camera, model)) {
             engine.creaturesInView.push_back(creature);

@@ -13,7 +13,7 @@ class Engine;
 class Light;
 
 // Which creatures each pass draws. Every creature's pose box (model/Bounds.h),
-// moved by its model transform, is tested against the camera's frustum (the
+// placed by its model matrix (model/Placement.h, Cscale included), is tested against the camera's frustum (the
 // occlusion and main passes) and each shadow map's (that map's pass, which
 // also leaves out a creature whose shadow cannot fall into the camera's
 // view); a creature no pass draws is not skinned this frame, and a map that
@@ -25,10 +25,6 @@ class Light;
 void perspectiveMatrix(double fovy, double aspect, double zNear, double zFar, double out[16]);
 // gluLookAt's matrix.
 void lookAtMatrix(Float3 eye, Float3 centre, Float3 up, double out[16]);
-// drawCreature's model transform: moved to position, stood up (−90° about x)
-// and turned by rotation degrees about the model's z, scaled by scale about
-// its origin (drawCreature scales by 1).
-void creatureModelMatrix(Float3 position, float rotation, float scale, double out[16]);
 
 // The six planes of a clip-from-world matrix, each (a, b, c, d) with
 // a·x + b·y + c·z + d ≥ 0 inside. A matrix with a plane that has no direction

@@ -15,15 +15,6 @@
 #include <cmath>
 #include <cstdio>
 
-Light::Light(Float3 position_, Float3 lookAt_, int32_t width, int32_t height, float zNear_, float zFar_)
-    : aspect(static_cast<float>(static_cast<double>(width) / static_cast<double>(height))),
-      zNear(zNear_),
-      zFar(zFar_),
-      position(position_),
-      lookAt(lookAt_)
-{
-}
-
 ShadowMapSize shadowMapSize(int32_t renderWidth, int32_t renderHeight, float ratio)
 {
     // A size that is not a number or does not fit an int gives no map at all.

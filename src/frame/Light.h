@@ -2,16 +2,10 @@
 
 #include "gl/ShadowLookup.h"
 #include "math/Types.h"
+#include "scene/Light.h"
 
 #include <cstdint>
 #include <vector>
-
-// One shadow map of a light: its framebuffer and the depth texture attached to it.
-struct ShadowMapSlot {
-    uint32_t fbo = 0;
-    uint32_t depthTexture = 0;
-    uint32_t colourTexture = 0;
-};
 
 // Width and height of a light's shadow maps: the render size divided by the
 // ratio in floating point, truncated toward zero.
@@ -27,12 +21,6 @@ ShadowLookup lightShadowLookup(int32_t renderWidth, int32_t renderHeight, float 
 // texel, so it shrinks with the texel (see renderShadowMaps).
 float shadowSlopeFactor(float ratio);
 
-// The eye, centre and up vector handed to gluLookAt for one shadow view.
-struct LightView {
-    Float3 eye;
-    Float3 centre;
-    Float3 up;
-};
 // A light whose look-at point equals its position, or whose view direction is
 // parallel to its up vector, has no view of its own: it looks straight down,
 // and an up vector across the view direction is chosen.
@@ -42,77 +30,3 @@ LightView backLightView(Float3 position, Float3 lookAt, Float3 up);
 // gluLookAt of the view, multiplied onto the current matrix.
 void applyLightView(const LightView& view);
 
-// A positional light of the scene. Constructed while the scene is read, so the
-// constructor makes no GL call; its GL objects come at engine initialisation.
-class Creature;
-
-// The radius of the white sphere that marks the light in the frame.
-constexpr double kLightMarkerRadius = 5.0;
-
-class Light {
-public:
-    Light(Float3 position, Float3 lookAt, int32_t width, int32_t height, float zNear, float zFar);
-
-    // The marker's display list: a white sphere of radius 5.
-    void buildMarker();
-    // The front (0) or back (1) shadow map: colour and depth textures in a framebuffer.
-    void createShadowMap(int slot);
-    // A made map's textures given the render size's storage again, in the
-    // same framebuffer, and its lines printed again (the window was resized).
-    void resizeShadowMap(int slot);
-    // The back map (type 1 only), then the front map, with the creatures alone.
-    void renderShadowMaps();
-    void drawMarker() const;
-    // Multiplies the back view onto the current matrix.
-    void lightBackView() const;
-    // True when the light renders the slot and its framebuffer exists and was
-    // complete when made.
-    bool shadowMapUsable(int slot) const;
-
-    int32_t id = 0;
-    int32_t type = 1;  // 0: front shadow map only; 1: front and back
-    float fovy = 150.0f;
-    // The marker's radius: kLightMarkerRadius, or a model's own scale on its stage.
-    double markerRadius = kLightMarkerRadius;
-    float aspect = 1.0f;
-    float zNear = 1.0f;
-    float zFar = 1000.0f;
-    Float3 position;
-    Float3 lookAt;
-    Float3 up{0.0f, 1.0f, 0.0f};
-    uint32_t markerList = 0;
-    float diffuse[4] = {};
-    float ambient[4] = {};
-    float specular[4] = {};
-    float constantAttenuation = 0.0f;
-    float linearAttenuation = 0.0f;
-    float quadraticAttenuation = 0.0f;
-    ShadowMapSlot shadowMaps[2];
-    // Incomplete maps are neither rendered nor sampled.
-    bool shadowMapComplete[2] = {false, false};
-    // The creatures whose bounds meet each map's view this frame, filled by
-    // the frame's culling (frame/Culling.h).
-    std::vector<Creature*> shadowCasters[2];
-
-    // The creatures the slot's map draws: its casters once the frame's culling
-    // has decided, every creature otherwise.
-    const std::vector<Creature*>& shadowMapCreatures(int slot) const;
-    // The slot's map is rendered and sampled this frame: usable, and not a
-    // map that culling found empty (its receivers are lit, as for a map
-    // that cannot be sampled).
-    bool shadowMapDrawn(int slot) const;
-
-    // The view of the front (0) or back (1) shadow map.
-    LightView shadowView(int slot) const;
-    // The slot's B · P · V into the texture matrix of unit 0 (front) or 1
-    // (back), with the light's projection and the slot's view left current.
-    void loadShadowTextureMatrix(int slot) const;
-
-private:
-    // The light's perspective in GL_PROJECTION, identity in GL_MODELVIEW.
-    void setUpProjection() const;
-    void renderShadowMap(int slot);
-    // The bound framebuffer's verdict stored, the map's lines printed, the
-    // framebuffer unbound.
-    void checkShadowMap(int slot, int32_t w, int32_t h);
-};

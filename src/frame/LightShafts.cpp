@@ -1,6 +1,7 @@
 #include "frame/LightShafts.h"
 
 #include "engine/Engine.h"
+#include "frame/Light.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 
@@ -67,4 +68,9 @@ void resizeLightScatteringFbo()
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     if (!engine->lightScatteringFboComplete)
         std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO for light scattering\n");
+}
+
+void LightScatteringShader::updateLightPositionOnScreen()
+{
+    projectLight(light ? &light->position : nullptr);
 }

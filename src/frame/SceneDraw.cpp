@@ -6,6 +6,7 @@
 #include "gl/MaterialTextures.h"
 #include "gl/ShaderProgram.h"
 #include "model/Creature.h"
+#include "model/Placement.h"
 #include "scene/Surface.h"
 
 #include <GL/glu.h>
@@ -25,32 +26,27 @@ void setCameraView(const Camera& camera)
 
 namespace {
 
-// Stands the z-up model upright in the y-up scene, turned and placed.
-void applyModelTransform(const Creature& creature)
+// The creature's model matrix (model/Placement.h) onto the current matrix.
+void applyModelTransform(const double model[16])
 {
-    glTranslated(creature.position.x, creature.position.y, creature.position.z);
-    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-    glRotatef(creature.rotation, 0.0f, 0.0f, 1.0f);
-    // Cscale: about the creature's origin, after the turns, so its feet stay
-    // where it was placed.
-    const float s = creature.uniformScale;
-    if (s != 1.0f)
-        glScalef(s, s, s);
+    glMultMatrixd(model);
 }
 
 }  // namespace
 
 void drawCreature(Creature& creature)
 {
+    double model[16];
+    creatureModelMatrix(creature, model);
     glPushMatrix();
-    applyModelTransform(creature);
+    applyModelTransform(model);
     glMatrixMode(GL_TEXTURE);
     ext::glActiveTextureARB(GL_TEXTURE0_ARB);
     glPushMatrix();
-    applyModelTransform(creature);
+    applyModelTransform(model);
     ext::glActiveTextureARB(GL_TEXTURE1_ARB);
     glPushMatrix();
-    applyModelTransform(creature);
+    applyModelTransform(model);
 
     // A model that failed to load has no buffers for the meshes it read.
     const int drawable = std::min<int>(creature.meshCount, static_cast<int>(creature.positionBuffers.size()));

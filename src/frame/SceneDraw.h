@@ -10,7 +10,7 @@ class Creature;
 
 // Projection and modelview of the camera: gluPerspective, then gluLookAt.
 void setCameraView(const Camera& camera);
-// The creature's meshes under its model transform, which also goes into the
+// The creature's meshes under its model matrix (model/Placement.h), which also goes into the
 // texture matrices of units 0 and 1; leaves texture unit 0 active.
 void drawCreature(Creature& creature);
 // The creatures, in list order.

@@ -1,7 +1,6 @@
 #include "gl/LightScattering.h"
 
 #include "engine/Engine.h"
-#include "frame/Light.h"
 #include "gl/Extensions.h"
 
 #include <GL/glu.h>
@@ -94,10 +93,9 @@ LightScatteringShader::LightScatteringShader(Light* light_)
     weightLocation = ext::glGetUniformLocationARB(program, "weight");
     myTextureLocation = ext::glGetUniformLocationARB(program, "myTexture");
     haloRadiusLocation = ext::glGetUniformLocationARB(program, "haloRadius");
-    updateLightPositionOnScreen();
 }
 
-void LightScatteringShader::updateLightPositionOnScreen()
+void LightScatteringShader::projectLight(const Float3* position)
 {
     GLdouble modelview[16];
     GLdouble projection[16];
@@ -108,13 +106,13 @@ void LightScatteringShader::updateLightPositionOnScreen()
 
     GLdouble x = 0.0, y = 0.0, z = 0.0;
     bool inFront = false;
-    if (light) {
-        if (gluProject(light->position.x, light->position.y, light->position.z, modelview, projection,
-                       viewport, &x, &y, &z) != GL_TRUE) {
+    if (position) {
+        if (gluProject(position->x, position->y, position->z, modelview, projection, viewport, &x, &y, &z) !=
+            GL_TRUE) {
             x = 0.0;
             y = 0.0;
         }
-        inFront = inFrontOfCamera(modelview, projection, light->position);
+        inFront = inFrontOfCamera(modelview, projection, *position);
     }
     const Engine* engine = Engine::engine;
     const LightScreenPosition screen = lightScreenPosition(x, y, engine->renderWidth, engine->renderHeight);

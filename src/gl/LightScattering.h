@@ -51,15 +51,19 @@ constexpr float kLightShaftHaloRadius = 0.5f;
 // The post-process that turns the occlusion image into light shafts.
 class LightScatteringShader : public ShaderProgram {
 public:
-    // Builds from "lightScattering_vertexShader.glsl" and "lightScattering_fragmentShader.glsl".
+    // Builds from "lightScattering_vertexShader.glsl" and "lightScattering_fragmentShader.glsl";
+    // whoever makes it then calls updateLightPositionOnScreen.
     explicit LightScatteringShader(Light* light);
     struct Unbuilt {};
     // A record with the defaults, no program and every location -1, for tests.
     explicit LightScatteringShader(Unbuilt) {}
     // Makes the program current and sends the seven uniforms.
     void use() override;
-    // The light's position on screen from the current matrices and viewport.
+    // The light's position on screen from the current matrices and viewport
+    // (frame/LightShafts.cpp: the light is the frame's).
     void updateLightPositionOnScreen();
+    // The same for a point, or for no light at all (null).
+    void projectLight(const Float3* position);
 
     Light* light = nullptr;
     float lightScreenX = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/PngFile.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -96,6 +97,30 @@ bool tgaDataComplete(const unsigned char* data, size_t size)
 
 namespace {
 
+// PNGs are decoded here rather than by the image library, whose reader keys
+// grey images on the wrong value and makes 16-bit and low-depth grey ones
+// colour-mapped: every colour type and depth, with or without its tRNS key,
+// arrives as 8-bit RGB or RGBA with red in the low byte.
+SDL_Surface* decodePngSurface(const unsigned char* data, size_t size)
+{
+    PngPixels png;
+    std::string why;
+    if (!decodePng(data, size, png, why)) {
+        SDL_SetError("%s", why.c_str());
+        return nullptr;
+    }
+    SDL_Surface* image = png.channels == 4
+        ? SDL_CreateRGBSurface(SDL_SWSURFACE, png.width, png.height, 32, 0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000)
+        : SDL_CreateRGBSurface(SDL_SWSURFACE, png.width, png.height, 24, 0x0000ff, 0x00ff00, 0xff0000, 0);
+    if (!image)
+        return nullptr;
+    const size_t rowBytes = static_cast<size_t>(png.width) * png.channels;
+    auto* pixels = static_cast<unsigned char*>(image->pixels);
+    for (int y = 0; y < png.height; ++y)
+        std::memcpy(pixels + static_cast<size_t>(y) * image->pitch, &png.rows[rowBytes * y], rowBytes);
+    return image;
+}
+
 // Unsupported or hostile formats never reach the image library: each format
 // goes to its own loader, chosen by readImageHeader.
 SDL_Surface* decodeWith(ImageKind kind, SDL_RWops* source)
@@ -103,8 +128,6 @@ SDL_Surface* decodeWith(ImageKind kind, SDL_RWops* source)
     switch (kind) {
     case ImageKind::tga:
         return IMG_LoadTGA_RW(source);
-    case ImageKind::png:
-        return IMG_LoadPNG_RW(source);
     case ImageKind::jpeg:
         return IMG_LoadJPG_RW(source);
     default:
@@ -120,11 +143,7 @@ const char* kindName(const SDL_Surface* image)
 }
 
 // Reads from memory as SDL_RWFromConstMem does, but what a read past the end
-// cannot read is filled with `fill`. SDL_image's PNG reader ignores short
-// reads, and libpng then walks a stale buffer for ever (a chunk cut short
-// hangs it); with 0xff the next chunk length is out of range and the decode
-// ends with an error. TGA rows past the end stay black, as before, with 0.
-template <unsigned char fill>
+// cannot read is filled with zeros: TGA rows past the end stay black.
 int readFilling(SDL_RWops* source, void* to, int size, int count)
 {
     if (size <= 0 || count <= 0)
@@ -133,7 +152,7 @@ int readFilling(SDL_RWops* source, void* to, int size, int count)
     const size_t left = static_cast<size_t>(source->hidden.mem.stop - source->hidden.mem.here);
     const size_t copied = std::min(wanted, left);
     std::memcpy(to, source->hidden.mem.here, copied);
-    std::memset(static_cast<unsigned char*>(to) + copied, fill, wanted - copied);
+    std::memset(static_cast<unsigned char*>(to) + copied, 0, wanted - copied);
     source->hidden.mem.here += copied;
     return static_cast<int>(copied / static_cast<size_t>(size));
 }
@@ -156,12 +175,12 @@ int closeMemory(SDL_RWops* source)
     return 0;
 }
 
-SDL_RWops* memorySource(const std::string& bytes, bool fillWithOnes)
+SDL_RWops* memorySource(const std::string& bytes)
 {
     SDL_RWops* source = SDL_AllocRW();
     if (!source)
         return nullptr;
-    source->read = fillWithOnes ? readFilling<0xff> : readFilling<0>;
+    source->read = readFilling;
     source->seek = seekMemory;
     source->write = writeNothing;
     source->close = closeMemory;
@@ -210,10 +229,13 @@ SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, cons
                           "missing (the file is cut short); write the file again whole.\n");
         return nullptr;
     }
-    SDL_RWops* source = memorySource(bytes, header.kind == ImageKind::png);
-    SDL_Surface* image = source ? decodeWith(header.kind, source) : nullptr;
-    if (source)
+    SDL_Surface* image = nullptr;
+    if (header.kind == ImageKind::png) {
+        image = decodePngSurface(data, bytes.size());
+    } else if (SDL_RWops* source = memorySource(bytes)) {
+        image = decodeWith(header.kind, source);
         SDL_FreeRW(source);
+    }
     const bool complete = header.kind == ImageKind::tga    ? tgaDataComplete(data, bytes.size())
                           : header.kind == ImageKind::jpeg ? jpegDataComplete(data, bytes.size())
                                                            : true;

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -118,6 +119,7 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
             },
             "the end of its hierarchy block"))
         return false;
+    scan.closingBrace("the hierarchy block", true);
 
     if (!scan.block("bounds {", 8, "its bounds block") ||
         !scan.fixedBlock(
@@ -127,12 +129,15 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
                 const int assigned = scanLine(line, " ( %f %f %f ) ( %f %f %f ) ", &box.min.x, &box.min.y,
                                               &box.min.z, &box.max.x, &box.max.y, &box.max.z);
                 scan.cutShort({"the bounds of frame", i, kNowhere}, assigned, 6);
+                scan.finite({"the bounds of frame", i, kNowhere},
+                            {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z});
             },
             "the end of its bounds block"))
         return false;
+    scan.closingBrace("the bounds block", true);
 
-    return scan.block("basefram", 8, "its baseframe block") &&
-           scan.fixedBlock(
+    if (!scan.block("basefram", 8, "its baseframe block") ||
+        !scan.fixedBlock(
                a.baseFrameCount,
                [&](const char* line, int i) {
                    Md5Joint& joint = a.baseFrame[i];
@@ -140,9 +145,31 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
                        scanLine(line, " ( %f%f%f ) (%f%f%f) ", &joint.position.x, &joint.position.y,
                                 &joint.position.z, &joint.orientation.x, &joint.orientation.y, &joint.orientation.z);
                    scan.cutShort({"baseframe joint", i, kNowhere}, assigned, 6);
+                   scan.finite({"baseframe joint", i, kNowhere},
+                               {joint.position.x, joint.position.y, joint.position.z, joint.orientation.x,
+                                joint.orientation.y, joint.orientation.z});
                    computeW(joint.orientation);
                },
-               "the end of its baseframe block");
+               "the end of its baseframe block"))
+        return false;
+    scan.closingBrace("the baseframe block", true);
+    return true;
+}
+
+// After a frame's values, its "}": a line that opens the next frame first
+// means the brace is missing, and that line is left for the next frame.
+bool closeFrame(Md5Scanner& scan, const char* line, const std::string& frame)
+{
+    for (;;) {
+        if (!scan.readLine())
+            return scan.block("}", 1, "the end of " + frame);
+        if (line[0] == '}')
+            return true;
+        if (std::strncmp(line, "frame", 5) == 0) {
+            scan.sayUnclosed(frame);
+            return true;
+        }
+    }
 }
 
 bool readFrames(Md5Scanner& scan, Md5Animation& a)
@@ -154,7 +181,8 @@ bool readFrames(Md5Scanner& scan, Md5Animation& a)
         const size_t frameLine = scan.pieceOffset();
         const int32_t read = scan.readNumbers(a.frameComponents[f].data(), a.animatedComponentCount);
         scan.cutShortAt({"frame", f, kNowhere}, read, a.animatedComponentCount, frameLine);
-        if (!scan.block("}", 1, "the end of " + frame))
+        scan.finiteAt({"frame", f, kNowhere}, a.frameComponents[f].data(), read, frameLine);
+        if (!closeFrame(scan, a.lineBuffer, frame))
             return false;
     }
     return true;
@@ -211,7 +239,7 @@ void Md5Animation::readText(const std::string& text, const std::string& path, st
     Md5Scanner scan(text, lineBuffer, path);
     scan.recordSaid(said);
     bool ok = readOk && readCounts(scan, *this) && readBlocks(scan, *this) && readFrames(scan, *this) &&
-              validateAnimation(scan, *this);
+              validateAnimation(scan, *this) && scan.allFinite("the animation");
     if (ok) {
         scan.sayCutLines();
         loaded = true;

@@ -64,7 +64,7 @@ bool readJoints(Md5Scanner& scan, Creature& c)
 {
     if (!scan.block("joints {", 8, "its joints block"))
         return false;
-    return scan.fixedBlock(
+    if (!scan.fixedBlock(
         c.jointCount,
         [&](const char* line, int i) {
             Md5Joint& joint = c.joints[i];
@@ -74,10 +74,15 @@ bool readJoints(Md5Scanner& scan, Creature& c)
                                           &joint.position.x, &joint.position.y, &joint.position.z,
                                           &joint.orientation.x, &joint.orientation.y, &joint.orientation.z);
             scan.cutShort({"joint", i, kNowhere}, assigned, 8);
+            scan.finite({"joint", i, kNowhere}, {joint.position.x, joint.position.y, joint.position.z,
+                                                 joint.orientation.x, joint.orientation.y, joint.orientation.z});
             copyName(joint.name, sizeof joint.name, name);
             computeW(joint.orientation);
         },
-        "the end of its joints block");
+        "the end of its joints block"))
+        return false;
+    scan.closingBrace("the joints block", true);
+    return true;
 }
 
 bool readMesh(Md5Scanner& scan, Creature& c, int index)
@@ -120,6 +125,7 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
                 const int assigned =
                     scanLine(line, " vert %*s ( %f %f ) %d %d", &v.s, &v.t, &v.firstWeight, &v.weightCount);
                 scan.cutShortEntry("vert", {"vertex", i, where}, assigned, 4);
+                scan.finite({"vertex", i, where}, {v.s, v.t});
                 return assigned;
             },
             "the end of the vertices" + where))
@@ -148,16 +154,21 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
     if (!scan.countFits("numweights", mesh.weightCount, kMinWeightBytes, where))
         return false;
     mesh.weights.assign(mesh.weightCount, Md5Weight());
-    return scan.counted(
+    if (!scan.counted(
         mesh.weightCount,
         [&](const char* line, int i) {
             Md5Weight& w = mesh.weights[i];
             const int assigned = scanLine(line, " weight %*s %d %f ( %f %f %f )", &w.jointIndex, &w.bias,
                                           &w.position.x, &w.position.y, &w.position.z);
             scan.cutShortEntry("weight", {"weight", i, where}, assigned, 5);
+            scan.finite({"weight", i, where}, {w.bias, w.position.x, w.position.y, w.position.z});
             return assigned;
         },
-        "the end of the weights" + where);
+        "the end of the weights" + where))
+        return false;
+    // Without weights the numweights line itself is still current.
+    scan.closingBrace("mesh " + std::to_string(index), mesh.weightCount == 0);
+    return true;
 }
 
 // Every index the skinning and drawing code will follow, checked once here.
@@ -257,7 +268,7 @@ bool readMd5Mesh(const std::string& text, const std::string& path, Creature& cre
         }
         ok = readMesh(scan, creature, m);
     }
-    ok = ok && validateModel(scan, creature);
+    ok = ok && validateModel(scan, creature) && scan.allFinite("the model");
     if (ok) {
         scan.sayCutLines();
         makeDrawingArrays(creature);

@@ -107,26 +107,112 @@ void Md5Scanner::cutShortAt(const Entry& entry, int given, int expected, size_t 
 void Md5Scanner::sayCut(const Entry& entry, int given, int expected, size_t offset)
 {
     const std::string name = entry.kind + (" " + std::to_string(entry.index)) + entry.where;
-    // A file cut everywhere would bury its other lines.
-    constexpr int32_t kCutLinesSaid = 5;
-    ++cutLines_;
-    if (cutLines_ > kCutLinesSaid + 1)
+    addCapped(cut_, "Warning", offset,
+              name + " is cut short: it gives " + std::to_string(given) + " of its " + std::to_string(expected) +
+                  " values, the rest are read as 0; write the whole line.",
+              "more lines are cut short; they are not listed.");
+}
+
+void Md5Scanner::addCapped(CappedLines& lines, const char* kind, size_t offset, const std::string& what,
+                           const char* rest)
+{
+    // A file broken everywhere would bury its other lines.
+    constexpr int32_t kLinesSaid = 5;
+    ++lines.count;
+    if (lines.count > kLinesSaid + 1)
         return;
-    const int32_t line = lineNumberAt(offset);
-    if (cutLines_ <= kCutLinesSaid)
-        cutSaid_ += warningLine("line %d: %s is cut short: it gives %d of its %d values, the rest are read as 0; "
-                                "write the whole line.\n",
-                                line, name.c_str(), given, expected);
-    else if (cutLines_ == kCutLinesSaid + 1)
-        cutSaid_ += warningLine("line %d: more lines are cut short; they are not listed.\n", line);
+    const std::string text = "line " + std::to_string(lineNumberAt(offset)) + ": " +
+                             (lines.count <= kLinesSaid ? what : std::string(rest)) + "\n";
+    lines.said += reportLine(kind, "%s", text.c_str());
 }
 
 void Md5Scanner::sayCutLines()
 {
-    std::fputs(cutSaid_.c_str(), stdout);
+    const std::string lines = cut_.said + unclosed_.said;
+    std::fputs(lines.c_str(), stdout);
     if (said_)
-        *said_ += cutSaid_;
-    cutSaid_.clear();
+        *said_ += lines;
+    cut_.said.clear();
+    unclosed_.said.clear();
+}
+
+namespace {
+
+bool isFiniteValue(float value)
+{
+    return value - value == 0.0f;
+}
+
+const char* notFiniteName(float value)
+{
+    return value != value ? "nan" : value > 0.0f ? "inf" : "-inf";
+}
+
+}  // namespace
+
+void Md5Scanner::finiteAt(const Entry& entry, std::initializer_list<float> values, size_t offset)
+{
+    finiteAt(entry, values.begin(), static_cast<int32_t>(values.size()), offset);
+}
+
+void Md5Scanner::finiteAt(const Entry& entry, const float* values, int32_t count, size_t offset)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (isFiniteValue(values[i]))
+            continue;
+        const std::string name = entry.kind + (" " + std::to_string(entry.index)) + entry.where;
+        addCapped(notFinite_, "Error", offset,
+                  name + " holds " + notFiniteName(values[i]) + ", which is not a finite number; write a number there.",
+                  "more lines hold values that are not finite numbers; they are not listed.");
+        return;
+    }
+}
+
+bool Md5Scanner::allFinite(const char* what)
+{
+    if (notFinite_.count == 0)
+        return true;
+    std::fputs(notFinite_.said.c_str(), stdout);
+    if (said_)
+        *said_ += notFinite_.said;
+    notFinite_.said.clear();
+    error("%s holds values that are not finite numbers (%d %s, see above): it cannot be drawn, so it is not "
+          "loaded.\n",
+          what, notFinite_.count, notFinite_.count == 1 ? "line" : "lines");
+    return false;
+}
+
+void Md5Scanner::closingBrace(const std::string& block, bool readFirst)
+{
+    if (readFirst && !readLine())
+        return;  // the text ends: the next scan says what is missing
+    for (;;) {
+        const char* at = line_;
+        while (isSpace(*at))
+            ++at;
+        if (*at == '}')
+            return;
+        if (*at != '\0' && !(at[0] == '/' && at[1] == '/'))
+            break;
+        if (!readLine()) {
+            // Only the last block of a file can end there and still be read.
+            addCapped(unclosed_, "Warning", text_.size(),
+                      "the file ends before the '}' that closes " + block + "; end the block with '}'.",
+                      "more blocks are not closed; they are not listed.");
+            noteContentFault();
+            return;
+        }
+    }
+    sayUnclosed(block);
+}
+
+void Md5Scanner::sayUnclosed(const std::string& block)
+{
+    addCapped(unclosed_, "Warning", pieceOffset(),
+              block + " has no closing '}': this line comes where it should be; end the block with '}' (or check "
+                      "its count).",
+              "more blocks are not closed; they are not listed.");
+    noteContentFault();
 }
 
 void Md5Scanner::skipTo(size_t offset)
@@ -170,11 +256,11 @@ void Md5Scanner::warning(const char* format, ...)
     va_end(arguments);
 }
 
-std::string Md5Scanner::warningLine(const char* format, ...) const
+std::string Md5Scanner::reportLine(const char* kind, const char* format, ...) const
 {
     va_list arguments;
     va_start(arguments, format);
-    std::string line = formatReport("Warning", path_, format, arguments);
+    std::string line = formatReport(kind, path_, format, arguments);
     va_end(arguments);
     return line;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 // Reads an MD5 mesh or animation file whole. A file that cannot be opened
@@ -123,6 +124,25 @@ public:
     void cutShortAt(const Entry& entry, int given, int expected, size_t pieceOffset);
     void sayCutLines();
 
+    // A value that is not a finite number (nan, inf, or beyond a float's
+    // range) cannot be skinned or drawn: the entry is named with its line (the
+    // first few of a file) and the file is refused once read (allFinite).
+    void finite(const Entry& entry, std::initializer_list<float> values) { finiteAt(entry, values, pieceOffset()); }
+    void finiteAt(const Entry& entry, std::initializer_list<float> values, size_t pieceOffset);
+    void finiteAt(const Entry& entry, const float* values, int32_t count, size_t pieceOffset);
+    // Says the entries finite named, then why the file is refused; true when there were none.
+    // what names the file's content ("the model").
+    bool allFinite(const char* what);
+
+    // After a block's last entry: the next line that is neither blank nor a
+    // comment must begin with "}". One that does not is named with its line
+    // and stays current, so the next scan still starts on it. readFirst: the
+    // current line is the last entry's (a fixed block), not the one after it.
+    // Said with the cut lines, and counted as a content fault.
+    void closingBrace(const std::string& block, bool readFirst);
+    // The current line stands where block's "}" should be.
+    void sayUnclosed(const std::string& block);
+
     // One line "Error: '<path>': <what>" on standard output.
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // One line "Warning: '<path>': <what>" on standard output.
@@ -137,17 +157,26 @@ private:
     void cutShortKeyword(const char* keyword, const Entry& entry, int assigned, int expected);
     // Number (from 1) of the file line that holds the character at offset.
     int32_t lineNumberAt(size_t offset) const;
-    std::string warningLine(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    std::string reportLine(const char* kind, const char* format, ...) const __attribute__((format(printf, 3, 4)));
     void say(const char* kind, const char* format, va_list arguments);
     void skipTo(size_t offset);
+
+    // Lines of one kind said for the first few of a file, then one line for the rest.
+    struct CappedLines {
+        int32_t count = 0;
+        std::string said;
+    };
+    void addCapped(CappedLines& lines, const char* kind, size_t offset, const std::string& what,
+                   const char* rest);
 
     const std::string& text_;
     TextLines lines_;
     char* line_;
     const std::string& path_;
     std::string* said_ = nullptr;
-    int32_t cutLines_ = 0;
-    std::string cutSaid_;
+    CappedLines cut_;
+    CappedLines unclosed_;
+    CappedLines notFinite_;
 };
 
 // sscanf(line, pattern, out...) for the patterns of the MD5 readers, without

@@ -17,7 +17,9 @@
 #include <sys/mman.h>
 #endif
 
-#if defined(__SSE2__)
+// ORVANE_SKIN_SCALAR_ONLY builds the path of machines without SSE2 (aarch64, say) on this one.
+#if defined(__SSE2__) && !defined(ORVANE_SKIN_SCALAR_ONLY)
+#define ORVANE_SKIN_SSE2 1
 #include <emmintrin.h>
 #endif
 #if defined(ORVANE_SKIN_AVX2)
@@ -321,7 +323,7 @@ void skinScalar(const SkinLayout& layout, const float* rows, const SkinOutputs& 
 
 } // namespace
 
-#if defined(__SSE2__)
+#if defined(ORVANE_SKIN_SSE2)
 namespace {
 
 struct Lanes3 {
@@ -492,7 +494,7 @@ bool skinPathAvailable(SkinPath path)
     case SkinPath::scalar:
         return true;
     case SkinPath::sse2:
-#if defined(__SSE2__)
+#if defined(ORVANE_SKIN_SSE2)
         return true;
 #else
         return false;
@@ -552,16 +554,18 @@ bool runSkinning(const SkinLayout& layout, const std::vector<float>& jointRows, 
         static const SkinPath fastest = fastestSkinPath();
         path = fastest;
     }
+#if defined(ORVANE_SKIN_AVX2) || defined(ORVANE_SKIN_SSE2)
     const SkinJob job{layout.blocks.data(), layout.blocks.size(), layout.slots.data(), layout.slots.size(),
                       jointRows.data(), outputs.positions.data, outputs.normals.data, outputs.tangents.data,
                       skinLayoutIsLarge(layout)};
+#endif
 #if defined(ORVANE_SKIN_AVX2)
     if (path == SkinPath::avx2) {
         skinAvx2(job);
         return true;
     }
 #endif
-#if defined(__SSE2__)
+#if defined(ORVANE_SKIN_SSE2)
     if (path == SkinPath::sse2) {
         skinSse2(job);
         return true;

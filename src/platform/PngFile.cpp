@@ -86,7 +86,79 @@ bool readRows(std::FILE* in, png_uint_32& width, png_uint_32& height, std::vecto
     return true;
 }
 
+struct MemoryInput {
+    const unsigned char* data;
+    size_t size;
+    size_t at;
+};
+
+void readMemory(png_structp png, png_bytep to, png_size_t length)
+{
+    MemoryInput* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
+    if (input->size - input->at < length)
+        png_error(png, "the file ends inside its image data");
+    std::memcpy(to, input->data + input->at, length);
+    input->at += length;
+}
+
+bool decodeRows(MemoryInput& input, PngPixels& image, std::vector<png_bytep>& rows, PngError& error)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &input, readMemory);
+    png_read_info(png, info);
+    const png_byte colorType = png_get_color_type(png, info);
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    // Palettes to RGB, grey below 8 bits to 8, a tRNS key to an alpha channel.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    image.channels = png_get_channels(png, info);
+    if (image.channels != (alpha ? 4 : 3) || png_get_bit_depth(png, info) != 8)
+        png_error(png, "its colour type cannot be expanded to 8-bit RGB or RGBA");
+    const size_t rowBytes = static_cast<size_t>(image.width) * image.channels;
+    if (png_get_rowbytes(png, info) != rowBytes)
+        png_error(png, "its rows are not the size its header gives");
+    // The vectors belong to the caller's frame, which the jump does not leave.
+    image.rows.resize(rowBytes * image.height);
+    rows.resize(image.height);
+    for (int y = 0; y < image.height; ++y)
+        rows[y] = &image.rows[rowBytes * y];
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 }  // namespace
+
+bool decodePng(const unsigned char* data, size_t size, PngPixels& image, std::string& why)
+{
+    MemoryInput input{data, size, 0};
+    std::vector<png_bytep> rows;
+    PngError error{};
+    std::strcpy(error.text, "libpng could not be set up");
+    if (!decodeRows(input, image, rows, error)) {
+        image = PngPixels();
+        why = error.text;
+        return false;
+    }
+    return true;
+}
 
 bool writePngRgb(std::FILE* out, int width, int height, const unsigned char* pixels, std::string& why)
 {

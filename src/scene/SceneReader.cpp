@@ -1,7 +1,7 @@
 #include "scene/SceneReader.h"
 
 #include "engine/Engine.h"
-#include "frame/Light.h"
+#include "scene/Light.h"
 #include "material/Material.h"
 #include "model/Creature.h"
 #include "platform/Messages.h"

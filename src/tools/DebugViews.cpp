@@ -8,6 +8,7 @@
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "model/Creature.h"
+#include "model/Placement.h"
 #include "tools/InspectKeys.h"
 
 #include <GL/gl.h>
@@ -80,7 +81,7 @@ struct SavedState {
 void multiplyModelTransform(const Creature& creature)
 {
     double model[16];
-    creatureModelMatrix(creature.position, creature.rotation, 1.0f, model);
+    creatureModelMatrix(creature, model);
     glMultMatrixd(model);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "frame/Culling.h"
 #include "model/Creature.h"
+#include "model/Placement.h"
 #include "tools/KeyEdge.h"
 #include "tools/OrbitCamera.h"
 #include "tools/Recorder.h"
@@ -99,16 +100,21 @@ std::string speedText(double speed)
     return text;
 }
 
-OrbitCamera* orbitCameraFor(Creature& creature, const Camera& like)
+Md5Bounds creatureWorldBox(const Creature& creature)
 {
     // The pose's own box, without culling's margin, which is not to scale.
     const PoseBounds bounds = exactPoseBounds(creature.joints, creature.meshes);
     double model[16];
-    creatureModelMatrix(creature.position, creature.rotation, 1.0f, model);
+    creatureModelMatrix(creature, model);
     Md5Bounds world{creature.position, creature.position};
     if (bounds.kind == PoseBounds::boxed)
         world = worldBoxOf(bounds.box, model);
-    return new OrbitCamera(like, frameBox(world, like.fovy, like.aspect));
+    return world;
+}
+
+OrbitCamera* orbitCameraFor(Creature& creature, const Camera& like)
+{
+    return new OrbitCamera(like, frameBox(creatureWorldBox(creature), like.fovy, like.aspect));
 }
 
 void frameOrbitOn(Engine& engine, int index)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Md5Types.h"
+
 #include <cstdint>
 #include <string>
 
@@ -52,6 +54,9 @@ void frameOrbitOn(Engine& engine, int index);
 constexpr double kTurntableDegreesPerSecond = 30.0;
 void turnTurntable(double elapsedSeconds);
 
+// The box of the creature's current pose (every vertex skinned from its
+// joints), moved by its model matrix; its position alone without vertices.
+Md5Bounds creatureWorldBox(const Creature& creature);
 // An orbit camera's framing of the creature's current pose box, moved by its
-// model transform.
+// model matrix (model/Placement.h, Cscale included).
 OrbitCamera* orbitCameraFor(Creature& creature, const class Camera& like);

@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "frame/Camera.h"
 #include "frame/Culling.h"
+#include "model/Placement.h"
 #include "frame/Light.h"
 #include "frame/Render.h"
 #include "frame/SceneDraw.h"
@@ -423,6 +424,49 @@ TEST(Culling, ItsViewAndModelMatricesAreGlusAndGls)
         expectSameMatrix(gl, pure, "model");
     }
     glPopMatrix();
+}
+
+}  // namespace
+
+namespace {
+
+// The camera's view, its frustum, and a box creature at Cscale 4 standing
+// just right of it: unscaled the box would miss the view, scaled its side
+// reaches in, and that part of it is drawn.
+TEST(Culling, AScaledCreaturePartlyInViewIsDrawn)
+{
+    FrameScene scene;
+    setUpFloor(scene, 1);
+    Creature& big = scene.addCreature(boxModel(8, 8, 30), {0, 0, 0}, 0.0f,
+                                      scene.material(solidTexture(250, 20, 20), 0, 0));
+    big.uniformScale = 4.0f;
+    scene.initialise();
+    const Frustum view = cameraFrustum(*Engine::engine->camera);
+    const Md5Bounds box{{-8, -8, 0}, {8, 8, 30}};
+    double unscaled[16], scaled[16];
+    // Four units past the first place where the unscaled box leaves the view.
+    float x = 0.0f;
+    for (; x < 400.0f; x += 1.0f) {
+        creatureModelMatrix(Float3{x, 0, 0}, 0.0f, 1.0f, unscaled);
+        if (!boxMeetsFrustum(view, unscaled, box))
+            break;
+    }
+    big.position = Float3{x + 4.0f, 0, 0};
+    creatureModelMatrix(big.position, 0.0f, 1.0f, unscaled);
+    creatureModelMatrix(big, scaled);
+    ASSERT_FALSE(boxMeetsFrustum(view, unscaled, box));
+    ASSERT_TRUE(boxMeetsFrustum(view, scaled, box));
+
+    scene.render();
+    EXPECT_TRUE(holds(Engine::engine->creaturesInView, big));
+    int red = 0;
+    for (int row = 0; row < FrameScene::kSize; ++row)
+        for (int column = 0; column < FrameScene::kSize; ++column) {
+            const Rgb p = scene.pixel(column, row);
+            red += p.r > 2 * p.g + 20 && p.r > 2 * p.b + 20;
+        }
+    EXPECT_GT(red, 20) << "its side shows at the edge of the frame";
+    scene.saveIfFailed("scaled_partly_in_view");
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ protected:
         std::string messages = captureStdout([&] {
             createLightScatteringFbo();
             shader_ = new LightScatteringShader(light_);
+            shader_->updateLightPositionOnScreen();
         });
         EXPECT_EQ("", messages);
         e.lightScatteringShader = shader_;

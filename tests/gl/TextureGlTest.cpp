@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "PngImages.h"
 #include "TgaImages.h"
 #include "gl/GLInfo.h"
 #include "material/Material.h"
@@ -210,6 +211,15 @@ std::vector<UploadCase> uploadCases()
         {"16-bit: converted to RGB", "high.tga", tga16(2, 2, {0x7c00, 0x03e0, 0x001f, 0x7fff}), 2, 2,
          {{248, 0, 0, 255}, {0, 248, 0, 255}, {0, 0, 248, 255}, {248, 248, 248, 255}}, 0,
          {notTrueColor, "Warning: '%s': the image is 16-bit, converted to RGB on loading: it draws right."}},
+        {"grey PNG with a tRNS key: RGBA of its greys, the key clear", "keyed-grey.png",
+         pngOf(PngSpec{2, 2, 0, 8, {0, 80, 160, 255}, {}, {80}, true}), 2, 2,
+         {{0, 0, 0, 255}, {80, 80, 80, 0}, {160, 160, 160, 255}, {255, 255, 255, 255}}, 8, {}},
+        {"16-bit grey PNG: RGB of the high bytes", "deep-grey.png",
+         pngOf(PngSpec{2, 1, 0, 16, {0x1234, 0xfedc}, {}, {}, false}), 2, 1,
+         {{0x12, 0x12, 0x12, 255}, {0xfe, 0xfe, 0xfe, 255}}, 0, {}},
+        {"2-bit palette PNG with one clear entry: RGBA", "keyed-palette.png",
+         pngOf(PngSpec{2, 2, 3, 2, {0, 1, 2, 1}, {red, green, blue}, {255, 0}, true}), 2, 2,
+         {red, {green.r, green.g, green.b, 0}, blue, {green.r, green.g, green.b, 0}}, 8, {}},
         {"palette with a transparent entry: converted to RGBA", "keyed.tga",
          tgaColorMapped(2, 2, {clear, green}, true, {0, 1, 1, 0}), 2, 2,
          {{0, 0, 0, 0}, green, green, {0, 0, 0, 0}}, 8,

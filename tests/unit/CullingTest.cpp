@@ -3,6 +3,7 @@
 #include "Float3Expect.h"
 #include "SyntheticCreature.h"
 #include "frame/Culling.h"
+#include "model/Placement.h"
 #include "model/Bounds.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
@@ -194,8 +195,9 @@ TEST(ShaftReach, IsBoundedWhereTheShaftsAreDrawnAndTheMarkerIsInFront)
         SCOPED_TRACE(c.what);
         const ShaftReach reach = reachOf(c.light);
         EXPECT_EQ(c.kind, reach.kind);
-        if (reach.kind == ShaftReach::bounded)
+        if (reach.kind == ShaftReach::bounded) {
             EXPECT_EQ(c.centreInside, reach.centreInside);
+        }
     }
     const ShaftReach ahead = reachOf({0, 0, -50}, 2.0);
     EXPECT_NEAR(0.5, ahead.centre[0], 1e-12);

@@ -2,6 +2,7 @@
 // framing, the playback speeds, single animation steps and the insets' place.
 #include "SyntheticCreature.h"
 #include "frame/Culling.h"
+#include "model/Placement.h"
 #include "tools/DebugViews.h"
 #include "tools/InspectKeys.h"
 #include "tools/OrbitCamera.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <limits>
 
 namespace {
@@ -70,6 +72,39 @@ TEST(OrbitFraming, TheWorldBoxHoldsTheMovedCorners)
     EXPECT_NEAR(box.max.z - box.min.z, 4.0f, 1e-4f);
     EXPECT_NEAR((box.min.x + box.max.x) / 2, 100.0f, 1e-4f);
     EXPECT_NEAR((box.min.z + box.max.z) / 2, 49.0f, 1e-4f);
+}
+
+// What `c` makes of a creature: its scaled pose, about two thirds of the window high.
+TEST(OrbitFraming, FramesTheScaledCreature)
+{
+    Creature sample = readSampleCreature();
+    ASSERT_FALSE(sample.meshes.empty());
+    const Camera like({0, 50, 300}, {0, 50, 0}, 640, 480, 1.0f, 5000.0f);
+    for (float scale : {0.25f, 1.0f, 4.0f}) {
+        SCOPED_TRACE(testing::Message() << "Cscale " << scale);
+        sample.position = Float3{40, 0, -20};
+        sample.rotation = 30.0f;
+        sample.uniformScale = scale;
+        std::unique_ptr<OrbitCamera> orbit(orbitCameraFor(sample, like));
+        const PoseBounds bounds = creaturePoseBounds(sample);
+        ASSERT_EQ(PoseBounds::boxed, bounds.kind);
+        double model[16], clip[16];
+        creatureModelMatrix(sample, model);
+        const Md5Bounds world = worldBoxOf(bounds.box, model);
+        cameraClipMatrix(*orbit, clip);
+        auto screenY = [&](float y) {
+            const double x = (world.min.x + world.max.x) / 2, z = (world.min.z + world.max.z) / 2;
+            const double h[4] = {clip[1] * x + clip[5] * y + clip[9] * z + clip[13],
+                                 clip[3] * x + clip[7] * y + clip[11] * z + clip[15]};
+            return h[0] / h[1];
+        };
+        // Stood up, the model's z is the scene's height, scaled about the feet.
+        const float bottom = sample.position.y + scale * bounds.box.min.z;
+        const float top = sample.position.y + scale * bounds.box.max.z;
+        EXPECT_NEAR(world.min.y, bottom, 1e-3f * scale);
+        EXPECT_NEAR(world.max.y, top, 1e-3f * scale);
+        EXPECT_NEAR((screenY(top) - screenY(bottom)) / 2.0, 2.0 / 3.0, 0.04);
+    }
 }
 
 TEST(OrbitCamera, OrbitsAndZoomsRoundItsTarget)

@@ -1,6 +1,7 @@
 #include "Float3Expect.h"
 #include "TestSupport.h"
 #include "model/Md5Animation.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
@@ -379,5 +380,74 @@ TEST(Md5AnimationReader, LinesCutInsideAValueAreNamed)
         Md5Animation a;
         EXPECT_EQ(readText(a, test.text), test.output);
         EXPECT_TRUE(a.loaded);
+    }
+}
+
+// A pose built from nan or inf draws garbage: such values are named with
+// their lines, and the animation is not loaded (the creature keeps its bind pose).
+TEST(Md5AnimationReader, ValuesThatAreNotFiniteNumbersRefuseTheAnimation)
+{
+    auto bad = [](int line, const std::string& entry, const char* value) {
+        return kError + "line " + std::to_string(line) + ": " + entry + " holds " + value +
+               ", which is not a finite number; write a number there.\n";
+    };
+    const std::string refused = kError + "the animation holds values that are not finite numbers (1 line, see "
+                                         "above): it cannot be drawn, so it is not loaded.\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"bounds nan", replaced("( -1 -1 0 ) ( 1 1 2 )", "( -1 -1 0 ) ( 1 nan 2 )"),
+         bad(16, "the bounds of frame 0", "nan") + refused},
+        {"a base-frame position inf", replaced("( 0 1 2 ) ( 0.5 0.5 0.5 )", "( 0 1 inf ) ( 0.5 0.5 0.5 )"),
+         bad(23, "baseframe joint 1", "inf") + refused},
+        {"a base-frame orientation -inf", replaced("( 0 1 2 ) ( 0.5 0.5 0.5 )", "( 0 1 2 ) ( 0.5 -inf 0.5 )"),
+         bad(23, "baseframe joint 1", "-inf") + refused},
+        {"a frame value nan, named at its frame's line", replaced("\t\t3\n", "\t\tnan\n"),
+         bad(30, "frame 1", "nan") + refused},
+        {"a frame value beyond a float", replaced("5 6 7", "5 6e39 7"), bad(37, "frame 2", "inf") + refused},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Md5Animation a;
+        EXPECT_EQ(readText(a, test.text), test.output);
+        EXPECT_TRUE(isEmptyAnimation(a));
+    }
+}
+
+// Each block's "}" is looked for after its last entry; a frame whose "}" is
+// missing no longer swallows the next frame.
+TEST(Md5AnimationReader, BlocksWithoutTheirClosingBraceAreNamed)
+{
+    auto unclosed = [](int line, const std::string& block) {
+        return kWarning + "line " + std::to_string(line) + ": " + block +
+               " has no closing '}': this line comes where it should be; end the block with '}' (or check its "
+               "count).\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"the hierarchy", replaced("\t\"body\"\t0 57 0\n}\n", "\t\"body\"\t0 57 0\n"),
+         unclosed(14, "the hierarchy block")},
+        {"the bounds", replaced("( 3 3 4.5 )\n}\n", "( 3 3 4.5 )\n\n"), unclosed(21, "the bounds block")},
+        {"the base frame", replaced("( 0.5 0.5 0.5 )\n}\n", "( 0.5 0.5 0.5 )\n"), unclosed(25, "the baseframe block")},
+        {"frame 0", replaced("0.375\n}\n", "0.375\n"), unclosed(29, "frame 0")},
+        {"frame 1", replaced("\t4\n}\n", "\t4\n\n"), unclosed(37, "frame 1")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Md5Animation a;
+        const int faults = contentFaultCount();
+        EXPECT_EQ(readText(a, test.text), test.output);
+        EXPECT_TRUE(a.loaded);
+        EXPECT_EQ(contentFaultCount(), faults + 1);
+        ASSERT_EQ(a.frameComponents.size(), 3u);
+        EXPECT_EQ(a.frameComponents[1], (std::vector<float>{1, 2, 3, 4}));
+        EXPECT_EQ(a.frameComponents[2], (std::vector<float>{5, 6, 7, 8}));
     }
 }

@@ -2,6 +2,7 @@
 #include "material/Material.h"
 #include "model/Creature.h"
 #include "model/Md5Mesh.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,9 @@ TEST(Md5MeshReader, EveryPrefixOfTheModelReadsWithoutHarm)
 {
     const std::string whole = fixture();
     const size_t secondMeshLine = whole.find("mesh {\r\n\tshader \"models/test/eyes\"") + 6;
+    // Where each mesh's closing "}" stands.
+    const size_t firstMeshEnd = whole.find("\r\n}", whole.find("weight 4 1 1")) + 2;
+    const size_t secondMeshEnd = whole.rfind("\r\n}") + 2;
     for (size_t length = 0; length < whole.size(); ++length) {
         Creature c;
         Outcome outcome = read(whole.substr(0, length), c);
@@ -359,7 +363,12 @@ TEST(Md5MeshReader, EveryPrefixOfTheModelReadsWithoutHarm)
             const std::string kept = kWarning + "numMeshes is 2, but the file holds 1 meshes; those are kept.\n" +
                                      kJointCut;
             EXPECT_EQ(outcome.output.substr(0, kept.size()), kept) << length;
-            const std::string rest = outcome.output.substr(std::min(kept.size(), outcome.output.size()));
+            std::string rest = outcome.output.substr(std::min(kept.size(), outcome.output.size()));
+            const std::string unclosed = "the file ends before the '}' that closes mesh 0";
+            // Cut before the first mesh's "}": that is said too, after any cut line.
+            EXPECT_EQ(rest.find(unclosed) != std::string::npos, length <= firstMeshEnd) << length << ": " << rest;
+            if (length <= firstMeshEnd)
+                rest = rest.substr(0, rest.rfind(kWarning));
             EXPECT_TRUE(rest.empty() || rest.rfind(kWarning + "line 38: weight 4 of mesh 0 is cut short", 0) == 0)
                 << length << ": " << rest;
         } else if (outcome.ok) {
@@ -367,7 +376,11 @@ TEST(Md5MeshReader, EveryPrefixOfTheModelReadsWithoutHarm)
             EXPECT_GT(length, whole.rfind("\tweight 2 3 1")) << length;
             EXPECT_EQ(c.meshCount, 2) << length;
             EXPECT_EQ(outcome.output.substr(0, kJointCut.size()), kJointCut) << length;
-            const std::string rest = outcome.output.substr(std::min(kJointCut.size(), outcome.output.size()));
+            std::string rest = outcome.output.substr(std::min(kJointCut.size(), outcome.output.size()));
+            const std::string unclosed = "the file ends before the '}' that closes mesh 1";
+            EXPECT_EQ(rest.find(unclosed) != std::string::npos, length <= secondMeshEnd) << length << ": " << rest;
+            if (length <= secondMeshEnd)
+                rest = rest.substr(0, rest.rfind(kWarning));
             EXPECT_TRUE(rest.empty() || rest.find(": weight 2 of mesh 1 is cut short") != std::string::npos)
                 << length << ": " << rest;
         } else {
@@ -490,4 +503,96 @@ TEST(Md5MeshReader, AnEmptyShaderNameFindsTheMaterialOpenedFirstInItsFile)
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->diffuseMapFilename, "mymodel/skin.tga");
     EXPECT_NE(library.find("named"), nullptr);
+}
+
+// nan, inf or a number beyond a float's range cannot be skinned: each line is
+// named with its entry, and the model is refused, never drawn as garbage.
+TEST(Md5MeshReader, ValuesThatAreNotFiniteNumbersRefuseTheModel)
+{
+    auto bad = [](int line, const std::string& entry, const char* value) {
+        return kError + "line " + std::to_string(line) + ": " + entry + " holds " + value +
+               ", which is not a finite number; write a number there.\n";
+    };
+    auto refused = [](int lines) {
+        return kError + "the model holds values that are not finite numbers (" + std::to_string(lines) +
+               (lines == 1 ? " line" : " lines") + ", see above): it cannot be drawn, so it is not loaded.\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"a joint position nan", replaced("0 ( 1 2 3 ) ( 0.5 0.5 0.5 )", "0 ( 1 nan 3 ) ( 0.5 0.5 0.5 )"),
+         bad(10, "joint 1", "nan") + refused(1)},
+        {"a joint orientation inf", replaced("( 0 0 4 ) ( 0.6 0.8 0.6 )", "( 0 0 4 ) ( 0.6 inf 0.6 )"),
+         bad(12, "joint 3", "inf") + refused(1)},
+        {"a joint orientation beyond a float", replaced("( 0 0 4 ) ( 0.6 0.8 0.6 )", "( 0 0 4 ) ( 0.6 0.8 -1e39 )"),
+         bad(12, "joint 3", "-inf") + refused(1)},
+        {"a weight bias nan", replaced("weight 1 1 0.5 ( 1 0 0 )", "weight 1 1 NAN ( 1 0 0 )"),
+         bad(34, "weight 1 of mesh 0", "nan") + refused(1)},
+        {"a weight position inf in the second mesh", replaced("weight 1 2 1 ( 0 0.25 0 )", "weight 1 2 1 ( 0 infinity 0 )"),
+         bad(54, "weight 1 of mesh 1", "inf") + refused(1)},
+        {"a texture coordinate nan", replaced("vert 1 ( 1 0 ) 1 2", "vert 1 ( nan 0 ) 1 2"),
+         bad(22, "vertex 1 of mesh 0", "nan") + refused(1)},
+        {"more lines than are listed",
+         replacedIn(replacedIn(replacedIn(replacedIn(replacedIn(replacedIn(fixture(), "( 0 0 0 ) ( 0 0 0 )", "( nan 0 0 ) ( 0 0 0 )"),
+                                                                "( 1 2 3 )", "( inf 2 3 )"),
+                                                     "( 0 0 4 )", "( 0 0 nan )"),
+                                          "weight 0 0 1 ( 0 0 0 )", "weight 0 0 nan ( 0 0 0 )"),
+                               "weight 1 1 0.5 ( 1 0 0 )", "weight 1 1 nan ( 1 0 0 )"),
+                    "weight 2 3 0.5 ( 1 0 0 )", "weight 2 3 nan ( 1 0 0 )"),
+         bad(9, "joint 0", "nan") + bad(10, "joint 1", "inf") + bad(12, "joint 3", "nan") +
+             bad(33, "weight 0 of mesh 0", "nan") + bad(34, "weight 1 of mesh 0", "nan") + kError +
+             "line 36: more lines hold values that are not finite numbers; they are not listed.\n" + refused(6)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Creature c;
+        Outcome outcome = read(test.text, c);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_FALSE(c.readOk);
+        EXPECT_TRUE(isEmptyModel(c));
+        EXPECT_EQ(outcome.output, test.output);
+    }
+}
+
+// The closing braces are never looked for by the scans, so a block without
+// one would load unnoticed: it is named, with the line standing in its place,
+// and counted as a fault of the content; the values are read as ever.
+TEST(Md5MeshReader, BlocksWithoutTheirClosingBraceAreNamed)
+{
+    auto unclosed = [](int line, const std::string& block) {
+        return kWarning + "line " + std::to_string(line) + ": " + block +
+               " has no closing '}': this line comes where it should be; end the block with '}' (or check its "
+               "count).\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string output;
+    };
+    const std::string lastBrace = "\t( 0 0 -0.5 )\r\n}\r\n";
+    const std::vector<Case> cases = {
+        {"the joints block", replaced("\t\"hand\"\t2 ( 0 0 4 ) ( 0.6 0.8 0.6 )\r\n}\r\n",
+                                      "\t\"hand\"\t2 ( 0 0 4 ) ( 0.6 0.8 0.6 )\r\n\r\n"),
+         kJointCut + unclosed(15, "the joints block")},
+        {"the first mesh", replaced("( 1 1 -0.25 )\r\n}\r\n", "( 1 1 -0.25 )\r\n\r\n"),
+         kJointCut + unclosed(41, "mesh 0")},
+        {"the last mesh, at the end of the file", replaced("( 0 0 -0.5 )\r\n}\r\n", "( 0 0 -0.5 )\r\n"),
+         kJointCut + kWarning +
+             "line 56: the file ends before the '}' that closes mesh 1; end the block with '}'.\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Creature c;
+        const int faults = contentFaultCount();
+        Outcome outcome = read(test.text, c);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.output, test.output);
+        EXPECT_EQ(contentFaultCount(), faults + 1);
+        EXPECT_EQ(c.meshCount, 2);
+        EXPECT_EQ(c.meshes[1].weightCount, 3);
+        EXPECT_EQ(c.meshes[0].weights[4].position.z, -0.25f);
+    }
 }

@@ -171,8 +171,9 @@ TEST(SkinThreads, ACrowdSkinnedOnManyThreadsHasTheBitsOfOneThread)
             EXPECT_TRUE(sameSkin(single[i], many[i])) << "creature " << i;
         }
     }
-    if (defaultSkinThreads() > 1)
+    if (defaultSkinThreads() > 1) {
         EXPECT_GT(pool.startedWorkers(), 0);
+    }
 }
 
 TEST(SkinThreads, TheSampleSceneStaysOnOneThreadAndALargeCrowdDoesNot)

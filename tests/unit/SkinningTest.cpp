@@ -727,7 +727,9 @@ TEST(SkinningKernel, FastestIsTheWidestPathThisProcessorRuns)
         EXPECT_EQ(SkinPath::sse2, fastest);
     else
         EXPECT_EQ(SkinPath::scalar, fastest);
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(ORVANE_SKIN_SCALAR_ONLY)
+    EXPECT_EQ(SkinPath::scalar, fastest);
+#elif defined(__x86_64__) && defined(__GNUC__)
     EXPECT_EQ(bool(__builtin_cpu_supports("avx2")), skinPathAvailable(SkinPath::avx2));
 #endif
 }
