@@ -79,6 +79,15 @@ public:
     Material* findCutAtBlank(const std::string& name) const;
     void parseLine(const std::string& line);
 
+    // Every material file readFile was asked for, once each, in order: what
+    // a reload reads again.
+    struct MaterialFile {
+        std::string folder;
+        std::string name;
+        bool operator==(const MaterialFile& other) const { return folder == other.folder && name == other.name; }
+    };
+    std::vector<MaterialFile> filesRead;
+
     // Folders searched for a material's images before its own file's folder
     // and the model folder: a command-line model's folder.
     std::vector<std::string> imageFolders;

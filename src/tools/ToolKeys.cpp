@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "tools/KeyEdge.h"
 #include "tools/Options.h"
+#include "tools/ModelReload.h"
 #include "tools/Overlay.h"
 #include "tools/ShaderReload.h"
 
@@ -56,6 +57,7 @@ void pollToolKeys(const uint8_t* keys, uint32_t nowMs)
     if (!watchStarted) {
         watchStarted = true;
         shaderReloader().watchFolder(engine.shaderFolder, !runOptions.noWatch && engine.creatureShader);
+        modelReloader().watchFiles(engine, !runOptions.noWatch);
     }
     static KeyEdge f2{SDLK_F2}, help{SDLK_h}, f5{SDLK_F5};
     if (keys) {
@@ -63,8 +65,11 @@ void pollToolKeys(const uint8_t* keys, uint32_t nowMs)
             overlay().toggleStats();
         if (help.pressed(keys))
             overlay().toggleHelp();
-        if (f5.pressed(keys))
+        if (f5.pressed(keys)) {
             reloadShadersNow();
+            modelReloader().reloadAll(engine);
+        }
     }
+    modelReloader().reloadChanged(engine, nowMs);
     afterReload(engine, shaderReloader().reloadChanged(enginePrograms(engine), nowMs));
 }

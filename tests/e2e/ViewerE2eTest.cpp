@@ -279,6 +279,41 @@ TEST_F(OneLineE2e, OrbitFramesTheCreatureNamed)
         << none.out;
 }
 
+// The re-export loop: a changed mesh is drawn at once, a broken one leaves
+// the last good one drawn; the camera stays. (Without an animation: the
+// joints are then the mesh's own, so a smaller mesh is a smaller model.)
+TEST(ReloadE2e, AChangedMeshIsDrawnAndABrokenOneKeepsTheLastGood)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    DemoSession session;
+    const TempWorkDir& dir = session.dir;
+    writeScaledCreature(dir, 1.0, "beast.md5mesh", "beast_walk.md5anim");
+    writeOwnMaterials(dir);
+    const std::string mesh = dir.path() + "/beast.md5mesh";
+    startDemoAndWait(session.orvane, dir.path(), {mesh, "--size", "200x150"}, 200, 150, kRunSeconds);
+    const SavedPicture before = session.screenshot(200, 150, 300, 30);
+    const int heightBefore = greenSilhouette(before).height();
+    ASSERT_GT(heightBefore, 40);
+
+    // Two thirds the size: the camera stays, so the model looks smaller.
+    TempWorkDir smaller;
+    writeScaledCreature(smaller, 2.0 / 3.0, "beast.md5mesh", "unused.md5anim");
+    dir.write("beast.md5mesh", readFile(smaller.path() + "/beast.md5mesh"));
+    ASSERT_TRUE(session.orvane->waitForConsole("Reloaded '" + mesh + "'.\n", 30)) << session.orvane->consoleOutput();
+    const SavedPicture changed = session.screenshot(200, 150, 300, 30);
+    const int heightChanged = greenSilhouette(changed).height();
+    EXPECT_NEAR(heightChanged, heightBefore * 2 / 3, heightBefore / 10);
+
+    dir.write("beast.md5mesh", "MD5Version 10\njoints {\n\t\"half");
+    ASSERT_TRUE(session.orvane->waitForConsole(
+        "Warning: '" + mesh + "': the changed model did not load (see above): the creature keeps the last one that did.",
+        30))
+        << session.orvane->consoleOutput();
+    const SavedPicture kept = session.screenshot(200, 150, 300, 30);
+    EXPECT_EQ(kept.differing(changed), 0) << "the last good model is not what is drawn";
+    session.quit(30);
+}
+
 // Run from an empty folder, the build tree's binary finds its configuration,
 // scene, shaders and sample content beside it; installed, under its prefix.
 TEST(DataLookupE2e, FromAnyFolderTheBuildTreeAndAnInstallFindTheirData)
