@@ -314,6 +314,44 @@ TEST(ReloadE2e, AChangedMeshIsDrawnAndABrokenOneKeepsTheLastGood)
     session.quit(30);
 }
 
+// The viewer's keys, each printing what it did: n and shift+n switch clips,
+// End and Home the clip's last and first frame, o the turntable, F9 a
+// recording of its own.
+TEST(ViewerKeysE2e, ClipsEndsTurntableAndRecordingFromTheKeyboard)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    DemoSession session;
+    const TempWorkDir& dir = session.dir;
+    writeScaledCreature(dir, 1.0, "beast.md5mesh", "beast_walk.md5anim", true);
+    startDemoAndWait(session.orvane, dir.path(),
+                     {"beast.md5mesh", "beast_walk.md5anim", "idle.md5anim", "--size", "160x120"}, 160, 120,
+                     kRunSeconds);
+    OrvaneProcess& orvane = *session.orvane;
+    const std::string idle = dir.path() + "/idle.md5anim", walk = dir.path() + "/beast_walk.md5anim";
+    holdKey("n", 300);
+    EXPECT_TRUE(orvane.waitForConsole("Creature 0: clip 2 of 2, '" + idle + "', 73 frames at 24 fps.\n", 20))
+        << orvane.consoleOutput();
+    holdKey("shift+n", 300);
+    EXPECT_TRUE(orvane.waitForConsole("Creature 0: clip 1 of 2, '" + walk + "', 49 frames at 24 fps.\n", 20))
+        << orvane.consoleOutput();
+    holdKey("End", 300);
+    EXPECT_TRUE(orvane.waitForConsole("Animation frame 48 of 49\n", 20)) << orvane.consoleOutput();
+    holdKey("Home", 300);
+    EXPECT_TRUE(orvane.waitForConsole("Animation frame 0 of 49\n", 20)) << orvane.consoleOutput();
+    holdKey("o", 300);
+    EXPECT_TRUE(orvane.waitForConsole("Turntable on\n", 20)) << orvane.consoleOutput();
+    holdKey("F9", 300);
+    EXPECT_TRUE(orvane.waitForConsole("Recording to 'orvane-frames/'.\n", 20)) << orvane.consoleOutput();
+    sleepMs(500);
+    holdKey("F9", 300);
+    EXPECT_TRUE(orvane.waitForConsole("Recorded ", 20)) << orvane.consoleOutput();
+    EXPECT_TRUE(readPicture(dir.path() + "/orvane-frames/frame-00001.png").read);
+    session.quit(30);
+    // One line per switch, and nothing else about the clips.
+    const std::string console = orvane.consoleOutput();
+    EXPECT_EQ(linesStartingWith(console, "Creature 0: clip").size(), 2u) << console;
+}
+
 // Run from an empty folder, the build tree's binary finds its configuration,
 // scene, shaders and sample content beside it; installed, under its prefix.
 TEST(DataLookupE2e, FromAnyFolderTheBuildTreeAndAnInstallFindTheirData)

@@ -300,6 +300,7 @@ TEST(DataFolder, ABuildTreeNamesItsSourceAndAnInstallHasShareOrvane)
     dir.write("build/orvane-data-root", dir.path() + "/src\n");
     EXPECT_EQ(findDataFolder(dir.path() + "/build/"), dir.path() + "/src/");
     dir.write("prefix/share/orvane/shaders/a.glsl", "");
+    dir.write("prefix/bin/orvane", "");
     EXPECT_EQ(findDataFolder(dir.path() + "/prefix/bin/"), dir.path() + "/prefix/bin/../share/orvane/");
     // A marker naming a folder without shaders, or nothing at all: none.
     dir.write("stale/orvane-data-root", dir.path() + "/gone\n");
