@@ -5,6 +5,7 @@
 #ifdef GL_ARB_shader_texture_lod
 #extension GL_ARB_shader_texture_lod : enable
 #define SHADOW_TAP(map, c) shadow2DProjLod(map, c, 0.0).r
+#define SHADOW_TAP_AT(map, p) shadow2DLod(map, p, 0.0).r
 #else
 #define SHADOW_TAP(map, c) shadow2DProj(map, c).r
 #endif
@@ -56,6 +57,51 @@ float filteredShadow(sampler2DShadow map, vec4 coord)
     return sum / 9.0;
 }
 
+#ifdef GL_ARB_shader_texture_lod
+vec2 filterStep()
+{
+    return shadowFilterStep.y > 0.0 ? shadowFilterStep : textureUnitUniform;
+}
+
+// The grid's tap i (0 to 8, row by row) around p, already divided by w.
+float gridTap(sampler2DShadow map, vec3 p, vec2 s, int i)
+{
+    float row = floor(float(i) / 3.0);
+    vec2 offset = vec2(float(i) - 3.0 * row - 1.0, row - 1.0) * s;
+    return SHADOW_TAP_AT(map, vec3(p.xy + offset, p.z));
+}
+
+// The same nine taps, the four corners first: where they agree (wholly lit or
+// wholly in shadow) the other five would agree too, and are not taken. The
+// rest are a loop whose count depends on the pixel, since a CPU rasteriser
+// runs both sides of a branch for every pixel of a block but leaves a loop as
+// soon as no pixel of the block needs another turn.
+float firstLookShadow(sampler2DShadow map, vec4 coord, bool inside)
+{
+    vec3 p = coord.xyz / coord.w;
+    vec2 s = filterStep();
+    float corners = gridTap(map, p, s, 0) + gridTap(map, p, s, 2) + gridTap(map, p, s, 6) + gridTap(map, p, s, 8);
+    int rest = inside && corners > 0.0 && corners < 4.0 ? 5 : 0;
+    float sum = corners;
+    // The edges' middles and the centre: taps 1, 3, 4, 5 and 7.
+    for (int k = 0; k < rest; ++k)
+        sum += gridTap(map, p, s, k < 2 ? 2 * k + 1 : (k == 2 ? 4 : 2 * k - 1));
+    return rest > 0 ? sum / 9.0 : corners * 0.25;
+}
+
+// All nine taps, for pixels inside the map only (a loop, as above).
+float loopedShadow(sampler2DShadow map, vec4 coord, bool inside)
+{
+    vec3 p = coord.xyz / max(coord.w, 1.0e-30);
+    vec2 s = filterStep();
+    int taps = inside ? 9 : 0;
+    float sum = 0.0;
+    for (int i = 0; i < taps; ++i)
+        sum += gridTap(map, p, s, i);
+    return sum / 9.0;
+}
+#endif
+
 // The tangent frame from screen-space derivatives (taken by the caller, at
 // the top of main): T along increasing u and B along increasing v, right for
 // mirrored texture islands and for any sign of the tangent attribute. Where
@@ -105,7 +151,13 @@ void main()
     bool inFront = insideFrustum(frontShadowCoord);
     bool inBack = insideFrustum(backShadowCoord);
     float lit = 1.0;
-#ifdef GL_ARB_shader_texture_lod
+#if defined(GL_ARB_shader_texture_lod) && !defined(SHADOW_NINE_TAPS)
+    float frontLit = firstLookShadow(ShadowMap, frontShadowCoord, inFront);
+    float backLit = loopedShadow(BackShadowMap, backShadowCoord, inBack && !inFront);
+    lit = inFront ? frontLit : (inBack ? backLit : 1.0);
+#elif defined(GL_ARB_shader_texture_lod)
+    // SHADOW_NINE_TAPS: every tap for every pixel, the reference the first
+    // look is compared with.
     if (inFront)
         lit = filteredShadow(ShadowMap, frontShadowCoord);
     else if (inBack)

@@ -21,6 +21,7 @@
 #include "scene/Surface.h"
 #include "tools/FrameTools.h"
 #include "tools/InspectKeys.h"
+#include "tools/KeyPresses.h"
 #include "tools/Options.h"
 #include "tools/OrbitCamera.h"
 #include "tools/ToolKeys.h"
@@ -34,6 +35,26 @@
 namespace {
 SDL_Surface* screen = nullptr;
 Uint32 videoFlags = 0;
+// Until the pointer has once been at the window's centre, its position says
+// where the X server put it, not a move of the user's: the start view must
+// not turn by it.
+bool pointerCentred = false;
+}
+
+bool pointerMotionTurns(int x, int y, int width, int height)
+{
+    if (pointerCentred)
+        return true;
+    if (x == width / 2 && y == height / 2)
+        pointerCentred = true;
+    else
+        warpPointer(width / 2, height / 2);
+    return false;
+}
+
+void forgetPointerCentred()
+{
+    pointerCentred = false;
 }
 
 void Engine::assignDefaults()
@@ -129,6 +150,8 @@ void initSDL()
 
     SDL_ShowCursor(SDL_DISABLE);
     SDL_WM_GrabInput(SDL_GRAB_ON);
+    forgetPointerCentred();
+    warpPointer(engine->renderWidth / 2, engine->renderHeight / 2);
     std::printf("OK.\n");
     if (multisamplingDropped)
         reportWarning(ConfigReader::instancePath,
@@ -280,9 +303,11 @@ void Engine::initialiseShaders()
     if (!creatureShader->linked) {
         // A program that did not build would draw every pixel white: the frame
         // draws as a driver without shaders does instead.
-        reportWarning(shaderFolder + "creature_vertexShader_shadow.glsl",
-                    "the creature program did not build (see above); the scene is drawn lit and textured "
-                    "without shadows. Fix or restore the creature shader files.");
+        const ProgramFailure failure =
+            programFailure(*creatureShader, shaderFolder, "the creature program",
+                           "the scene is drawn lit and textured without shadows. Fix or restore the creature "
+                           "shader files.");
+        reportWarning(failure.file, "%s", failure.text.c_str());
         creatureShader = nullptr;
     }
     envShader = new EnvShader("env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl");
@@ -308,12 +333,19 @@ void Engine::update()
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_MOUSEMOTION:
-            if (camera && !inspectTakesMotion(event.motion.xrel, event.motion.yrel))
+            if (camera && !inspectTakesMotion(event.motion.xrel, event.motion.yrel) &&
+                pointerMotionTurns(event.motion.x, event.motion.y, renderWidth, renderHeight))
                 camera->onMouseMotion(event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             inspectButton(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_KEYDOWN:
+            keyPresses().keyDown(event.key.keysym.sym);
+            break;
+        case SDL_KEYUP:
+            keyPresses().keyUp(event.key.keysym.sym);
             break;
         case SDL_VIDEORESIZE:
             resizeWindow(event.resize.w, event.resize.h);
@@ -329,8 +361,8 @@ void Engine::update()
     if (keys[SDLK_ESCAPE] || keys[SDLK_q])
         running = 0;
     dispatchKeyboardHandlers(keys);
-    pollToolKeys(keys, SDL_GetTicks());
-    pollInspectKeys(keys);
+    pollToolKeys(SDL_GetTicks());
+    pollInspectKeys();
     if (camera)
         camera->onKeyboard(keys, frameTime);
     // A counted run (--frames) steps by 1/fps, whatever the render speed, so

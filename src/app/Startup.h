@@ -11,3 +11,11 @@ void resizeWindow(int width, int height);
 // the engine's render size, their sizes printed again.
 void followWindowSize(Engine& engine);
 void tickFrameTimer();
+
+// Whether a pointer motion to (x, y) in a window of that size may turn the
+// first-person camera: only once the pointer has been at the centre. Before,
+// each motion elsewhere warps it there (start-up warps it first), so the
+// start view never depends on where the X server put the pointer.
+bool pointerMotionTurns(int x, int y, int width, int height);
+// The next motion must find the pointer centred again (initSDL).
+void forgetPointerCentred();

@@ -438,3 +438,48 @@ const std::vector<Creature*>& creaturesInOcclusion(const Engine& engine)
 {
     return engine.cullingDecided ? engine.creaturesInShafts : engine.creatures;
 }
+
+double eyeDepth(Float3 point, const Camera& camera)
+{
+    const double fx = static_cast<double>(camera.lookAt.x) - camera.position.x;
+    const double fy = static_cast<double>(camera.lookAt.y) - camera.position.y;
+    const double fz = static_cast<double>(camera.lookAt.z) - camera.position.z;
+    const double length = std::sqrt(fx * fx + fy * fy + fz * fz);
+    if (length == 0.0)
+        return 0.0;
+    const double along = ((static_cast<double>(point.x) - camera.position.x) * fx +
+                          (static_cast<double>(point.y) - camera.position.y) * fy +
+                          (static_cast<double>(point.z) - camera.position.z) * fz) /
+                         length;
+    return -along;
+}
+
+std::vector<Creature*> notBehindLight(const std::vector<Creature*>& creatures, Float3 light, const Camera& camera)
+{
+    const double lightDepth = eyeDepth(light, camera);
+    std::vector<Creature*> kept;
+    kept.reserve(creatures.size());
+    for (Creature* creature : creatures) {
+        const PoseBounds bounds = creaturePoseBounds(*creature);
+        if (bounds.kind != PoseBounds::boxed) {
+            kept.push_back(creature);
+            continue;
+        }
+        double model[16];
+        creatureModelMatrix(*creature, model);
+        const Md5Bounds& box = bounds.box;
+        bool nearer = false;
+        for (int corner = 0; corner < 8 && !nearer; ++corner) {
+            const double x = (corner & 1) ? box.max.x : box.min.x;
+            const double y = (corner & 2) ? box.max.y : box.min.y;
+            const double z = (corner & 4) ? box.max.z : box.min.z;
+            const Float3 world{static_cast<float>(model[0] * x + model[4] * y + model[8] * z + model[12]),
+                               static_cast<float>(model[1] * x + model[5] * y + model[9] * z + model[13]),
+                               static_cast<float>(model[2] * x + model[6] * y + model[10] * z + model[14])};
+            nearer = eyeDepth(world, camera) > lightDepth;
+        }
+        if (nearer)
+            kept.push_back(creature);
+    }
+    return kept;
+}

@@ -99,3 +99,11 @@ void forgetCulling();
 const std::vector<Creature*>& creaturesInCameraView(const Engine& engine);
 // Those in the camera's view that are within the shafts' reach.
 const std::vector<Creature*>& creaturesInOcclusion(const Engine& engine);
+
+// The point's z in the camera's eye space (negative in front of it), as
+// gluLookAt places it.
+double eyeDepth(Float3 point, const Camera& camera);
+// The creatures of the list whose pose box, moved by its model transform,
+// reaches nearer to the camera than the light: one wholly behind the light
+// cannot block its rays, and its silhouette would dim the glow around it.
+std::vector<Creature*> notBehindLight(const std::vector<Creature*>& creatures, Float3 light, const Camera& camera);

@@ -24,3 +24,4 @@ void keepLightScatteringOffWhereUnavailable();
 void createLightScatteringFbo();
 // The same target's texture given the render size's storage again.
 void resizeLightScatteringFbo();
+

@@ -106,7 +106,9 @@ void renderOcclusionPass()
     useProgram(0);
     setMaterialPass(MaterialPass::depthOnly);
     // The insets show the image itself: there every silhouette in view shows.
-    drawCreatures(insetsShown() ? creaturesInCameraView(*engine) : creaturesInOcclusion(*engine));
+    // A creature wholly behind the light cannot block its rays.
+    drawCreatures(notBehindLight(insetsShown() ? creaturesInCameraView(*engine) : creaturesInOcclusion(*engine),
+                                 firstLight()->position, *engine->camera));
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }
@@ -122,6 +124,9 @@ void drawLightScatteringQuad(int width, int height)
 {
     const int halfWidth = width / 2;
     const int halfHeight = height / 2;
+    // Neither tested against nor written into the depth buffer: the views
+    // drawn over the frame later test against the scene's depths.
+    glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     ext::glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -138,6 +143,7 @@ void drawLightScatteringQuad(int width, int height)
     glEnd();
     useProgram(0);
     glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void loadShadowMatrices(const Light* light)

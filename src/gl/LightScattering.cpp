@@ -86,13 +86,13 @@ LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height)
 LightScatteringShader::LightScatteringShader(Light* light_)
     : ShaderProgram("lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"), light(light_)
 {
-    lightPositionLocation = ext::glGetUniformLocationARB(program, "lightPositionOnScreen");
-    exposureLocation = ext::glGetUniformLocationARB(program, "exposure");
-    decayLocation = ext::glGetUniformLocationARB(program, "decay");
-    densityLocation = ext::glGetUniformLocationARB(program, "density");
-    weightLocation = ext::glGetUniformLocationARB(program, "weight");
-    myTextureLocation = ext::glGetUniformLocationARB(program, "myTexture");
-    haloRadiusLocation = ext::glGetUniformLocationARB(program, "haloRadius");
+    lightPositionLocation = uniformLocation("lightPositionOnScreen");
+    exposureLocation = uniformLocation("exposure");
+    decayLocation = uniformLocation("decay");
+    densityLocation = uniformLocation("density");
+    weightLocation = uniformLocation("weight");
+    myTextureLocation = uniformLocation("myTexture");
+    haloRadiusLocation = uniformLocation("haloRadius");
 }
 
 void LightScatteringShader::projectLight(const Float3* position)

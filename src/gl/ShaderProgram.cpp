@@ -87,10 +87,11 @@ uint32_t loadShader(const char* file, ShaderStage type)
     return compileShader(shaderSourceFromFile(contents), type, file);
 }
 
-ShaderProgram::ShaderProgram(const char* vertexFile, const char* fragmentFile)
+ShaderProgram::ShaderProgram(const char* vertexFile_, const char* fragmentFile_)
+    : vertexFileName(vertexFile_), fragmentFileName(fragmentFile_)
 {
-    vertexShader = loadShader(vertexFile, GL_VERTEX_SHADER_ARB);
-    fragmentShader = loadShader(fragmentFile, GL_FRAGMENT_SHADER_ARB);
+    vertexShader = loadShader(vertexFile_, GL_VERTEX_SHADER_ARB);
+    fragmentShader = loadShader(fragmentFile_, GL_FRAGMENT_SHADER_ARB);
     program = ext::glCreateProgramObjectARB();
     // A 0 handle is refused by GL with an error and nothing else; the
     // program is linked all the same, as a broken program simply draws wrongly.
@@ -102,6 +103,44 @@ ShaderProgram::ShaderProgram(const char* vertexFile, const char* fragmentFile)
     GLint status = 0;
     ext::glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &status);
     linked = status != 0 && shaderCompiled(vertexShader) && shaderCompiled(fragmentShader);
+    if (status == 0 && shaderCompiled(vertexShader) && shaderCompiled(fragmentShader)) {
+        GLint length = 0;
+        ext::glGetObjectParameterivARB(program, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
+        if (length > 0) {
+            std::vector<GLcharARB> log(static_cast<size_t>(length) + 1, '\0');
+            GLsizei written = 0;
+            ext::glGetInfoLogARB(program, length, &written, log.data());
+            linkLog = log.data();
+        }
+    }
+}
+
+int32_t ShaderProgram::uniformLocation(const char* name) const
+{
+    return linked ? ext::glGetUniformLocationARB(program, name) : -1;
+}
+
+int32_t ShaderProgram::attributeLocation(const char* name) const
+{
+    return linked ? ext::glGetAttribLocationARB(program, name) : -1;
+}
+
+ProgramFailure programFailure(const ShaderProgram& program, const std::string& shaderFolder, const char* what,
+                              const char* consequence)
+{
+    const uint32_t shaders[2] = {program.vertexShader, program.fragmentShader};
+    const std::string* files[2] = {&program.vertexFileName, &program.fragmentFileName};
+    const char* stages[2] = {"vertex", "fragment"};
+    for (int stage = 0; stage < 2; ++stage)
+        if (!shaderCompiled(shaders[stage]))
+            return ProgramFailure{shaderFolder + *files[stage],
+                                  std::string(what) + " did not build: its " + stages[stage] + " shader " +
+                                      (shaders[stage] == 0 ? "could not be read" : "did not compile") +
+                                      " (see above); " + consequence};
+    return ProgramFailure{shaderFolder + program.vertexFileName,
+                          std::string(what) + " of this file and '" + program.fragmentFileName + "' did not link; " +
+                              consequence + " The link log:\n" +
+                              (program.linkLog.empty() ? std::string("(empty)") : program.linkLog)};
 }
 
 void ShaderProgram::use()
@@ -116,10 +155,10 @@ ShadowShader::ShadowShader(const char* vertexFile, const char* fragmentFile)
     const double ratio = engine->fboShadowBuffersRatio;
     textureUnitX = static_cast<float>(1.0 / (static_cast<double>(engine->renderWidth) * ratio));
     textureUnitY = static_cast<float>(1.0 / (static_cast<double>(engine->renderHeight) * ratio));
-    textureUnitLocation = ext::glGetUniformLocationARB(program, "textureUnitUniform");
-    shadowTexelSizeLocation = ext::glGetUniformLocationARB(program, "shadowTexelSize");
-    shadowFilterStepLocation = ext::glGetUniformLocationARB(program, "shadowFilterStep");
-    shadowMapSpanLocation = ext::glGetUniformLocationARB(program, "shadowMapSpan");
+    textureUnitLocation = uniformLocation("textureUnitUniform");
+    shadowTexelSizeLocation = uniformLocation("shadowTexelSize");
+    shadowFilterStepLocation = uniformLocation("shadowFilterStep");
+    shadowMapSpanLocation = uniformLocation("shadowMapSpan");
 }
 
 void ShadowShader::use()
@@ -134,15 +173,15 @@ void ShadowShader::use()
 CreatureShader::CreatureShader()
     : ShadowShader("creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl")
 {
-    shadowMapLocation = ext::glGetUniformLocationARB(program, "ShadowMap");
-    backShadowMapLocation = ext::glGetUniformLocationARB(program, "BackShadowMap");
-    diffuseTextureLocation = ext::glGetUniformLocationARB(program, "diffuseTexture");
-    specularTextureLocation = ext::glGetUniformLocationARB(program, "specularTexture");
-    normalTextureLocation = ext::glGetUniformLocationARB(program, "normalTexture");
-    tangentLocation = ext::glGetAttribLocationARB(program, "tangent");
-    alphaThresholdLocation = ext::glGetUniformLocationARB(program, "alphaThreshold");
-    normalGreenSignLocation = ext::glGetUniformLocationARB(program, "normalGreenSign");
-    normalOffsetLocation = ext::glGetUniformLocationARB(program, "shadowNormalOffset");
+    shadowMapLocation = uniformLocation("ShadowMap");
+    backShadowMapLocation = uniformLocation("BackShadowMap");
+    diffuseTextureLocation = uniformLocation("diffuseTexture");
+    specularTextureLocation = uniformLocation("specularTexture");
+    normalTextureLocation = uniformLocation("normalTexture");
+    tangentLocation = attributeLocation("tangent");
+    alphaThresholdLocation = uniformLocation("alphaThreshold");
+    normalGreenSignLocation = uniformLocation("normalGreenSign");
+    normalOffsetLocation = uniformLocation("shadowNormalOffset");
 }
 
 void CreatureShader::use()

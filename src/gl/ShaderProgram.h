@@ -28,13 +28,32 @@ public:
 
     virtual void use();
 
+    // The uniform's or attribute's location in the linked program; -1 for a
+    // program that did not build, which GL would refuse with an error.
+    int32_t uniformLocation(const char* name) const;
+    int32_t attributeLocation(const char* name) const;
+
     uint32_t program = 0;
     uint32_t vertexShader = 0;
     uint32_t fragmentShader = 0;
     // Both files read and compiled and the program linked: only such a
     // program may draw (a broken one draws in plain white or not at all).
     bool linked = false;
+    // The files as given, and the link log when both compiled but the
+    // program did not link.
+    std::string vertexFileName, fragmentFileName;
+    std::string linkLog;
 };
+
+// What to say of a program that did not build, naming what failed: the
+// vertex file, else the fragment file (their own lines are above it), else
+// the link, followed by its log. file: the path the line names.
+struct ProgramFailure {
+    std::string file;
+    std::string text;
+};
+ProgramFailure programFailure(const ShaderProgram& program, const std::string& shaderFolder, const char* what,
+                              const char* consequence);
 
 // Adds "textureUnitUniform" and what the shadow lookups are sized by: the
 // maps' texel, the filter's step and the span of the light's frustum, set by

@@ -354,18 +354,23 @@ std::vector<ImageCandidate> imageCandidates(const std::string& path, bool tgaRet
     return candidates;
 }
 
+SDL_Surface* readImageFile(const std::string& path, int64_t maxTextureSize, FileRead& read, std::string& bytes)
+{
+    read = readWholeFile(path, bytes, imageFileByteCap(maxTextureSize));
+    if (read != FileRead::ok)
+        return nullptr;
+    return decodeImage(bytes, path, imageLimitsFor(maxTextureSize));
+}
+
 namespace {
 
-// Reads the file through the one file reader, so a device, a FIFO or a file
-// larger than the GL could hold is refused instead of read.
 SDL_Surface* readImage(const char* path)
 {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     std::string bytes;
-    const FileRead read = readWholeFile(path, bytes, imageFileByteCap(maxSize));
-    if (read == FileRead::refused)
-        return nullptr;
+    FileRead read = FileRead::ok;
+    SDL_Surface* image = readImageFile(path, maxSize, read, bytes);
     if (read == FileRead::notOpened) {
         if (isFolder(path)) {
             reportError(path, "it is a folder, not an image file: name the image file instead.\n");
@@ -374,9 +379,8 @@ SDL_Surface* readImage(const char* path)
         // The image library's own words for a file it cannot open.
         SDL_SetError("Couldn't open %s", nativePath(path).c_str());
         std::printf("'%s' .\n", SDL_GetError());
-        return nullptr;
     }
-    return decodeImage(bytes, path, imageLimitsFor(maxSize));
+    return image;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "material/ImageHeader.h"
+#include "platform/Paths.h"
 
 struct SDL_Surface;
 
@@ -63,6 +64,13 @@ std::vector<ImageCandidate> imageCandidates(const std::string& path, bool tgaRet
 // once its header has passed the limits; prints the refusal or the warning
 // with path and returns null, or the image. No GL: the fuzz target calls it.
 SDL_Surface* decodeImage(const std::string& bytes, const std::string& path, const ImageLimits& limits);
+
+// An image file read and decoded as the loader does, also for --check: the
+// file through the one file reader (a device, a FIFO or a file larger than
+// the GL could hold refused with its line), then decodeImage with the limits
+// of a GL whose largest texture is maxTextureSize. read says how the file
+// read went (notOpened: nothing printed); bytes holds the file.
+SDL_Surface* readImageFile(const std::string& path, int64_t maxTextureSize, FileRead& read, std::string& bytes);
 
 // Whether a TGA file holds every byte its header promises: the image ID, the
 // colour map and all pixels (run-length packets walked to the last pixel).

@@ -7,6 +7,7 @@
 #include "frame/SceneDraw.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
+#include "gl/MaterialTextures.h"
 #include "model/Creature.h"
 #include "model/Placement.h"
 #include "tools/InspectKeys.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -111,7 +113,56 @@ void drawTexturedQuad(unsigned texture, const InsetRect& r)
     glEnd();
 }
 
+// The map's depths read back and scaled into a grey image of the inset's
+// own: raw depths of a perspective map all lie near 1 and show white.
+unsigned depthInsetTexture(unsigned depthTexture)
+{
+    static GLuint inset = 0;
+    glBindTexture(GL_TEXTURE_2D, depthTexture);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    if (width <= 0 || height <= 0)
+        return 0;
+    std::vector<float> depths(static_cast<size_t>(width) * static_cast<size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    const std::vector<unsigned char> levels = depthInsetLevels(depths);
+    if (inset == 0) {
+        glGenTextures(1, &inset);
+        glBindTexture(GL_TEXTURE_2D, inset);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glBindTexture(GL_TEXTURE_2D, inset);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, levels.data());
+    return inset;
+}
+
 }  // namespace
+
+std::vector<unsigned char> depthInsetLevels(const std::vector<float>& depths)
+{
+    float nearest = 1.0f, farthest = 0.0f;
+    for (float d : depths)
+        if (d < 1.0f) {
+            nearest = std::min(nearest, d);
+            farthest = std::max(farthest, d);
+        }
+    std::vector<unsigned char> levels(depths.size(), 255);
+    const float span = farthest - nearest;
+    for (size_t i = 0; i < depths.size(); ++i) {
+        const float d = depths[i];
+        if (d >= 1.0f)
+            continue;
+        const float t = span > 0.0f ? (d - nearest) / span : 0.5f;
+        levels[i] = static_cast<unsigned char>(std::lround(std::min(1.0f, std::max(0.0f, t)) * 255.0f));
+    }
+    return levels;
+}
 
 bool debugViewsRun(const Engine&)
 {
@@ -148,10 +199,15 @@ void renderWireframeView()
     // Lines drawn a little nearer than the faces they outline.
     glEnable(GL_POLYGON_OFFSET_LINE);
     glPolygonOffset(-1.0f, -1.0f);
+    // Without a program: the shaded pass's uniforms would go to none, which
+    // GL refuses with an error.
+    const MaterialPass pass = materialPass();
+    setMaterialPass(MaterialPass::depthOnly);
     glColor4f(0.2f, 1.0f, 0.3f, 1.0f);
     drawCreatures(creaturesInCameraView(engine));
     glColor4f(0.9f, 0.8f, 0.2f, 1.0f);
     drawSurfaces();
+    setMaterialPass(pass);
 }
 
 void renderNormalsView()
@@ -226,16 +282,9 @@ void renderInsetsView()
         static_cast<float>(static_cast<double>(engine.renderWidth) / static_cast<double>(engine.renderHeight));
     int index = 0;
     const Light* light = engine.lights.empty() ? nullptr : engine.lights.front();
-    if (light && light->shadowMapUsable(0)) {
-        // Shown as depth, not compared: the comparison is the main pass's.
-        glBindTexture(GL_TEXTURE_2D, light->shadowMaps[0].depthTexture);
-        GLint compare = GL_NONE;
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &compare);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-        drawTexturedQuad(light->shadowMaps[0].depthTexture, insetRect(engine.renderWidth, engine.renderHeight,
-                                                                     index++, aspect));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, compare);
-    }
+    if (light && light->shadowMapUsable(0))
+        drawTexturedQuad(depthInsetTexture(light->shadowMaps[0].depthTexture),
+                         insetRect(engine.renderWidth, engine.renderHeight, index++, aspect));
     if (engine.lightScatteringTexture != 0 && engine.lightScatteringFboComplete)
         drawTexturedQuad(engine.lightScatteringTexture,
                          insetRect(engine.renderWidth, engine.renderHeight, index++, aspect));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class Engine;
 
 // Views over the finished frame, each toggled by its key (tools/InspectKeys.h)
@@ -30,3 +32,9 @@ struct InsetRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 InsetRect insetRect(int windowWidth, int windowHeight, int index, float imageAspect);
+
+// The shadow map's depths as grey levels scaled to the range they hold:
+// the nearest depth black, the farthest drawn one white, and the cleared
+// far plane (1, nothing drawn) white too. A map whose drawn depths are all
+// one value shows them mid-grey.
+std::vector<unsigned char> depthInsetLevels(const std::vector<float>& depths);

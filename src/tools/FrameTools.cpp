@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "platform/CurrentStep.h"
+#include "tools/KeyPresses.h"
 #include "tools/Options.h"
 #include "tools/Recorder.h"
 #include "tools/Screenshot.h"
@@ -50,9 +51,8 @@ void FrameTools::beforeSwap(Engine& engine)
 {
     const Clock::time_point toolsStart = Clock::now();
     setCurrentStep("saving a screenshot", frame);
-    // Polled once a frame, like the other keys: one screenshot per press.
-    const Uint8* keys = SDL_GetKeyState(nullptr);
-    if (f12.pressed(keys)) {
+    // One screenshot for each press since the last frame.
+    for (int presses = keyPresses().take(SDLK_F12); presses > 0; --presses) {
         const int taken = saveNumberedScreenshot(nextScreenshot);
         if (taken > 0)
             nextScreenshot = taken + 1;

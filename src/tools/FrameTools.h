@@ -1,9 +1,6 @@
 #pragma once
 
 #include "tools/FrameStats.h"
-#include "tools/KeyEdge.h"
-
-#include <SDL_keysym.h>
 
 #include <chrono>
 
@@ -34,7 +31,6 @@ private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point started;
     double toolMs = 0.0;  // screenshots taken this frame: not frame time
-    KeyEdge f12{SDLK_F12};
     int nextScreenshot = 1;
 };
 

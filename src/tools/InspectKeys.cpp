@@ -4,7 +4,7 @@
 #include "frame/Culling.h"
 #include "model/Creature.h"
 #include "model/Placement.h"
-#include "tools/KeyEdge.h"
+#include "tools/KeyPresses.h"
 #include "tools/OrbitCamera.h"
 #include "tools/Recorder.h"
 
@@ -184,43 +184,41 @@ void inspectButton(int button, bool down)
         state.orbit->onWheel(-1);
 }
 
-void pollInspectKeys(const uint8_t* keys)
+void pollInspectKeys()
 {
-    if (!keys)
-        return;
     Engine& engine = *Engine::engine;
     InspectState& state = inspectState();
-    static KeyEdge orbitKey{SDLK_c}, slower{SDLK_LEFTBRACKET}, faster{SDLK_RIGHTBRACKET}, forward{SDLK_PERIOD},
-        back{SDLK_COMMA}, pointer{SDLK_m}, clipKey{SDLK_n}, home{SDLK_HOME}, end{SDLK_END}, spin{SDLK_o},
-        record{SDLK_F9};
-    static KeyEdge viewKeys[debugViewCount] = {{SDLK_1}, {SDLK_2}, {SDLK_3}, {SDLK_4}};
-    if (orbitKey.pressed(keys) && engine.camera)
-        switchOrbitCamera(engine);
-    if (slower.pressed(keys))
+    KeyPresses& presses = keyPresses();
+    for (int n = presses.take(SDLK_c); n > 0; --n)
+        if (engine.camera)
+            switchOrbitCamera(engine);
+    for (int n = presses.take(SDLK_LEFTBRACKET); n > 0; --n)
         setSpeed(engine, halvedSpeed(engine.animationSpeed));
-    if (faster.pressed(keys))
+    for (int n = presses.take(SDLK_RIGHTBRACKET); n > 0; --n)
         setSpeed(engine, doubledSpeed(engine.animationSpeed));
-    if (forward.pressed(keys))
+    for (int n = presses.take(SDLK_PERIOD); n > 0; --n)
         stepAll(engine, 1);
-    if (back.pressed(keys))
+    for (int n = presses.take(SDLK_COMMA); n > 0; --n)
         stepAll(engine, -1);
-    const bool shift = keys[SDLK_LSHIFT] || keys[SDLK_RSHIFT];
-    if (clipKey.pressed(keys))
+    // shift+n: the modifiers as they are when the presses are taken.
+    const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+    for (int n = presses.take(SDLK_n); n > 0; --n)
         switchClips(engine, shift ? -1 : 1);
-    if (home.pressed(keys))
+    for (int n = presses.take(SDLK_HOME); n > 0; --n)
         poseAtClipEnd(engine, false);
-    if (end.pressed(keys))
+    for (int n = presses.take(SDLK_END); n > 0; --n)
         poseAtClipEnd(engine, true);
-    if (spin.pressed(keys)) {
+    for (int n = presses.take(SDLK_o); n > 0; --n) {
         state.turntable = !state.turntable;
         std::printf("Turntable %s%s\n", state.turntable ? "on" : "off",
                     state.turntable && !state.orbit ? " (it turns the orbit camera: press c)" : "");
     }
-    if (record.pressed(keys))
+    for (int n = presses.take(SDLK_F9); n > 0; --n)
         recorder().toggle();
-    if (pointer.pressed(keys))
+    for (int n = presses.take(SDLK_m); n > 0; --n)
         setPointerReleased(!state.pointerReleased);
+    const int viewKeys[debugViewCount] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4};
     for (int view = 0; view < debugViewCount; ++view)
-        if (viewKeys[view].pressed(keys))
+        for (int n = presses.take(viewKeys[view]); n > 0; --n)
             state.views[view] = !state.views[view];
 }

@@ -12,8 +12,9 @@ class OrbitCamera;
 // The keys for looking at a model: c orbit camera (each creature in turn,
 // then the first-person camera again), [ and ] playback speed, . and , one
 // animation frame while paused, m pointer grab, 1 to 4 the debug views.
-// Each acts once per press; called by the frame update with its key state.
-void pollInspectKeys(const uint8_t* keys);
+// Each acts once for each press since the last call (tools/KeyPresses.h);
+// called by the frame update.
+void pollInspectKeys();
 
 // Mouse motion the first-person camera must not see: a drag of the orbit
 // camera, any motion while the orbit camera is on or the pointer is let go.

@@ -12,13 +12,14 @@
 #include "platform/Paths.h"
 #include "scene/Surface.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
-#include <sys/stat.h>
 
 namespace {
 
@@ -65,11 +66,14 @@ void ModelCheck::creature(int number, Creature& creature)
 bool ModelCheck::model(Creature& creature, const std::string& path)
 {
     std::string text;
+    const int faultsBefore = contentFaultCount();
     if (!readMd5File(path, text) || !readMd5Mesh(text, path, creature)) {
         std::printf("  the model could not be read (see the line above)\n");
         ++faults;
         return false;
     }
+    // Read, but with a fault named (a block without its brace).
+    faults += contentFaultCount() > faultsBefore ? 1 : 0;
     int vertices = 0, triangles = 0;
     for (const Md5Mesh& mesh : creature.meshes) {
         vertices += mesh.vertexCount;
@@ -124,12 +128,14 @@ void ModelCheck::animation(const Creature& creature, bool modelRead)
     }
     const std::string path = modelPath(engine.modelFolder, creature.animationFile);
     Md5Animation animation;
+    const int faultsBefore = contentFaultCount();
     animation.load(engine.modelFolder, creature.animationFile);
     if (!animation.loaded) {
         std::printf("  animation '%s': could not be read (see the line above)\n", path.c_str());
         ++faults;
         return;
     }
+    faults += contentFaultCount() > faultsBefore ? 1 : 0;
     std::printf("  animation '%s': %s, %s at %d frames a second", path.c_str(),
                 counted(animation.jointCount, "joint", "joints").c_str(),
                 counted(animation.frameCount, "frame", "frames").c_str(), animation.frameRate);
@@ -188,47 +194,7 @@ void ModelCheck::material(const std::string& name, const char* indent, bool alre
 
 bool ModelCheck::image(const char* slot, const std::string& file, bool retryWithTga, const char* indent)
 {
-    const std::string path = modelPath(engine.modelFolder, file);
-    std::string bytes;
-    FileRead read = FileRead::notOpened;
-    std::string foundAs;
-    // The same names the loader tries, in its order. Without GL the largest
-    // texture is not known: take the largest any GL here has (16384).
-    for (const ImageCandidate& candidate : imageCandidates(path, retryWithTga)) {
-        read = readWholeFile(candidate.path, bytes, imageFileByteCap(16384));
-        if (read != FileRead::notOpened) {
-            if (candidate.path != path)
-                foundAs = " as '" + candidate.path + "'";
-            break;
-        }
-    }
-    if (read == FileRead::notOpened) {
-        struct stat status {};
-        const bool folder = stat(nativePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-        std::printf("%s%s '%s': %s\n", indent, slot, path.c_str(), folder ? "is a folder" : "missing");
-        return false;
-    }
-    if (read == FileRead::refused) {
-        std::printf("%s%s '%s': refused%s (see the line above)\n", indent, slot, path.c_str(), foundAs.c_str());
-        return false;
-    }
-    const ImageHeader header = readImageHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path);
-    const bool decoded = header.kind == ImageKind::tga || header.kind == ImageKind::png || header.kind == ImageKind::jpeg;
-    if (!decoded) {
-        std::string why = "not a TGA, PNG or JPEG image";
-        if (header.kind == ImageKind::otherFormat)
-            why = std::string("a ") + header.format + " image, which is not read: only TGA, PNG and JPEG are";
-        else if (header.kind == ImageKind::broken)
-            why = std::string("a ") + header.format + " image whose header cannot be read: " + header.problem;
-        std::printf("%s%s '%s': found%s, %zu bytes, but %s\n", indent, slot, path.c_str(), foundAs.c_str(),
-                    bytes.size(), why.c_str());
-        return false;
-    }
-    const bool empty = header.width <= 0 || header.height <= 0;
-    std::printf("%s%s '%s': found%s, %zu bytes, %s %lld x %lld%s\n", indent, slot, path.c_str(), foundAs.c_str(),
-                bytes.size(), header.format, static_cast<long long>(header.width), static_cast<long long>(header.height),
-                empty ? ", which has no pixels" : "");
-    return !empty;
+    return checkImage(slot, modelPath(engine.modelFolder, file), retryWithTga, indent);
 }
 
 const char* surfaceKindName(SurfaceKind kind)
@@ -256,6 +222,37 @@ void ModelCheck::surface(int number, const Surface& surface)
 }
 
 }  // namespace
+
+bool checkImage(const char* slot, const std::string& path, bool retryWithTga, const char* indent)
+{
+    // The names the loader tries, in its order, each read and decoded by the
+    // loader itself: whatever the run refuses (a size, a cut file, a bad
+    // checksum, data that does not decode) fails here too.
+    bool refused = false;
+    for (const ImageCandidate& candidate : imageCandidates(path, retryWithTga)) {
+        if (!candidate.reportMissing && !pathExists(candidate.path))
+            continue;
+        FileRead read = FileRead::ok;
+        std::string bytes;
+        SDL_Surface* image = readImageFile(candidate.path, kCheckedTextureSize, read, bytes);
+        const std::string foundAs = candidate.path == path ? "" : " as '" + candidate.path + "'";
+        if (image) {
+            const ImageHeader header =
+                readImageHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), candidate.path);
+            std::printf("%s%s '%s': found%s, %zu bytes, %s %d x %d\n", indent, slot, path.c_str(), foundAs.c_str(),
+                        bytes.size(), header.format, image->w, image->h);
+            SDL_FreeSurface(image);
+            return true;
+        }
+        if (read == FileRead::notOpened)
+            continue;
+        std::printf("%s%s '%s': refused%s (see the line above)\n", indent, slot, path.c_str(), foundAs.c_str());
+        refused = true;
+    }
+    if (!refused)
+        std::printf("%s%s '%s': %s\n", indent, slot, path.c_str(), isFolder(path) ? "is a folder" : "missing");
+    return false;
+}
 
 int runModelCheck(Engine& engine)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class Engine;
 
 // --check: everything the scene names, read by the real readers without a
@@ -9,3 +11,13 @@ class Engine;
 // Returns the exit status: 0 when everything loads and matches, 1 otherwise.
 int runModelCheck(Engine& engine);
 
+
+// Without a window the GL's largest texture is not known: --check takes
+// llvmpipe's and most drivers' (16384).
+constexpr int kCheckedTextureSize = 16384;
+
+// --check's verdict on one image a material names (path: the model folder and
+// the name), with retryWithTga for the normal and height maps: one line
+// "<indent><slot> '<path>': ..." after the loader's own, true when the run
+// would load it.
+bool checkImage(const char* slot, const std::string& path, bool retryWithTga, const char* indent);

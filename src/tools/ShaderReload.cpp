@@ -70,10 +70,6 @@ bool rebuild(Shader* target, const std::string& folder, int slot, Build build, K
     if (!shaderProgramBuilt(fresh, linkLog)) {
         reportFailure(fresh, folder, slot, linkLog);
         deleteObjects(fresh);
-        // The constructors look up uniforms of the unlinked program, which GL
-        // refuses with an error; it is ours, not the next caller's.
-        while (glGetError() != GL_NO_ERROR) {
-        }
         return false;
     }
     deleteObjects(*target);

@@ -4,7 +4,7 @@
 #include "gl/ShaderProgram.h"
 #include "model/Creature.h"
 #include "platform/Messages.h"
-#include "tools/KeyEdge.h"
+#include "tools/KeyPresses.h"
 #include "tools/Options.h"
 #include "tools/ModelReload.h"
 #include "tools/Overlay.h"
@@ -50,7 +50,7 @@ void reloadShadersNow()
     afterReload(engine, shaderReloader().reloadAll(enginePrograms(engine)));
 }
 
-void pollToolKeys(const uint8_t* keys, uint32_t nowMs)
+void pollToolKeys(uint32_t nowMs)
 {
     Engine& engine = *Engine::engine;
     static bool watchStarted = false;
@@ -59,16 +59,14 @@ void pollToolKeys(const uint8_t* keys, uint32_t nowMs)
         shaderReloader().watchFolder(engine.shaderFolder, !runOptions.noWatch && engine.creatureShader);
         modelReloader().watchFiles(engine, !runOptions.noWatch);
     }
-    static KeyEdge f2{SDLK_F2}, help{SDLK_h}, f5{SDLK_F5};
-    if (keys) {
-        if (f2.pressed(keys))
-            overlay().toggleStats();
-        if (help.pressed(keys))
-            overlay().toggleHelp();
-        if (f5.pressed(keys)) {
-            reloadShadersNow();
-            modelReloader().reloadAll(engine);
-        }
+    KeyPresses& presses = keyPresses();
+    for (int n = presses.take(SDLK_F2); n > 0; --n)
+        overlay().toggleStats();
+    for (int n = presses.take(SDLK_h); n > 0; --n)
+        overlay().toggleHelp();
+    for (int n = presses.take(SDLK_F5); n > 0; --n) {
+        reloadShadersNow();
+        modelReloader().reloadAll(engine);
     }
     modelReloader().reloadChanged(engine, nowMs);
     afterReload(engine, shaderReloader().reloadChanged(enginePrograms(engine), nowMs));

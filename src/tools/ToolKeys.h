@@ -5,10 +5,10 @@
 class ShaderReloader;
 
 // F2 (frame-time overlay), h (key help) and F5 (shader reload), each acting
-// once per press, and the shader files' watch; called by the frame update
-// with the key state it polled. The watch starts on the first call, from the
-// files as they are then, unless --no-watch was given.
-void pollToolKeys(const uint8_t* keys, uint32_t nowMs);
+// once for each press since the last call (tools/KeyPresses.h), and the
+// shader files' watch; called by the frame update. The watch starts on the
+// first call, from the files as they are then, unless --no-watch was given.
+void pollToolKeys(uint32_t nowMs);
 
 // F5's work: every program rebuilt from its files.
 void reloadShadersNow();

@@ -270,6 +270,33 @@ TEST_F(CheckE2e, GoodSceneFromOtherFilesListsEverythingAndExits0)
     });
 }
 
+// A value that is not a finite number refuses the model; a frame without its
+// "}" loads but is a fault: both fail the check, each named with its line.
+TEST_F(CheckE2e, NotFiniteValuesAndMissingBracesAreFaults)
+{
+    dir.write("models/nan.md5mesh", replacedIn(kThingMesh, "( 0 0 10 )", "( 0 nan 10 )"));
+    dir.write("models/open.md5anim", replacedIn(readFixture("md5/walk.md5anim"), "0.375\n}\n", "0.375\n"));
+    dir.write("cfg/config.txt", "modelFolder .\\models\\\n");
+    dir.write("cfg/scene.txt", "creature -model nan.md5mesh -anim open.md5anim\n");
+    Ended check = runToEnd(dir, {"--check"});
+    ASSERT_TRUE(check.finished);
+    EXPECT_EQ(check.status, 1);
+    expectLines(check, {
+        "model path = '.\\models\\'",
+        "Checking 1 creature and 0 surfaces.",
+        "Creature 1: model '.\\models\\nan.md5mesh'",
+        "Error: '.\\models\\nan.md5mesh': line 9: joint 1 holds nan, which is not a finite number; write a number "
+        "there.",
+        "Error: '.\\models\\nan.md5mesh': the model holds values that are not finite numbers (1 line, see above): it "
+        "cannot be drawn, so it is not loaded.",
+        "  the model could not be read (see the line above)",
+        "Warning: '.\\models\\open.md5anim': line 29: frame 0 has no closing '}': this line comes where it should "
+        "be; end the block with '}' (or check its count).",
+        "  animation '.\\models\\open.md5anim': 2 joints, 3 frames at 24 frames a second; no mesh to match",
+        "Check failed: 2 faults (see the lines above).",
+    });
+}
+
 // What a new user gets: the bundled configuration and scene on the generated content.
 TEST(CheckSampleE2e, TheBundledSceneLoadsAndMatches)
 {
@@ -345,8 +372,9 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "Surface 2 (wall):",
         "  material 'test/broken': found",
         "    diffusemap '.\\models\\gone.tga': missing",
-        "    specularmap '.\\models\\notes.tga': found, 21 bytes, but a TGA image whose header cannot be read: "
-        "colour-map type 32 is not 0 or 1",
+        "Error: '.\\models\\notes.tga': it is not a TGA image that can be read: colour-map type 32 is not 0 or 1; "
+        "write the file again.",
+        "    specularmap '.\\models\\notes.tga': refused (see the line above)",
         "Check failed: 9 faults (see the lines above).",
     });
 }

@@ -176,7 +176,8 @@ struct Transcript {
         "\"light\" line to light it.",
         "Could not load Shader file:'.\\shaders\\creature_vertexShader_shadow.glsl'",
         "Could not load Shader file:'.\\shaders\\creature_fragmentShader_shadow.glsl'",
-        "Warning: '.\\shaders\\creature_vertexShader_shadow.glsl': the creature program did not build (see above); "
+        "Warning: '.\\shaders\\creature_vertexShader_shadow.glsl': the creature program did not build: its vertex "
+        "shader could not be read (see above); "
         "the scene is drawn lit and textured without shadows. Fix or restore the creature shader files.",
         "Could not load Shader file:'.\\shaders\\env_vertexShader_shadow.glsl'",
         "Could not load Shader file:'.\\shaders\\env_fragmentShader_shadow.glsl'",

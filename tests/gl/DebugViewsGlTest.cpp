@@ -43,8 +43,11 @@ std::vector<double> glStateNow()
         state.push_back(glIsEnabled(name));
     for (GLenum name : {GL_POLYGON_MODE, GL_DEPTH_FUNC, GL_DEPTH_WRITEMASK, GL_CULL_FACE_MODE, GL_MATRIX_MODE,
                         GL_ACTIVE_TEXTURE, GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING,
-                        GL_FRAMEBUFFER_BINDING_EXT, GL_TEXTURE_ENV_MODE})
+                        GL_FRAMEBUFFER_BINDING_EXT})
         state.push_back(glInteger(name));
+    GLint envMode = -1;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
+    state.push_back(envMode);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     state.insert(state.end(), viewport, viewport + 4);

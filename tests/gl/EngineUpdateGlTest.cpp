@@ -1,9 +1,11 @@
 // The frame update against SDL's real event queue and key state.
 #include "TestSupport.h"
+#include "app/Startup.h"
 #include "engine/Engine.h"
 #include "frame/Camera.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
+#include "tools/InspectKeys.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,9 @@
 #include <vector>
 
 namespace {
+
+std::vector<std::pair<int, int>> warps;
+void recordWarp(int x, int y) { warps.emplace_back(x, y); }
 
 // Records what update hands to the camera.
 class RecordingCamera : public Camera {
@@ -42,6 +47,16 @@ protected:
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
+        savedWarp = warpPointer;
+        warpPointer = recordWarp;
+        warps.clear();
+        // As after a start-up whose pointer came to the centre.
+        forgetPointerCentred();
+        pushMotion(engine->renderWidth / 2, engine->renderHeight / 2);
+        engine->update();
+        camera->motions.clear();
+        camera->keyStates.clear();
+        camera->frameTimes.clear();
     }
     void TearDown() override
     {
@@ -51,6 +66,7 @@ protected:
         engine->camera = savedCamera;
         engine->running = 1;
         delete camera;
+        warpPointer = savedWarp;
     }
 
     static void pushMotion(int x, int y)
@@ -65,6 +81,7 @@ protected:
     Engine* engine = nullptr;
     Camera* savedCamera = nullptr;
     RecordingCamera* camera = nullptr;
+    PointerWarp savedWarp = nullptr;
 };
 
 TEST_F(EngineUpdate, MotionEventsReachTheCameraInArrivalOrderThenTheKeys)
@@ -77,6 +94,69 @@ TEST_F(EngineUpdate, MotionEventsReachTheCameraInArrivalOrderThenTheKeys)
     ASSERT_EQ(camera->keyStates.size(), 1u);
     EXPECT_EQ(camera->keyStates[0], SDL_GetKeyState(nullptr));
     EXPECT_EQ(engine->running, 1);
+}
+
+// Where the X server put the pointer is no move of the user's: until the
+// pointer has been at the window's centre once, motion warps it there and
+// turns nothing, so the first frame is the configured view.
+TEST_F(EngineUpdate, MotionTurnsTheCameraOnlyOnceThePointerWasCentred)
+{
+    forgetPointerCentred();
+    const int cx = engine->renderWidth / 2, cy = engine->renderHeight / 2;
+    pushMotion(cx + 128, cy + 128);  // xvfb-run's screen centre, off the window's
+    pushMotion(cx + 3, cy);
+    engine->update();
+    EXPECT_TRUE(camera->motions.empty());
+    EXPECT_EQ(warps, (std::vector<std::pair<int, int>>{{cx, cy}, {cx, cy}}));
+    pushMotion(cx, cy);  // the warp's own event
+    pushMotion(cx + 5, cy - 2);
+    engine->update();
+    EXPECT_EQ(camera->motions, (std::vector<std::pair<int, int>>{{cx + 5, cy - 2}}));
+}
+
+// The keys that act once per press act on each key-down event: two quick
+// presses within one slow frame are two, a held key's repeats are none.
+TEST_F(EngineUpdate, OncePerPressKeysActOnEachKeyDownEvent)
+{
+    auto push = [](SDLKey key, bool down) {
+        SDL_Event event = {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<SDLKey, bool>> events;
+        bool wireframe;
+        double speed;
+    };
+    const Case cases[] = {
+        {"one press", {{SDLK_1, true}, {SDLK_1, false}}, true, 1.0},
+        {"two presses in a frame", {{SDLK_1, true}, {SDLK_1, false}, {SDLK_1, true}, {SDLK_1, false}}, false, 1.0},
+        {"three presses", {{SDLK_1, true}, {SDLK_1, false}, {SDLK_1, true}, {SDLK_1, false}, {SDLK_1, true},
+                           {SDLK_1, false}}, true, 1.0},
+        {"held with repeats", {{SDLK_1, true}, {SDLK_1, true}, {SDLK_1, true}, {SDLK_1, false}}, true, 1.0},
+        {"down, not yet up", {{SDLK_1, true}}, true, 1.0},
+        {"two ] presses", {{SDLK_RIGHTBRACKET, true}, {SDLK_RIGHTBRACKET, false}, {SDLK_RIGHTBRACKET, true},
+                           {SDLK_RIGHTBRACKET, false}}, false, 4.0},
+    };
+    const double savedSpeed = engine->animationSpeed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inspectState().views[wireframeView] = false;
+        engine->animationSpeed = 1.0;
+        for (const auto& event : c.events)
+            push(event.first, event.second);
+        captureStdout([this] { engine->update(); });
+        EXPECT_EQ(inspectState().views[wireframeView], c.wireframe);
+        EXPECT_EQ(engine->animationSpeed, c.speed);
+        // Let go: the next case starts with every key up.
+        push(SDLK_1, false);
+        captureStdout([this] { engine->update(); });
+    }
+    inspectState().views[wireframeView] = false;
+    engine->animationSpeed = savedSpeed;
 }
 
 TEST_F(EngineUpdate, QuitEventStopsTheLoop)

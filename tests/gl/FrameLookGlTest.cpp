@@ -140,6 +140,55 @@ TEST(FrameLook, ShadowsKeepTheirContactTheirPenumbraAndNoAcneAtEveryRatio)
 
 // What the texel-sized lookups are sent: texels of the map, taps 1.25 texels
 // of a window-sized map apart, the frustum's span.
+// The shadow filter's first look (four corners, the other five taps only
+// where they disagree) against every pixel taking all nine taps: the same
+// shadow edge, lit floor and shadowed floor, at two ratios.
+TEST(FrameLook, TheFirstLookFilterKeepsTheNineTapShadowEdgeAndPatches)
+{
+    TempWorkDir reference;
+    const std::string nineTaps = shaderFolderWithDefine(reference, "SHADOW_NINE_TAPS");
+    for (float ratio : {0.5f, 1.0f}) {
+        SCOPED_TRACE("fboShadowBuffersRatio " + std::to_string(ratio));
+        std::vector<int> edge[2];
+        int lit[2] = {}, shadowed[2] = {};
+        std::vector<uint8_t> frames[2];
+        for (int way = 0; way < 2; ++way) {
+            FrameScene scene;
+            if (way == 0)
+                Engine::engine->shaderFolder = nineTaps;
+            ShadowScene shadow(scene, ratio);
+            scene.initialise();
+            ASSERT_NE(nullptr, Engine::engine->creatureShader) << scene.output;
+            scene.render();
+            frames[way] = scene.pixels;
+            // Across the shadow's side edge at x = -25, from its core into the open.
+            for (float z = 0; z <= 35; z += 0.5f)
+                edge[way].push_back(at(scene, {-25, 0, z}).luminance());
+            double x = 0, y = 0;
+            ASSERT_TRUE(scene.project({-20, 0, 35}, x, y));
+            lit[way] = scene.average(static_cast<int>(x), static_cast<int>(y), 3).luminance();
+            ASSERT_TRUE(scene.project({-30, 0, 0}, x, y));
+            shadowed[way] = scene.average(static_cast<int>(x), static_cast<int>(y), 3).luminance();
+            scene.saveIfFailed(way == 0 ? "nine-taps" : "first-look");
+        }
+        EXPECT_LT(shadowed[1] + 40, lit[1]) << "no shadow to compare";
+        EXPECT_NEAR(lit[0], lit[1], 1);
+        EXPECT_NEAR(shadowed[0], shadowed[1], 1);
+        int worstEdge = 0;
+        for (size_t i = 0; i < edge[0].size(); ++i)
+            worstEdge = std::max(worstEdge, std::abs(edge[0][i] - edge[1][i]));
+        EXPECT_LE(worstEdge, 3);
+        int changed = 0;
+        for (size_t i = 0; i < frames[0].size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(frames[0][i + c] - frames[1][i + c]) > 3) {
+                    ++changed;
+                    break;
+                }
+        EXPECT_LT(changed, FrameScene::kSize * FrameScene::kSize / 200) << "pixels changed by more than 3 levels";
+    }
+}
+
 TEST(FrameLook, ShadowLookupSizesFollowTheMapAndNotTheRatiosSquare)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "gl/Extensions.h"
 #include "gl/GLInfo.h"
+#include "gl/MaterialTextures.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -53,11 +54,32 @@ private:
     Engine engine_;
 };
 
+// A GL error left pending by one test would be read by the next one in the
+// same process (the binary run whole): each test's own errors are its fault.
+// Each test starts with the material pass a start-up has: a frame drawn by
+// an earlier test (one without shaders, say) leaves its last pass's.
+class PendingGlErrors : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override { setMaterialPass(MaterialPass::shaded); }
+    void OnTestEnd(const testing::TestInfo& test) override
+    {
+        for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+            std::fprintf(stderr, "GL error 0x%04x left pending by %s.%s\n", error, test.test_suite_name(),
+                         test.name());
+            ++count;
+        }
+    }
+    int count = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new GlContextEnvironment);
-    return RUN_ALL_TESTS();
+    PendingGlErrors* pending = new PendingGlErrors;
+    testing::UnitTest::GetInstance()->listeners().Append(pending);
+    const int status = RUN_ALL_TESTS();
+    return status != 0 ? status : (pending->count != 0 ? 1 : 0);
 }

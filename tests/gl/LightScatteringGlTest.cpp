@@ -296,6 +296,61 @@ TEST_F(LightScatteringGl, ShaftsBrightenNearTheLightAreCutByTheBoardAndLeaveFarC
     EXPECT_LE(row, 4);
 }
 
+// What the shafts add, summed in rings around the light's pixel.
+std::vector<long> ringGains(const Pixels& on, const Pixels& off, int lx, int ly, const std::vector<int>& radii)
+{
+    std::vector<long> sums(radii.size() - 1, 0);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const double r = std::hypot(x - lx, y - ly);
+            for (size_t ring = 0; ring + 1 < radii.size(); ++ring)
+                if (r >= radii[ring] && r < radii[ring + 1])
+                    sums[ring] += on.level(x, y) - off.level(x, y);
+        }
+    return sums;
+}
+
+// A creature wholly behind the light (farther from the camera) blocks none of
+// its rays: the marker and the glow around it are those of the scene without
+// it, ring by ring. In front, the same board still cuts them.
+TEST_F(LightScatteringGl, ABoardBehindTheLightChangesNeitherTheMarkerNorTheGlow)
+{
+    Engine& e = *Engine::engine;
+    const std::vector<int> radii = {0, 8, 24, 48, 96};
+    e.creatures.clear();
+    Pixels off = frame(false);
+    Pixels on = frame(true);
+    const int lx = lightX(), ly = lightY();
+    const std::vector<long> alone = ringGains(on, off, lx, ly, radii);
+
+    struct Case {
+        const char* name;
+        Float3 position;
+        bool cuts;
+    };
+    // Beside the light on screen, its middle 40 units behind it or 40 before it.
+    for (const Case& c : {Case{"behind", {10, 45, -140}, false}, Case{"in front", {4, 45, -60}, true}}) {
+        SCOPED_TRACE(c.name);
+        board_->position = c.position;
+        e.creatures.push_back(board_);
+        Pixels boardOff = frame(false);
+        Pixels boardOn = frame(true);
+        e.creatures.clear();
+        const std::vector<long> withBoard = ringGains(boardOn, boardOff, lx, ly, radii);
+        for (size_t ring = 0; ring < alone.size(); ++ring) {
+            SCOPED_TRACE(radii[ring + 1]);
+            ASSERT_GT(alone[ring], 0);
+            const double ratio = static_cast<double>(withBoard[ring]) / static_cast<double>(alone[ring]);
+            if (!c.cuts)
+                EXPECT_NEAR(1.0, ratio, 0.05);
+            else if (ring == 1)
+                EXPECT_LT(ratio, 0.9) << "the board before the light cuts the glow beside it";
+        }
+    }
+    board_->position = Float3{0, 0, 0};
+    e.creatures.push_back(board_);
+}
+
 TEST_F(LightScatteringGl, SwitchedOffNoCompositeIsDrawn)
 {
     frame(true);  // the occlusion image now holds the marker

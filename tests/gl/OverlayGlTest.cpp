@@ -16,7 +16,11 @@ namespace {
 struct Shown {
     Shown(bool stats, bool help)
     {
-        overlay().statsShown = stats;
+        // As F2 shows it: the figures of earlier tests' frames gone, the
+        // first frame timed pass by pass, whatever ran in this process before.
+        overlay().statsShown = false;
+        if (stats)
+            overlay().toggleStats();
         overlay().helpShown = help;
         overlay().imageStale = true;
     }
@@ -73,9 +77,11 @@ TEST_P(OverlayPixels, ShownItDarkensTheTopLeftWithLightTextAndHiddenItLeavesNoPi
     scene.render();
     const std::vector<uint8_t> after = scene.pixels;
 
-    // The box covers the top left; the rest of the frame is the frame.
+    // The box (the frame time, a line per pass, three more) covers the top
+    // left; the rest of the frame is the frame.
     EXPECT_GT(differingPixels(before, shown, 0, kSize - 100, 150, kSize), 5000);
-    EXPECT_EQ(differingPixels(before, shown, 0, 0, kSize, kSize - 160), 0);
+    EXPECT_EQ(differingPixels(before, shown, 0, 0, kSize, kSize - 190), 0);
+    EXPECT_EQ(differingPixels(before, shown, 215, 0, kSize, kSize), 0);
     EXPECT_EQ(differingPixels(before, after, 0, 0, kSize, kSize), 0) << "hidden again, nothing of it stays";
 
     // Readable on the light floor: the box dark, the text in it light.

@@ -323,3 +323,45 @@ TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
         }
     }
 }
+
+// The bundled scene's start frame with the shadow filter's first look and
+// with all nine taps for every pixel: within two levels nearly everywhere.
+TEST_F(SampleSceneGl, TheFirstLookFilterLeavesTheStartFrameAsTheNineTapsDraw)
+{
+    Engine& e = *Engine::engine;
+    const std::string output = startBundledScene(true);
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    for (size_t i = creatures_; i < e.creatures.size(); ++i)
+        e.creatures[i]->update(0);
+    auto frame = [&] {
+        glClearColor(0, 0, 0, 0);
+        e.render();
+        e.render();
+        std::vector<uint8_t> pixels(256 * 256 * 4);
+        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<uint8_t> firstLook = frame();
+    TempWorkDir reference;
+    const std::string shipped = e.shaderFolder;
+    e.shaderFolder = shaderFolderWithDefine(reference, "SHADOW_NINE_TAPS");
+    CreatureShader* shaded = e.creatureShader;
+    e.creatureShader = new CreatureShader();
+    e.shaderFolder = shipped;
+    ASSERT_TRUE(e.creatureShader->linked);
+    const std::vector<uint8_t> nineTaps = frame();
+    delete e.creatureShader;
+    e.creatureShader = shaded;
+
+    int changed = 0, largest = 0;
+    for (size_t p = 0; p < firstLook.size(); p += 4) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(firstLook[p + c]) - int(nineTaps[p + c])));
+        changed += worst > 2;
+        largest = std::max(largest, worst);
+    }
+    EXPECT_LT(changed, 256 * 256 / 500) << "largest change " << largest;
+    FrameScene::savePixelsIfFailed(firstLook, "first-look");
+    FrameScene::savePixelsIfFailed(nineTaps, "nine-taps");
+}

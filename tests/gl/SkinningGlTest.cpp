@@ -316,6 +316,9 @@ TEST_F(SkinningGl, DrawMeshDrawsTheSkinnedTriangle)
     creature.createBuffers();
     creature.update(0);
 
+    // Everything the picture depends on, whatever an earlier test left.
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    ext::glUseProgramObjectARB(0);
     glViewport(0, 0, 256, 256);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -324,6 +327,11 @@ TEST_F(SkinningGl, DrawMeshDrawsTheSkinnedTriangle)
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glColor3f(1, 1, 1);

@@ -4,6 +4,7 @@
 #include "gl/GLInfo.h"
 #include "material/Material.h"
 #include "material/TextureRegistry.h"
+#include "tools/ModelCheck.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -614,6 +615,7 @@ struct HostileCase {
     std::string printed;   // %s stands for the path
     bool loads = false;
     bool folder = false;
+    bool fifo = false;
 };
 
 Bytes truncatedXpm()
@@ -749,6 +751,62 @@ TEST(HostileImages, EachIsRefusedOrWarnedWithItsLine)
         if (!c.folder)
             std::remove(path.c_str());
     }
+}
+
+// --check decodes each image through the run's loader: it fails exactly
+// where the run refuses, and passes where the run loads (with a warning too).
+TEST(HostileImages, CheckFailsExactlyWhereTheRunRefuses)
+{
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    if (limit != kCheckedTextureSize)
+        GTEST_SKIP() << "this GL's largest texture is " << limit << ", not the " << kCheckedTextureSize
+                     << " that --check assumes";
+    std::vector<HostileCase> cases = hostileCases(limit);
+    Bytes badCrc = png(4, 4, gradient(4, 4, false), false);
+    badCrc[45] ^= 0xff;
+    Bytes badHeaderCrc = png(4, 4, gradient(4, 4, false), false);
+    badHeaderCrc[29] ^= 0xff;  // IHDR's checksum
+    Bytes cutPng = png(4, 4, gradient(4, 4, false), false);
+    cutPng.resize(cutPng.size() - 20);
+    Bytes wideTga = tgaHeader(2, 0, 0, 16384, 1, 24, 0x20);
+    wideTga.resize(wideTga.size() + 16384 * 3, 0x40);
+    cases.push_back({"PNG with a bad IDAT checksum", "crc.png", badCrc, ""});
+    cases.push_back({"PNG with a bad IHDR checksum", "headcrc.png", badHeaderCrc, ""});
+    cases.push_back({"PNG cut short", "cut.png", cutPng, ""});
+    cases.push_back({"TGA 16384 wide", "wide.tga", wideTga, ""});
+    cases.push_back({"keyed grey PNG", "grey.png", pngOf(PngSpec{2, 2, 0, 8, {0, 80, 160, 255}, {}, {80}, true}), "",
+                     true});
+    cases.push_back({"TGA cut short", "short.tga", cut(tgaTrueColor(4, 4, gradient(4, 4, false), false), 5), "", true});
+    cases.push_back({"FIFO named as an image", "pipe.tga", {}, "", false, false, true});
+    TempWorkDir dir;
+    int refused = 0;
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.path() + "/" + c.file;
+        if (c.folder)
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        else if (c.fifo)
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else
+            writeFile(path, asString(c.bytes));
+        uint32_t texture = 0;
+        std::string runSaid = captureStdout([&] { texture = TextureRegistry::instance()->loadTexture(path.c_str()); });
+        bool checked = false;
+        std::string checkSaid = captureStdout([&] { checked = checkImage("map", path, false, "  "); });
+        EXPECT_EQ(checked, texture != 0) << runSaid << checkSaid;
+        EXPECT_EQ(texture != 0, c.loads) << runSaid;
+        refused += texture == 0;
+        // The loader's own lines come first in both, and the check's verdict last.
+        const std::string verdict = checkSaid.substr(checkSaid.rfind("  map '"));
+        const char* expected = checked ? "': found, " : c.folder ? "': is a folder" : "': refused (see the line above)";
+        EXPECT_EQ(verdict.find(expected), path.size() + 7) << checkSaid;
+        if (c.folder)
+            rmdir(path.c_str());
+        else
+            std::remove(path.c_str());
+    }
+    EXPECT_GE(refused, 16);
 }
 
 TEST(HostileImages, CorruptPngDataGivesTheLibrarysLineAndOneNamingTheFile)

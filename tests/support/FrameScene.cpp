@@ -16,7 +16,28 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
+
+std::string shaderFolderWithDefine(const TempWorkDir& dir, const std::string& define)
+{
+    const char* files[] = {"creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl",
+                           "env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl",
+                           "lightScattering_vertexShader.glsl", "lightScattering_fragmentShader.glsl"};
+    for (const char* file : files) {
+        std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/shaders/" + file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string source = text.str();
+        if (std::string(file) == "creature_fragmentShader_shadow.glsl") {
+            const size_t version = source.find("#version");
+            const size_t after = version == std::string::npos ? 0 : source.find('\n', version) + 1;
+            source.insert(after, "#define " + define + "\n");
+        }
+        dir.write(std::string("shaders/") + file, source);
+    }
+    return dir.path() + "/shaders/";
+}
 
 std::string boxModel(float halfX, float halfY, float height, const char* shader)
 {

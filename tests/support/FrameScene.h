@@ -21,6 +21,11 @@ struct Rgb {
 // An MD5 mesh of one box on one joint at the origin, z up, standing on z = 0.
 std::string boxModel(float halfX, float halfY, float height, const char* shader = "box");
 
+// The shipped shaders copied into dir/shaders/, the creature fragment shader
+// with "#define <define>" after its #version line; the folder's path, with
+// its trailing slash, for Engine::shaderFolder.
+std::string shaderFolderWithDefine(const TempWorkDir& dir, const std::string& define);
+
 // One solid-colour texture, made on the current context.
 uint32_t solidTexture(int r, int g, int b);
 

@@ -5,6 +5,7 @@
 #include "model/Placement.h"
 #include "tools/DebugViews.h"
 #include "tools/InspectKeys.h"
+#include "tools/KeyPresses.h"
 #include "tools/OrbitCamera.h"
 #include "tools/Overlay.h"
 
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <memory>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -240,6 +243,58 @@ TEST(DebugInsets, SitSideBySideAtTheBottomRight)
     const InsetRect narrow = insetRect(300, 900, 0, 2.0f);
     EXPECT_LE(narrow.width, 100);
     EXPECT_GE(narrow.x, 0);
+}
+
+// A perspective map's depths all lie near 1: shown raw they are white. Scaled
+// to the range drawn, the nearest is black, the farthest and the cleared
+// background white, so a caster stands out from the floor behind it.
+TEST(DebugInsets, ShadowDepthsScaledToTheRangeTheyHold)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> depths;
+        std::vector<unsigned char> levels;
+    };
+    const Case cases[] = {
+        {"caster and floor", {0.990f, 0.992f, 0.998f, 1.0f}, {0, 64, 255, 255}},
+        {"one depth drawn", {0.98f, 1.0f, 0.98f}, {128, 255, 128}},
+        {"nothing drawn", {1.0f, 1.0f}, {255, 255}},
+        {"empty", {}, {}},
+        {"reversed order", {0.6f, 0.2f}, {255, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(depthInsetLevels(c.depths), c.levels);
+    }
+}
+
+TEST(KeyPresses, EachKeyDownEventIsOnePressAndRepeatsAreNone)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, bool>> events;  // key, down
+        int presses;
+    };
+    const Case cases[] = {
+        {"down and up", {{49, true}, {49, false}}, 1},
+        {"two quick presses", {{49, true}, {49, false}, {49, true}, {49, false}}, 2},
+        {"held with repeats", {{49, true}, {49, true}, {49, true}}, 1},
+        {"another key", {{50, true}, {50, false}}, 0},
+        {"up alone", {{49, false}}, 0},
+        {"keys beyond the table", {{-1, true}, {100000, true}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyPresses presses;
+        for (const auto& event : c.events) {
+            if (event.second)
+                presses.keyDown(event.first);
+            else
+                presses.keyUp(event.first);
+        }
+        EXPECT_EQ(presses.take(49), c.presses);
+        EXPECT_EQ(presses.take(49), 0) << "taken once";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include "tools/KeyPresses.h"
+
+KeyPresses& keyPresses()
+{
+    static KeyPresses presses;
+    return presses;
+}
