@@ -12,6 +12,7 @@
 #include "tools/ModelCheck.h"
 #include "tools/Recorder.h"
 #include "tools/Options.h"
+#include "tools/Screenshot.h"
 
 #include <cstdio>
 #include <string>
@@ -47,6 +48,14 @@ int main(int argc, char** argv)
         return 2;
     case OptionsResult::run:
         break;
+    }
+    // Refused before the first frame, not found out after the last one.
+    if (!runOptions.screenshotPath.empty()) {
+        const std::string problem = screenshotTargetProblem(runOptions.screenshotPath);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "orvane: --screenshot '%s': %s\n", runOptions.screenshotPath.c_str(), problem.c_str());
+            return 2;
+        }
     }
     installTerminateHandler();
     chooseStartFiles(runOptions);

@@ -171,8 +171,11 @@ bool writePngRgb(std::FILE* out, int width, int height, const unsigned char* pix
         rows[y] = const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width * 3);
     PngError error{};
     std::strcpy(error.text, "libpng could not be set up");
+    errno = 0;
     if (!writeRows(out, width, height, rows.data(), error)) {
-        why = error.text;
+        // libpng says only "Write Error" when the file cannot take its bytes.
+        const int cause = errno;
+        why = std::ferror(out) && cause != 0 ? std::strerror(cause) : error.text;
         return false;
     }
     if (std::fflush(out) != 0 || std::ferror(out)) {

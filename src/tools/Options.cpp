@@ -4,6 +4,7 @@
 #include <climits>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
@@ -62,6 +63,23 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
+
+// A word of the command line as an error message shows it: control bytes
+// (a backspace, an escape) written as \xNN, so the terminal shows what was typed.
+std::string shown(const std::string& word)
+{
+    std::string text;
+    for (unsigned char c : word) {
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
 
 // A whole number from 1 up, written in decimal and nothing else.
 bool readFrameCount(const char* text, int& frames)
@@ -155,13 +173,13 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
             break;
         case kFps:
             if (!readWholeIn(optarg, 1, 1000, options.fps)) {
-                error = std::string("--fps takes a whole number of frames a second from 1 to 1000, not '") + optarg + "'";
+                error = std::string("--fps takes a whole number of frames a second from 1 to 1000, not '") + shown(optarg) + "'";
                 return OptionsResult::invalid;
             }
             break;
         case kOrbit:
             if (!readWholeIn(optarg, 0, INT_MAX, options.orbitCreature)) {
-                error = std::string("--orbit takes the number of a creature, counting from 0, not '") + optarg + "'";
+                error = std::string("--orbit takes the number of a creature, counting from 0, not '") + shown(optarg) + "'";
                 return OptionsResult::invalid;
             }
             break;
@@ -171,26 +189,26 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
                 if (std::strcmp(optarg, kViewNames[view]) == 0)
                     known = options.views[view] = true;
             if (!known) {
-                error = std::string("--view takes wireframe, normals, insets or skeleton, not '") + optarg + "'";
+                error = std::string("--view takes wireframe, normals, insets or skeleton, not '") + shown(optarg) + "'";
                 return OptionsResult::invalid;
             }
             break;
         }
         case kSize:
             if (!readSize(optarg, options.width, options.height)) {
-                error = std::string("--size takes WIDTHxHEIGHT, each from 16 to 16383, not '") + optarg + "'";
+                error = std::string("--size takes WIDTHxHEIGHT, each from 16 to 16383, not '") + shown(optarg) + "'";
                 return OptionsResult::invalid;
             }
             break;
         case kFrame:
             if (!readWholeIn(optarg, 0, INT_MAX, options.poseFrame)) {
-                error = std::string("--frame takes a whole frame number from 0, not '") + optarg + "'";
+                error = std::string("--frame takes a whole frame number from 0, not '") + shown(optarg) + "'";
                 return OptionsResult::invalid;
             }
             break;
         case kTime:
             if (!readSeconds(optarg, options.poseSeconds)) {
-                error = std::string("--time takes seconds from 0, such as 1.5, not '") + optarg + "'";
+                error = std::string("--time takes seconds from 0, such as 1.5, not '") + shown(optarg) + "'";
                 return OptionsResult::invalid;
             }
             break;
@@ -205,11 +223,15 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
             break;
         case kFrames:
             if (!readFrameCount(optarg, options.frames)) {
-                error = std::string("--frames takes a whole number of frames from 1 to 2147483647, not '") + optarg + "'";
+                error = "--frames takes a whole number of frames from 1 to 2147483647, not '" + shown(optarg) + "'";
                 return OptionsResult::invalid;
             }
             break;
         case kScreenshot:
+            if (*optarg == '\0') {
+                error = "--screenshot takes the name of the PNG file to write, not an empty one";
+                return OptionsResult::invalid;
+            }
             options.screenshotPath = optarg;
             break;
         case kStats:
@@ -225,14 +247,20 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
             version = true;
             break;
         case ':':
-            error = std::string("option '") + argv[optind - 1] + "' needs a value";
+            error = "option '" + shown(argv[optind - 1]) + "' needs a value";
             return OptionsResult::invalid;
         default:
-            // optopt is 0 for an unknown long option, the letter for a short one.
-            if (optopt != 0)
-                error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-            else
-                error = std::string("unknown option '") + argv[optind - 1] + "'";
+            // optopt is 0 for an unknown long option and the letter for a short
+            // one; for a value given to a long option that takes none
+            // ("--help=1") it is that option's code, which is no letter.
+            if (optopt >= kConfig) {
+                const std::string written = argv[optind - 1];
+                error = "option '" + shown(written.substr(0, written.find('='))) + "' takes no value";
+            } else if (optopt != 0) {
+                error = "unknown option '-" + shown(std::string(1, static_cast<char>(optopt))) + "'";
+            } else {
+                error = "unknown option '" + shown(argv[optind - 1]) + "'";
+            }
             return OptionsResult::invalid;
         }
     }
@@ -242,12 +270,12 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
         if (endsWith(file, ".md5mesh") && options.modelFile.empty()) {
             options.modelFile = file;
         } else if (endsWith(file, ".md5mesh")) {
-            error = "one model at a time: '" + options.modelFile + "' and '" + file + "'";
+            error = "one model at a time: '" + shown(options.modelFile) + "' and '" + shown(file) + "'";
             return OptionsResult::invalid;
         } else if (endsWith(file, ".md5anim")) {
             options.animFiles.push_back(file);
         } else {
-            error = "unexpected argument '" + file + "'";
+            error = "unexpected argument '" + shown(file) + "'";
             return OptionsResult::invalid;
         }
     }

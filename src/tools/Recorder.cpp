@@ -53,10 +53,10 @@ void Recorder::frameRendered()
     if (!recording)
         return;
     for (; nextNumber < 100000; ++nextNumber) {
-        const NewScreenshot result = saveNewScreenshot(folder + recordedFrameName(nextNumber));
-        if (result == NewScreenshot::taken)
+        const ScreenshotWrite result = saveNewScreenshot(folder + recordedFrameName(nextNumber));
+        if (result == ScreenshotWrite::nameTaken)
             continue;
-        if (result == NewScreenshot::failed) {
+        if (result == ScreenshotWrite::failed) {
             failed = true;
             stop();
             return;

@@ -148,6 +148,46 @@ TEST(CommandLine, WrongOptionsPrintTheUsageAndExit2BeforeAnythingElse)
     }
 }
 
+// A screenshot target that is not a regular file is refused before anything
+// runs (no window, no frame), so a FIFO cannot block the end of the run and
+// a device or a folder is never opened.
+TEST(CommandLine, ScreenshotTargetsThatAreNoFilesExit2BeforeTheFirstFrame)
+{
+    TempWorkDir dir;
+    EnvOverride noDisplay("DISPLAY", nullptr);
+    ASSERT_EQ(mkfifo((dir.path() + "/pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir.path() + "/pictures").c_str(), 0700), 0);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* line;
+    } cases[] = {
+        {{"--screenshot", "pipe.png"},
+         "orvane: --screenshot 'pipe.png': it is a FIFO, not a regular file: name a PNG file"},
+        {{"--screenshot", "/dev/full"},
+         "orvane: --screenshot '/dev/full': it is a device, not a regular file: name a PNG file"},
+        {{"--frames", "2", "--screenshot", "pictures"},
+         "orvane: --screenshot 'pictures': it is a folder, not a regular file: name a PNG file"},
+        {{"--screenshot", "nowhere/last.png"}, "orvane: --screenshot 'nowhere/last.png': its folder 'nowhere' does not exist"},
+    };
+    for (const auto& c : cases) {
+        Ended refused = runToEnd(dir, c.arguments, 30);
+        ASSERT_TRUE(refused.finished) << c.line;
+        EXPECT_EQ(refused.status, 2) << c.line;
+        EXPECT_EQ(refused.out, "") << c.line;
+        EXPECT_EQ(refused.err, std::string(c.line) + "\n");
+    }
+    Ended empty = runToEnd(dir, {"--screenshot", ""}, 30);
+    ASSERT_TRUE(empty.finished);
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(splitLines(empty.err).at(0),
+              "orvane: --screenshot takes the name of the PNG file to write, not an empty one");
+    struct stat status {};
+    ASSERT_EQ(lstat((dir.path() + "/pipe.png").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(stat("/dev/full", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
 // SDL 1.2 without an X display would fall back to a driver that takes over the
 // terminal: the program says why in one line before SDL starts, and fails.
 TEST(CommandLine, WithoutADisplayOneLineNamesTheCauseAndMakeRun)
@@ -582,6 +622,27 @@ TEST_F(RenderE2e, F12SavesNumberedScreenshotsAndNeverOverwritesAFile)
         ASSERT_EQ(png.rgb.size(), screen.size());
         EXPECT_EQ(differingPixels(png.rgb, screen), 0) << name;
     }
+}
+
+// A write that fails part way (a full disk; here the file-size limit) removes
+// only its temporary file: the file of that name stays as it was, one line
+// says why, and the run ends with status 1.
+TEST_F(RenderE2e, AScreenshotThatCannotBeWrittenWholeLeavesTheFileThereAndExits1)
+{
+    dir.write("last.png", "the picture from yesterday");
+    std::string out;
+    const int status = runBounded("bash -c " + quoted("cd " + dir.path() + " && trap \"\" XFSZ && ulimit -f 4 && exec " +
+                                                      kBinary + " --frames 3 --screenshot last.png 2>&1"),
+                                  kRunSeconds, &out);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("\nError: 'last.png': could not write the screenshot: File too large; the file there is left "
+                       "as it was\nEnding engine.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(readFile(dir.path() + "/last.png"), "the picture from yesterday");
+    std::string listing;
+    runBounded("ls -A " + dir.path(), 10, &listing);
+    EXPECT_EQ(listing.find("last.png."), std::string::npos) << listing;
 }
 
 // Content faults keep the status 0 unless --strict asks for 1.

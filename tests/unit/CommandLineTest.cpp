@@ -88,6 +88,14 @@ TEST(Options, WrongWordsAreRefusedWithWhatWasWrong)
         {{"--frames", "2147483648"}, "--frames takes a whole number of frames from 1 to 2147483647, not '2147483648'"},
         {{"--frames", " 7"}, "--frames takes a whole number of frames from 1 to 2147483647, not ' 7'"},
         {{"scene.txt"}, "unexpected argument 'scene.txt'"},
+        // A value given to an option that takes none names the option, not a byte of its code.
+        {{"--help=1"}, "option '--help' takes no value"},
+        {{"--stats=yes"}, "option '--stats' takes no value"},
+        {{"--screenshot", ""}, "--screenshot takes the name of the PNG file to write, not an empty one"},
+        {{"--screenshot="}, "--screenshot takes the name of the PNG file to write, not an empty one"},
+        // Control bytes typed on the command line are shown, not sent to the terminal.
+        {{"-\b"}, "unknown option '-\\x08'"},
+        {{"--bo\x1bgus"}, "unknown option '--bo\\x1bgus'"},
         {{"--check", "--frames", "5"}, "--check opens no window, so it takes no --frames, --screenshot or --stats"},
         {{"--check", "--stats"}, "--check opens no window, so it takes no --frames, --screenshot or --stats"},
     };
