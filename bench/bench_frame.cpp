@@ -17,7 +17,9 @@
 #include "model/Creature.h"
 #include "tools/DebugViews.h"
 #include "tools/InspectKeys.h"
+#include "tools/FrameTools.h"
 #include "tools/Overlay.h"
+#include "tools/ToolPasses.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -54,30 +56,29 @@ struct FrameTimes {
     double total = 0.0;
 };
 
-// The update and the passes of Engine::render, timed one by one.
+// The update and the passes of the program's frame, timed one by one by the
+// frame walk's own timer.
 FrameTimes measure(Engine& engine, int warmUp, int frames)
 {
-    const int passCount = framePassCount();
-    const FramePass* passes = framePasses();
+    const std::vector<FramePass> passes = framePassesWithTools();
+    const int passCount = static_cast<int>(passes.size());
     std::vector<std::vector<double>> stages(passCount + 2);
     const int32_t frameMs = 16;
-    std::vector<double> at(passCount + 1);
+    FrameRecord frame;
+    frame.timePasses = true;
     for (int i = 0; i < warmUp + frames; ++i) {
         const Clock::time_point start = Clock::now();
         engine.updateCreatures(frameMs);
-        at[0] = millisecondsSince(start);
-        for (int p = 0; p < passCount; ++p) {
-            if (!passes[p].runs || passes[p].runs(engine))
-                passes[p].draw();
-            glFinish();
-            at[p + 1] = millisecondsSince(start);
-        }
+        const double update = millisecondsSince(start);
+        walkFrame(engine, passes, frame);
+        const double total = millisecondsSince(start);
         SDL_GL_SwapBuffers();
         if (i < warmUp)
             continue;
-        for (int k = 0; k <= passCount; ++k)
-            stages[k].push_back(at[k] - (k ? at[k - 1] : 0.0));
-        stages[passCount + 1].push_back(at[passCount]);
+        stages[0].push_back(update);
+        for (int p = 0; p < passCount; ++p)
+            stages[p + 1].push_back(frame.passes[p].ms);
+        stages[passCount + 1].push_back(total);
     }
     FrameTimes times;
     times.update = median(stages[0]);
@@ -104,6 +105,9 @@ struct OverlayCost {
 OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
 {
     std::vector<double> times[4];
+    const std::vector<FramePass> passes = framePassesWithTools();
+    FrameRecord frame;
+    const FrameWalk noOverlay{[](const FramePass& pass) { return pass.draw == renderOverlayPass; }, nullptr};
     const int block = Overlay::kTimedFrameInterval;
     const int blocks = (warmUp + frames + block - 1) / block;
     for (int b = 0; b < 4 * blocks; ++b) {
@@ -115,11 +119,7 @@ OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
         for (int i = 0; i < block; ++i) {
             const Clock::time_point start = Clock::now();
             if (way == 0) {
-                for (int p = 0; p < framePassCount(); ++p) {
-                    const FramePass& pass = framePasses()[p];
-                    if (pass.draw != renderOverlayPass && (!pass.runs || pass.runs(engine)))
-                        pass.draw();
-                }
+                walkFrame(engine, passes, frame, noOverlay);
             } else {
                 engine.render();
             }
@@ -151,6 +151,9 @@ std::vector<double> measureDebugViews(Engine& engine, int warmUp, int frames)
     const int block = 10;
     const int blocks = (warmUp + frames + block - 1) / block;
     bool* views = inspectState().views;
+    const std::vector<FramePass> passes = framePassesWithTools();
+    FrameRecord frame;
+    const FrameWalk noViews{isDebugViewPass, nullptr};
     for (int b = 0; b < ways * blocks; ++b) {
         const int way = b % ways;
         for (int v = 0; v < debugViewCount; ++v)
@@ -158,13 +161,7 @@ std::vector<double> measureDebugViews(Engine& engine, int warmUp, int frames)
         for (int i = 0; i < block; ++i) {
             const Clock::time_point start = Clock::now();
             engine.updateCreatures(16);
-            for (int p = 0; p < framePassCount(); ++p) {
-                const FramePass& pass = framePasses()[p];
-                if (way == 0 && isDebugViewPass(pass))
-                    continue;
-                if (!pass.runs || pass.runs(engine))
-                    pass.draw();
-            }
+            walkFrame(engine, passes, frame, way == 0 ? noViews : FrameWalk{});
             glFinish();
             SDL_GL_SwapBuffers();
             if (b / ways * block >= warmUp)
@@ -191,7 +188,7 @@ void measureOverlayPass(Engine& engine, int frames)
         overlay().imageStale = i % 2 == 0;
         glFinish();
         const Clock::time_point start = Clock::now();
-        renderOverlayPass();
+        renderOverlayPass(frameTools().lastFrame);
         glFinish();
         (i % 2 == 0 ? redrawn : blended).push_back(millisecondsSince(start));
         SDL_GL_SwapBuffers();
@@ -204,8 +201,9 @@ void measureOverlayPass(Engine& engine, int frames)
 void report(const char* label, const FrameTimes& t)
 {
     std::printf("%-30s frame %6.2f ms  update %5.2f", label, t.total, t.update);
-    for (int p = 0; p < framePassCount(); ++p)
-        std::printf("  %s %5.2f", framePasses()[p].name, t.passes[p]);
+    const std::vector<FramePass> passes = framePassesWithTools();
+    for (size_t p = 0; p < passes.size(); ++p)
+        std::printf("  %s %5.2f", passes[p].name, t.passes[p]);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -405,12 +403,12 @@ int main()
     const int crowdFrames = std::getenv("ORVANE_BENCH_CROWD_FRAMES") ? std::atoi(std::getenv("ORVANE_BENCH_CROWD_FRAMES")) : 6;
     engine.creatures = crowdAroundTheCamera(engine, originals, 150);
     engine.updateCreatures(16);
-    cullCreatures();
+    FrameRecord crowdFrame;
+    cullCreatures(crowdFrame);
     std::printf("crowd: %zu creatures, %zu in the camera's view (%zu within the shafts' reach), %zu in the light's "
                 "front map, %zu in its back map\n",
-                engine.creatures.size(), engine.creaturesInView.size(), engine.creaturesInShafts.size(),
+                engine.creatures.size(), crowdFrame.creaturesInView.size(), crowdFrame.creaturesInShafts.size(),
                 engine.lights.front()->shadowCasters[0].size(), engine.lights.front()->shadowCasters[1].size());
-    forgetCulling();
     compareCulling(engine, "crowd of 150", 5, 2, crowdFrames);
     compareCullingWholeFrames(engine, "crowd of 150", 5, 2, crowdFrames);
     engine.creatures = originals;

@@ -47,10 +47,6 @@ ALLOWED_UPWARD = {
     ("gl/MaterialTextures.cpp", "engine/Engine.h"),
     # The shafts' shader divides the light's place on screen by the render size.
     ("gl/LightScattering.cpp", "engine/Engine.h"),
-    # The pass table still names the tools' passes and timers.
-    ("frame/Render.cpp", "tools/DebugViews.h"),
-    ("frame/Render.cpp", "tools/FrameTools.h"),
-    ("frame/Render.cpp", "tools/Overlay.h"),
 }
 
 # Module edges left out of the cycle check, (from module, to module), each

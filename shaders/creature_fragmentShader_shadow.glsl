@@ -23,8 +23,9 @@ uniform vec2 shadowTexelSize;
 // Spacing of the filter taps, in map coordinates: 1.25 texels of a map of the
 // window's own size, so the penumbra keeps its width at every ratio.
 uniform vec2 shadowFilterStep;
-// The material's alphatest threshold (0: none) and the sign of its normal
-// map's green (-1 for maps whose green points up the image).
+// The material's alphatest threshold (0: none; below 0: alpha must stay
+// below its opposite) and the sign of its normal map's green (-1 for maps
+// whose green points up the image).
 uniform float alphaThreshold;
 uniform float normalGreenSign;
 
@@ -209,7 +210,7 @@ void main()
                                 + gl_LightSource[0].diffuse.rgb * diffuseTerm * light)
                 + gloss * gl_LightSource[0].specular.rgb * specularTerm * light;
     // Last, after every derivative: nothing below depends on the quad.
-    if (albedo.a < alphaThreshold)
+    if (alphaThreshold < 0.0 ? albedo.a >= -alphaThreshold : albedo.a < alphaThreshold)
         discard;
     gl_FragColor = vec4(colour, albedo.a);
 }

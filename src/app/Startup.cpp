@@ -24,7 +24,9 @@
 #include "tools/KeyPresses.h"
 #include "tools/Options.h"
 #include "tools/OrbitCamera.h"
+#include "tools/Overlay.h"
 #include "tools/ToolKeys.h"
+#include "tools/ToolPasses.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -70,7 +72,7 @@ void Engine::assignDefaults()
     lightScatteringActivated = false;
     renderFullScreen = false;
     renderResizable = false;
-    animationSpeed = 1.0;
+    inspectState().animationSpeed = 1.0;
     textureMipmaps = false;
     textureAnisotropy = 1;
     shaderFolder = ".\\shaders\\";
@@ -224,6 +226,24 @@ void Engine::run()
         SDL_GL_SwapBuffers();
         tools.endFrame();
     }
+}
+
+// The frame as the program draws it: the frame's table with the tools'
+// passes, walked once, its pass times handed to --stats and F2. While F2
+// shows, one frame in ten is timed pass by pass for it; with --stats, every
+// frame.
+void Engine::render()
+{
+    FrameTools& tools = frameTools();
+    Overlay& shown = overlay();
+    FrameRecord& frame = tools.lastFrame;
+    const bool forOverlay = shown.timesPasses();
+    frame.number = tools.frame;
+    frame.timePasses = forOverlay || tools.timesPasses();
+    askOfFrame(frame);
+    walkFrame(*this, framePassesWithTools(), frame);
+    handPassTimes(frame, tools, shown, forOverlay);
+    shown.frameDrawn();
 }
 
 void Engine::initialise()
@@ -380,7 +400,7 @@ void Engine::update()
 void Engine::updateCreatures(int32_t elapsedMs, double stepScale)
 {
     for (Creature* creature : creatures)
-        creature->advanceAnimation(elapsedMs, animationSpeed * stepScale);
+        creature->advanceAnimation(elapsedMs, inspectState().animationSpeed * stepScale);
     // With culling the frame skins what its passes draw (frame/Culling.h).
     // Without, all of them here, together, so that a crowd can be skinned
     // across threads.

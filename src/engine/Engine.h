@@ -49,15 +49,9 @@ public:
     uint32_t lightScatteringTexture = 0;
     uint32_t lightScatteringFbo = 0;
     // Culling (frame/Culling.h): on, unless a test or a benchmark turns it off
-    // to compare. From the frame's culling pass to its final state the
-    // creatures the camera's passes draw are creaturesInView.
+    // to compare. What it decides each frame is the frame's record
+    // (frame/FrameRecord.h), not a setting.
     bool cullingEnabled = true;
-    bool cullingDecided = false;
-    std::vector<Creature*> creaturesInView;
-    // Those of them the occlusion pass draws: the ones that can change the shafts.
-    std::vector<Creature*> creaturesInShafts;
-    // Playback speed of every creature ([ and ], tools/InspectKeys.h).
-    double animationSpeed = 1.0;
     // renderResizable: the window may be resized, and the frame follows it.
     bool renderResizable = false;
 

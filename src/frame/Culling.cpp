@@ -364,11 +364,11 @@ bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum)
     return meets(creaturePoseBounds(creature), frustum, model);
 }
 
-void cullCreatures()
+void cullCreatures(FrameRecord& frame)
 {
     Engine& engine = *Engine::engine;
     if (!engine.cullingEnabled || !engine.camera) {
-        forgetCulling();
+        forgetCulling(frame);
         return;
     }
     struct MapView {
@@ -387,8 +387,8 @@ void cullCreatures()
     cameraClipMatrix(*engine.camera, cameraClip);
     const Frustum camera = frustumOf(cameraClip);
     const ShaftReach reach = occlusionReach(engine, cameraClip);
-    engine.creaturesInView.clear();
-    engine.creaturesInShafts.clear();
+    frame.creaturesInView.clear();
+    frame.creaturesInShafts.clear();
 
     std::vector<Creature*> seen;
     for (Creature* creature : engine.creatures) {
@@ -397,9 +397,9 @@ void cullCreatures()
         creatureModelMatrix(*creature, model);
         bool drawn = false;
         if (meets(bounds, camera, model)) {
-            engine.creaturesInView.push_back(creature);
+            frame.creaturesInView.push_back(creature);
             if (bounds.kind != PoseBounds::boxed || boxInShaftReach(reach, cameraClip, model, bounds.box))
-                engine.creaturesInShafts.push_back(creature);
+                frame.creaturesInShafts.push_back(creature);
             drawn = true;
         }
         // Only a creature seen or casting into the seen part of the room
@@ -421,22 +421,22 @@ void cullCreatures()
     skinCreatures(pending);
     for (Creature* creature : pending)
         creature->skinPending = false;
-    engine.cullingDecided = true;
+    frame.cullingDecided = true;
 }
 
-void forgetCulling()
+void forgetCulling(FrameRecord& frame)
 {
-    Engine::engine->cullingDecided = false;
+    frame.cullingDecided = false;
 }
 
-const std::vector<Creature*>& creaturesInCameraView(const Engine& engine)
+const std::vector<Creature*>& creaturesInCameraView(const Engine& engine, const FrameRecord& frame)
 {
-    return engine.cullingDecided ? engine.creaturesInView : engine.creatures;
+    return frame.cullingDecided ? frame.creaturesInView : engine.creatures;
 }
 
-const std::vector<Creature*>& creaturesInOcclusion(const Engine& engine)
+const std::vector<Creature*>& creaturesInOcclusion(const Engine& engine, const FrameRecord& frame)
 {
-    return engine.cullingDecided ? engine.creaturesInShafts : engine.creatures;
+    return frame.cullingDecided ? frame.creaturesInShafts : engine.creatures;
 }
 
 double eyeDepth(Float3 point, const Camera& camera)

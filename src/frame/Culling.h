@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/FrameRecord.h"
 #include "math/Matrix4.h"
 #include "math/Types.h"
 #include "model/Bounds.h"
@@ -87,18 +88,19 @@ PoseBounds creaturePoseBounds(Creature& creature);
 // Whether the creature's current pose can be seen in the view.
 bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum);
 
-// The frame's culling pass: fills each view's list (the engine's
-// creaturesInView, each light's shadowCasters), skins the creatures some list
-// holds whose skin lags their pose, and marks the lists decided until the
-// frame's final state. With culling off every list holds every creature.
-void cullCreatures();
+// The frame's culling pass: fills each view's list (the frame's
+// creaturesInView and creaturesInShafts, each light's shadowCasters), skins
+// the creatures some list holds whose skin lags their pose, and marks the
+// lists decided until the frame's final state. With culling off every list
+// holds every creature.
+void cullCreatures(FrameRecord& frame);
 // After the frame: the passes draw every creature again until the next
 // culling pass (a pass called on its own draws them all, as without culling).
-void forgetCulling();
+void forgetCulling(FrameRecord& frame);
 // The creatures the main pass draws.
-const std::vector<Creature*>& creaturesInCameraView(const Engine& engine);
+const std::vector<Creature*>& creaturesInCameraView(const Engine& engine, const FrameRecord& frame);
 // Those in the camera's view that are within the shafts' reach.
-const std::vector<Creature*>& creaturesInOcclusion(const Engine& engine);
+const std::vector<Creature*>& creaturesInOcclusion(const Engine& engine, const FrameRecord& frame);
 
 // The point's z in the camera's eye space (negative in front of it), as
 // gluLookAt places it.

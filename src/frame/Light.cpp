@@ -139,15 +139,14 @@ bool Light::shadowMapUsable(int slot) const
     return (slot == 0 || (slot == 1 && type == 1)) && shadowMaps[slot].fbo != 0 && shadowMapComplete[slot];
 }
 
-const std::vector<Creature*>& Light::shadowMapCreatures(int slot) const
+const std::vector<Creature*>& Light::shadowMapCreatures(int slot, bool castersDecided) const
 {
-    const Engine* engine = Engine::engine;
-    return engine->cullingDecided ? shadowCasters[slot] : engine->creatures;
+    return castersDecided ? shadowCasters[slot] : Engine::engine->creatures;
 }
 
-bool Light::shadowMapDrawn(int slot) const
+bool Light::shadowMapDrawn(int slot, bool castersDecided) const
 {
-    return shadowMapUsable(slot) && (!Engine::engine->cullingDecided || !shadowCasters[slot].empty());
+    return shadowMapUsable(slot) && (!castersDecided || !shadowCasters[slot].empty());
 }
 
 void Light::createShadowMap(int slot)
@@ -234,13 +233,13 @@ void Light::setUpProjection() const
     glLoadIdentity();
 }
 
-void Light::renderShadowMap(int slot)
+void Light::renderShadowMap(int slot, bool castersDecided)
 {
     const Engine* engine = Engine::engine;
     const ShadowMapSize size = shadowMapSize(engine->renderWidth, engine->renderHeight,
                                              engine->fboShadowBuffersRatio);
     // A map no creature can cast into stays as it is, unsampled.
-    if (shadowMapUsable(slot) && !shadowMapDrawn(slot)) {
+    if (shadowMapUsable(slot) && !shadowMapDrawn(slot, castersDecided)) {
         loadUnsampledShadowMatrix(slot == 0 ? GL_TEXTURE0_ARB : GL_TEXTURE1_ARB);
         return;
     }
@@ -257,7 +256,7 @@ void Light::renderShadowMap(int slot)
     if (ext::glUseProgramObjectARB)
         ext::glUseProgramObjectARB(0);
     setMaterialPass(MaterialPass::depthOnly);
-    drawCreatures(shadowMapCreatures(slot));
+    drawCreatures(shadowMapCreatures(slot, castersDecided));
 }
 
 float shadowSlopeFactor(float ratio)
@@ -275,14 +274,14 @@ float shadowSlopeFactor(float ratio)
 // off its lit neighbours and a coarse map does not lift the shadow off the
 // feet. The rest of the bias is the creatures' normal offset of their
 // lookups, in scene units (the creature program).
-void Light::renderShadowMaps()
+void Light::renderShadowMaps(bool castersDecided)
 {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(shadowSlopeFactor(Engine::engine->fboShadowBuffersRatio), 1.0f);
     if (type == 1)
-        renderShadowMap(1);
-    renderShadowMap(0);
+        renderShadowMap(1, castersDecided);
+    renderShadowMap(0, castersDecided);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }

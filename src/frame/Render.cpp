@@ -17,9 +17,7 @@
 #include "gl/LightScattering.h"
 #include "gl/MaterialTextures.h"
 #include "gl/ShaderProgram.h"
-#include "tools/DebugViews.h"
-#include "tools/FrameTools.h"
-#include "tools/Overlay.h"
+#include "platform/CurrentStep.h"
 
 #include <chrono>
 
@@ -87,7 +85,7 @@ void restoreFinalState()
 // The first light's marker in white and the creatures as black silhouettes,
 // on the dark grey that stays the clear colour of every later clear. With the
 // target's depth, what stands behind the marker is hidden by it.
-void renderOcclusionPass()
+void renderOcclusionPass(FrameRecord& frame)
 {
     Engine* engine = Engine::engine;
     glDisable(GL_LIGHTING);
@@ -107,16 +105,17 @@ void renderOcclusionPass()
     setMaterialPass(MaterialPass::depthOnly);
     // The insets show the image itself: there every silhouette in view shows.
     // A creature wholly behind the light cannot block its rays.
-    drawCreatures(notBehindLight(insetsShown() ? creaturesInCameraView(*engine) : creaturesInOcclusion(*engine),
+    drawCreatures(notBehindLight(frame.occlusionImageShown ? creaturesInCameraView(*engine, frame)
+                                                           : creaturesInOcclusion(*engine, frame),
                                  firstLight()->position, *engine->camera));
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }
 
-void finishFrame()
+void finishFrame(FrameRecord& frame)
 {
     restoreFinalState();
-    forgetCulling();
+    forgetCulling(frame);
 }
 
 // The shafts added onto the frame in proportion to their alpha.
@@ -146,11 +145,11 @@ void drawLightScatteringQuad(int width, int height)
     glEnable(GL_DEPTH_TEST);
 }
 
-void loadShadowMatrices(const Light* light)
+void loadShadowMatrices(const Light* light, const FrameRecord& frame)
 {
     const GLenum units[2] = {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB};
     for (int slot = 0; slot < 2; ++slot) {
-        if (light && light->shadowMapDrawn(slot))
+        if (light && light->shadowMapDrawn(slot, frame.cullingDecided))
             light->loadShadowTextureMatrix(slot);
         else
             loadUnsampledShadowMatrix(units[slot]);
@@ -158,13 +157,13 @@ void loadShadowMatrices(const Light* light)
     ext::glActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
-void renderShadowPasses()
+void renderShadowPasses(FrameRecord& frame)
 {
     for (Light* light : Engine::engine->lights)
-        light->renderShadowMaps();
+        light->renderShadowMaps(frame.cullingDecided);
 }
 
-void renderMainPass()
+void renderMainPass(FrameRecord& frame)
 {
     Engine* engine = Engine::engine;
     const Light* light = firstLight();
@@ -175,7 +174,7 @@ void renderMainPass()
         ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    loadShadowMatrices(light);
+    loadShadowMatrices(light, frame);
     if (light) {
         ext::glActiveTextureARB(GL_TEXTURE0_ARB);
         glBindTexture(GL_TEXTURE_2D, light->shadowMaps[0].depthTexture);
@@ -218,11 +217,11 @@ void renderMainPass()
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, dimSpecular);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
     }
-    drawCreatures(creaturesInCameraView(*engine));
+    drawCreatures(creaturesInCameraView(*engine, frame));
     drawSurfaces();
 }
 
-void renderComposite()
+void renderComposite(FrameRecord&)
 {
     const Engine* engine = Engine::engine;
     const bool scattering = lightScatteringRuns(*engine);
@@ -249,61 +248,44 @@ void renderComposite()
         useProgram(0);
 }
 
-namespace {
-
 // Culling first: the passes draw what it found in their views. The occlusion
 // pass before the composite, which reads its image in the same frame.
-const FramePass kFramePasses[] = {
-    {"culling", nullptr, cullCreatures},
-    {"occlusion", lightScatteringRuns, renderOcclusionPass},
-    {"shadow maps", nullptr, renderShadowPasses},
-    {"main", nullptr, renderMainPass},
-    {"composite", nullptr, renderComposite},
-    // Over the finished frame, while culling's lists still say what the
-    // camera sees; each view leaves the state as it found it.
-    {"debug views", debugViewsRun, renderDebugViews},
-    {"final state", nullptr, finishFrame},
-    // Last, so that neither the occlusion image nor the next frame sees it.
-    {"overlay", overlayRuns, renderOverlayPass},
-};
-
-}  // namespace
-
-const FramePass* framePasses()
+std::vector<FramePass> framePasses()
 {
-    return kFramePasses;
+    return {
+        {"culling", nullptr, cullCreatures},
+        {"occlusion", lightScatteringRuns, renderOcclusionPass},
+        {"shadow maps", nullptr, renderShadowPasses},
+        {"main", nullptr, renderMainPass},
+        {"composite", nullptr, renderComposite},
+        {"final state", nullptr, finishFrame},
+    };
 }
 
-int framePassCount()
+void walkFrame(Engine& engine, const std::vector<FramePass>& passes, FrameRecord& frame, const FrameWalk& how)
 {
-    return static_cast<int>(sizeof kFramePasses / sizeof kFramePasses[0]);
-}
-
-void Engine::render()
-{
-    FrameTools& tools = frameTools();
-    Overlay& shown = overlay();
-    // While F2 shows, one frame in ten has each pass finished and timed for it.
-    const bool forOverlay = shown.timesPasses();
     using Clock = std::chrono::steady_clock;
-    for (int i = 0; i < framePassCount(); ++i) {
-        const FramePass& pass = kFramePasses[i];
-        const bool runs = !pass.runs || pass.runs(*this);
-        // The overlay's own pass is not part of the frame it measures.
-        if (!forOverlay || pass.draw == renderOverlayPass) {
-            if (runs)
-                tools.runPass(pass.name, pass.draw);
+    frame.passes.assign(passes.size(), PassSample{});
+    for (size_t i = 0; i < passes.size(); ++i) {
+        const FramePass& pass = passes[i];
+        PassSample& sample = frame.passes[i];
+        sample.name = pass.name;
+        if ((how.skip && how.skip(pass)) || (pass.runs && !pass.runs(engine)))
             continue;
-        }
-        double ms = 0.0;
-        if (runs) {
+        sample.ran = true;
+        setCurrentStep("rendering", frame.number, pass.name);
+        if (how.around)
+            how.around(pass, false);
+        if (!frame.timePasses) {
+            pass.draw(frame);
+        } else {
             glFinish();
             const Clock::time_point start = Clock::now();
-            tools.runPass(pass.name, pass.draw);
+            pass.draw(frame);
             glFinish();
-            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            sample.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
-        shown.passTimed(i, pass.name, ms);
+        if (how.around)
+            how.around(pass, true);
     }
-    shown.frameDrawn();
 }

@@ -1,33 +1,52 @@
 #pragma once
 
+#include "frame/FrameRecord.h"
+
+#include <functional>
+#include <vector>
+
 class Engine;
 class Light;
 
-// The passes of the frame, in their order. Engine::render walks this table,
-// and so does the frame benchmark, which times each pass by its name.
+// The passes of the frame, in their order, each handed the frame's record.
 struct FramePass {
     const char* name;
     // When the pass runs; null: every frame.
     bool (*runs)(const Engine& engine);
-    void (*draw)();
+    void (*draw)(FrameRecord& frame);
 };
-// The table's entries, and how many there are.
-const FramePass* framePasses();
-int framePassCount();
+// The frame's own passes, in their order. The tools' passes are not the
+// frame's: whoever walks the frame with them (the app, tools/ToolPasses.h)
+// puts the debug views just before "final state" and the overlay last.
+std::vector<FramePass> framePasses();
+
+// How a walk goes besides the table: passes left out, and a call before and
+// after each pass that runs (after: true), for a test or a benchmark.
+struct FrameWalk {
+    std::function<bool(const FramePass&)> skip;
+    std::function<void(const FramePass&, bool after)> around;
+};
+
+// The one walk of a frame: every pass of the table in order, those whose
+// runs says so drawn, each named as the current step; timed when the record
+// asks (frame/FrameRecord.h). The record's samples are refilled, one per
+// pass of the table.
+void walkFrame(Engine& engine, const std::vector<FramePass>& passes, FrameRecord& frame,
+               const FrameWalk& how = {});
 
 // Light scattering's occlusion image: the first light's marker and the
 // creatures' silhouettes in the light-scattering framebuffer.
-void renderOcclusionPass();
+void renderOcclusionPass(FrameRecord& frame);
 // Every light's shadow maps, in list order.
-void renderShadowPasses();
-void renderMainPass();
+void renderShadowPasses(FrameRecord& frame);
+void renderMainPass(FrameRecord& frame);
 // The light shafts added onto the frame, while light scattering runs.
-void renderComposite();
+void renderComposite(FrameRecord& frame);
 // Lighting and depth test on, texturing off, for whatever draws after the frame.
 void restoreFinalState();
 // restoreFinalState, and the frame's culling forgotten: passes called on
 // their own draw every creature.
-void finishFrame();
+void finishFrame(FrameRecord& frame);
 
 // The occlusion image through the bound scattering shader, added onto the
 // frame on a width by height quad; unbinds the program.
@@ -36,4 +55,4 @@ void drawLightScatteringQuad(int width, int height);
 // The first light's front and back shadow matrices (B · P · V) in the texture
 // matrices of units 0 and 1; the unsampled matrix for a map that cannot be
 // sampled or that culling left undrawn.
-void loadShadowMatrices(const Light* light);
+void loadShadowMatrices(const Light* light, const FrameRecord& frame);

@@ -11,12 +11,16 @@ MaterialPass currentPass = MaterialPass::shaded;
 
 bool alphaTested(const Material* material)
 {
-    return material && material->alphaTest > 0.0f;
+    return material && material->alphaTests();
 }
 
+// A missing material, or a diffuse image named that could not be had, draws
+// the checker, lit with the material's other maps.
 GLuint diffuseOf(const Material* material)
 {
-    return material ? material->diffuseMapTexture : placeholderTexture();
+    if (!material || (material->diffuseMapTexture == 0 && !material->diffuseMapFilename.empty()))
+        return placeholderTexture();
+    return material->diffuseMapTexture;
 }
 
 // Unit 2 textured from texture-coordinate set 0, for the passes without a program.
@@ -84,7 +88,7 @@ void bindMaterialTextures(const Material* material)
         enableFixedFunctionTexture(diffuseOf(material));
         if (alphaTested(material)) {
             glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(GL_GEQUAL, material->alphaTest);
+            glAlphaFunc(material->alphaTestBelow ? GL_LESS : GL_GEQUAL, material->alphaTest);
         }
     } else {
         ext::glActiveTextureARB(GL_TEXTURE2_ARB);
@@ -98,6 +102,15 @@ void bindMaterialTextures(const Material* material)
     glBindTexture(GL_TEXTURE_2D, material ? material->bumpMapTexture : 0);
     ext::glActiveTextureARB(GL_TEXTURE1_ARB);
     glBindTexture(GL_TEXTURE_2D, diffuseOf(material));
+}
+
+void bindNoTextures()
+{
+    if (currentPass == MaterialPass::shaded) {
+        if (const CreatureShader* shader = Engine::engine->creatureShader)
+            shader->setMaterial(nullptr);
+    }
+    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
 }
 
 void finishMaterialDraw(const Material* material)

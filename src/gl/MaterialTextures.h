@@ -22,12 +22,17 @@ MaterialPass materialPass();
 
 // Binds a material's drawn textures: specular on unit 2, bump on unit 3,
 // diffuse on unit 1 (left active), texture 0 where there is none, so no
-// earlier draw shows through; a missing material (null) gets the placeholder
-// checker as its diffuse map. Then states what the material asks of the pass:
+// earlier draw shows through; a missing material (null), or a material whose
+// diffuse image could not be loaded, gets the placeholder checker as its
+// diffuse map. Then states what the material asks of the pass:
 // two-sided faces drawn with culling off, the alpha test. Shared by every mesh
 // and surface draw; finishMaterialDraw undoes the state after the draw.
 void bindMaterialTextures(const Material* material);
 void finishMaterialDraw(const Material* material);
+// For a draw that names no material at all (a surface without -material):
+// no texture is bound, the units keep what the draw before left on them;
+// the pass's material settings are those of no material.
+void bindNoTextures();
 
 // The magenta and dark checker that stands in for a missing material, made
 // on the current context at its first use.

@@ -206,6 +206,7 @@ void CreatureShader::setMaterial(const Material* material) const
 {
     if (program == 0)
         return;
-    ext::glUniform1fARB(alphaThresholdLocation, material ? material->alphaTest : 0.0f);
+    const float threshold = material ? material->alphaTest : 0.0f;
+    ext::glUniform1fARB(alphaThresholdLocation, material && material->alphaTestBelow ? -threshold : threshold);
     ext::glUniform1fARB(normalGreenSignLocation, material && material->normalGreenUp ? -1.0f : 1.0f);
 }

@@ -1,9 +1,19 @@
 #include "material/Material.h"
 
 #include "material/TextureRegistry.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
+#include <vector>
+
+std::string triedNames(const std::vector<ImageCandidate>& candidates)
+{
+    std::string names;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        names += (i == 0 ? "'" : i + 1 == candidates.size() ? " and '" : ", '") + candidates[i].path + "'";
+    return names;
+}
 
 namespace {
 
@@ -33,8 +43,8 @@ void Material::loadTextures(const std::string& modelFolder)
         {bumpFilename, bumpMapTexture, false, "Error loading bumpMap texture, shader name '%s'\n"},
     };
     TextureRegistry* registry = TextureRegistry::instance();
-    // Folders an image is looked for in before the model folder: those of a
-    // model named on the command line, then the material file's own.
+    // Folders an image is looked for in before the model folder, quietly:
+    // those of a model named on the command line, then the material file's own.
     std::vector<std::string> before = MaterialLibrary::instance()->imageFolders;
     const std::string own = folderOfFile(modelPath(modelFolder, sourceFile));
     if (!sourceFile.empty() && own != modelFolder)
@@ -53,13 +63,26 @@ void Material::loadTextures(const std::string& modelFolder)
             if (slot.texture != 0)
                 break;
         }
+        if (slot.texture != 0)
+            continue;
         const std::string path = modelPath(modelFolder, slot.filename);
-        for (const ImageCandidate& candidate : imageCandidates(path, slot.retryWithTga)) {
+        // The names tried are quiet while one of them is found; when none is,
+        // the loader's line is said for the name as written, then every name tried.
+        const std::vector<ImageCandidate> candidates = imageCandidates(path, slot.retryWithTga);
+        bool found = false;
+        for (const ImageCandidate& candidate : candidates) {
+            if (!pathExists(candidate.path))
+                continue;
+            found = true;
+            slot.texture = registry->loadTexture(candidate.path.c_str());
             if (slot.texture != 0)
                 break;
-            if (!candidate.reportMissing && !pathExists(candidate.path))
-                continue;
-            slot.texture = registry->loadTexture(candidate.path.c_str());
+        }
+        if (!found) {
+            slot.texture = registry->loadTexture(path.c_str());
+            if (slot.texture == 0 && candidates.size() > 1)
+                reportWarning(path, "no image file of this name was found; tried %s.",
+                              triedNames(candidates).c_str());
         }
         if (slot.texture == 0)
             std::printf(slot.message, name.c_str());

@@ -32,7 +32,12 @@ public:
     // letter case):
     // "alphatest T": fragments whose diffuse alpha is below T are discarded,
     // in the shadow passes too. 0, the default, discards nothing: off.
+    // "alphaFunc GE128" is alphatest 0.5; "GT0" keeps alpha above 0 (the
+    // threshold the smallest normal float); "LT128" keeps alpha below 0.5
+    // (alphaTestBelow: fragments at or above the threshold are discarded).
     float alphaTest = 0.0f;
+    bool alphaTestBelow = false;
+    bool alphaTests() const { return alphaTest > 0.0f; }
     // "twosided": faces are drawn from both sides, lit on the side that faces
     // the viewer.
     bool twoSided = false;
@@ -61,6 +66,10 @@ struct MaterialLexer {
     // clearToken, skipSeparators, readWord: the next word of the line.
     const std::string& nextWord();
 };
+
+// "'a', 'a.tga' and 'a.png'": the names an image was looked for under.
+struct ImageCandidate;
+std::string triedNames(const std::vector<ImageCandidate>& candidates);
 
 // All materials by name; current carries over from file to file, while each
 // file starts at depth 0, so an unclosed block cannot swallow the next file.

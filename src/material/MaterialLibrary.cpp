@@ -3,12 +3,14 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/TextLines.h"
+#include "platform/WordDistance.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 bool MaterialLexer::isSeparator() const
 {
@@ -97,6 +99,18 @@ bool beginsWith(const std::string& line, const char* prefix)
     return line.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
+// The text before a line's first "{", blanks around it dropped; empty when
+// there is none or it is a comment.
+std::string nameBeforeBrace(const std::string& line)
+{
+    std::string name = line.substr(0, line.find('{'));
+    const size_t first = name.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return "";
+    name = name.substr(first, name.find_last_not_of(" \t\r") + 1 - first);
+    return beginsWith(name, "//") ? "" : name;
+}
+
 }  // namespace
 
 void MaterialLibrary::readText(const std::string& text, const std::string& path)
@@ -127,6 +141,10 @@ void MaterialLibrary::readText(const std::string& text, const std::string& path)
             if (depth == 0) {
                 created.push_back(std::make_unique<Material>());
                 current = created.back().get();
+                // "name {" on one line names the material; a lone "{" takes the line before.
+                const std::string before = nameBeforeBrace(line);
+                if (!before.empty())
+                    previous = before;
                 current->name = previous;
                 current->sourceFile = path;
                 materials[previous] = current;
@@ -175,6 +193,36 @@ std::string lowered(const std::string& word)
     for (char& c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+// Every word the reader acts on (lowered). The words it reads after them
+// ("addnormals", "heightmap") are not taken for misspelt keywords: the
+// "lightmap" of other engines' files is two edits from "heightmap".
+const char* const kKeywords[] = {"map",       "diffusemap", "specularmap", "bumpmap",  "normalmap",
+                                 "alphatest", "alphafunc",  "twosided",    "normalgreenup"};
+
+// The keyword a word misspells, or "" when it is one or far from all: real
+// files hold many words of other engines, and those stay silent. Only words
+// of letters are keywords; names, numbers and paths are never near one.
+std::string misspeltKeyword(const std::string& lower)
+{
+    if (lower.empty())
+        return "";
+    for (char c : lower)
+        if (!((c >= 'a' && c <= 'z') || c == '_'))
+            return "";
+    std::string best;
+    size_t bestDistance = editsAllowed(lower) + 1;
+    for (const char* keyword : kKeywords) {
+        const size_t distance = editDistance(lower, keyword);
+        if (distance == 0)
+            return "";
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = keyword;
+        }
+    }
+    return best;
 }
 
 bool isImageKeyword(const std::string& lower)
@@ -259,10 +307,33 @@ void MaterialLibrary::parseLine(const std::string& line)
                               "'%s' keeps alpha test %g (0 is off).",
                               readingLine, value.c_str(), current->name.c_str(),
                               static_cast<double>(current->alphaTest));
+        } else if (keyword == "alphafunc") {
+            // The alpha tests of the engine whose .shader files use the word.
+            const std::string value = lowered(lexer.nextWord());
+            if (value == "gt0") {
+                current->alphaTest = std::numeric_limits<float>::min();
+                current->alphaTestBelow = false;
+            } else if (value == "lt128" || value == "ge128") {
+                current->alphaTest = 0.5f;
+                current->alphaTestBelow = value == "lt128";
+            } else {
+                reportWarning(readingPath,
+                              "line %d: alphaFunc '%s' is not an alpha test: write GT0, LT128 or GE128; material "
+                              "'%s' keeps its alpha test.",
+                              readingLine, lexer.token.c_str(), current->name.c_str());
+            }
         } else if (keyword == "twosided") {
             current->twoSided = true;
         } else if (keyword == "normalgreenup") {
             current->normalGreenUp = true;
+        } else {
+            const std::string near = misspeltKeyword(keyword);
+            if (!near.empty()) {
+                reportWarning(readingPath,
+                              "line %d: unknown word '%s' in material '%s' (did you mean '%s'?); it is ignored.",
+                              readingLine, word.c_str(), current->name.c_str(), near.c_str());
+                noteContentFault();
+            }
         }
         lexer.clearToken();
     }

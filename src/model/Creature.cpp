@@ -20,6 +20,8 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <set>
+#include <utility>
 #include <string>
 
 namespace {
@@ -53,6 +55,7 @@ void Creature::loadWithModelOf(const Creature& reader, const std::string& modelS
         std::fputs(modelSaid.c_str(), stdout);
         tangentAttribute = shaderTangentLocation();
         copyModelOf(reader);
+        reportSceneOptions();
         lookUpMaterials();
         createBuffers();
         readAnimation(reads);
@@ -100,6 +103,32 @@ void loadCreatures(const std::string& modelFolder, const std::vector<Creature*>&
         if (creature->meshCount > 0 && creature->readOk)
             reads.emplace(path, ModelRead{creature, said});
     }
+    reportSharedEmptyShader(creatures);
+}
+
+void reportSharedEmptyShader(const std::vector<Creature*>& creatures)
+{
+    // One model named by several creatures shares its material as it should.
+    std::set<std::pair<std::string, int>> meshes;
+    std::string listed;
+    for (size_t c = 0; c < creatures.size(); ++c) {
+        const Creature& creature = *creatures[c];
+        for (int m = 0; m < creature.meshCount; ++m) {
+            if (creature.meshes[m].shaderLineMissing || creature.meshMaterials.count(m) ||
+                creature.meshes[m].shader[0] != '\0')
+                continue;
+            if (meshes.insert({creature.modelFile, m}).second)
+                listed += (listed.empty() ? "" : ", ") + ("creature " + std::to_string(c)) + " mesh " +
+                          std::to_string(m) + " ('" + creature.modelFile + "')";
+        }
+    }
+    if (meshes.size() < 2)
+        return;
+    reportWarning("",
+                  "%zu meshes say shader \"\" (%s): they all take the one material with an empty name, or none. "
+                  "Give each mesh its own with the creature option -material N NAME (N the mesh's index, from 0), "
+                  "such as: creature -model flag.md5mesh -material 0 flag_cloth -material 1 flag_pole.",
+                  meshes.size(), listed.c_str());
 }
 
 void Creature::makeEmpty()
@@ -144,6 +173,7 @@ void Creature::readModelAndAnimation(std::string* modelSaid, AnimationReads* rea
         return;
 
     if (readMd5Mesh(text, path, *this, modelSaid)) {
+        reportSceneOptions();
         lookUpMaterials();
         prepareMeshes();
         createBuffers();
@@ -154,20 +184,69 @@ void Creature::readModelAndAnimation(std::string* modelSaid, AnimationReads* rea
 
 void Creature::lookUpMaterials()
 {
-    Engine* engine = Engine::engine;
     for (int i = 0; i < meshCount; ++i) {
-        const Md5Mesh& mesh = meshes[i];
-        Material* material = MaterialLibrary::instance()->find(mesh.shader);
+        Material* material = findMeshMaterial(i);
         // A shared model already holds the same material: edited, it would be copied.
-        if (mesh.material != material)
+        if (meshes[i].material != material)
             meshes.edit()[i].material = material;
-        if (!material) {
-            std::printf("Shader '%s'was NOT found in the library:\n", mesh.shader);
-            reportMissingMaterial(i);
-        } else {
-            material->loadTextures(engine->modelFolder);
-        }
+        reportMeshMaterial(i, material, true);
+        if (material)
+            material->loadTextures(Engine::engine->modelFolder);
     }
+}
+
+Material* Creature::findMeshMaterial(int meshIndex) const
+{
+    if (meshMaterials.count(meshIndex) == 0 && meshes[meshIndex].shaderLineMissing)
+        return nullptr;
+    return MaterialLibrary::instance()->find(materialNameOf(meshIndex));
+}
+
+void Creature::reportMeshMaterial(int i, const Material* material, bool notFoundLines) const
+{
+    const std::string path = modelPath(Engine::engine->modelFolder, modelFile);
+    const Md5Mesh& mesh = meshes[i];
+    const auto chosen = meshMaterials.find(i);
+    const bool byScene = chosen != meshMaterials.end();
+    if (byScene && !material) {
+        reportWarning(path,
+                      "%s, -material %d '%s': no material file defines it; mesh %d is drawn without its material. "
+                      "Name a material exactly as its material file does.",
+                      sceneName().c_str(), i, chosen->second.c_str(), i);
+    } else if (!byScene && mesh.shaderLineMissing) {
+        reportWarning(path,
+                      "%s, mesh %d has no shader line, so it has no material and is drawn without one. Write its "
+                      "shader line, or give the creature the option -material %d NAME.",
+                      sceneName().c_str(), i, i);
+    } else if (!material && notFoundLines) {
+        std::printf("Shader '%s'was NOT found in the library:\n", mesh.shader);
+        reportMissingMaterial(i);
+    }
+    if (!byScene && mesh.shaderCutAtBlank)
+        reportWarning(path,
+                      "the shader name of mesh %d has a blank in it: names end at the first blank, so it is looked "
+                      "up as '%s'; name the material without blanks.",
+                      i, mesh.shader);
+}
+
+std::string Creature::materialNameOf(int meshIndex) const
+{
+    const auto chosen = meshMaterials.find(meshIndex);
+    return chosen != meshMaterials.end() ? chosen->second : meshes[meshIndex].shader;
+}
+
+void Creature::reportSceneOptions() const
+{
+    const std::string path = modelPath(Engine::engine->modelFolder, modelFile);
+    const std::string had = std::to_string(meshCount) + (meshCount == 1 ? " mesh" : " meshes");
+    for (int32_t hidden : hiddenMeshes)
+        if (hidden >= meshCount)
+            reportWarning(path, "%s, -nodraw %d: the model has %s (0 to %d), so it hides nothing.",
+                          sceneName().c_str(), hidden, had.c_str(), meshCount - 1);
+    for (const auto& chosen : meshMaterials)
+        if (chosen.first >= meshCount)
+            reportWarning(path, "%s, -material %d '%s': the model has %s (0 to %d), so it gives no mesh a material.",
+                          sceneName().c_str(), chosen.first, chosen.second.c_str(), had.c_str(), meshCount - 1);
 }
 
 std::string Creature::sceneName() const
@@ -327,6 +406,9 @@ void Creature::readAnimation(AnimationReads* reads)
                         sceneName().c_str(), modelFile.c_str(), mismatch.c_str());
             return;
         }
+        const std::string renamed = skeletonRenamedJoint(*this, *animation);
+        if (!renamed.empty())
+            reportRenamedJoints(renamed);
     }
     // Built from the animation alone, so once serves every creature it fits.
     if (read.skeletonsBuilt)
@@ -376,12 +458,31 @@ std::string skeletonMismatch(const Creature& mesh, const Md5Animation& anim)
     for (int32_t j = 0; j < meshJoints; ++j) {
         const Md5Joint& joint = mesh.joints[j];
         const Md5HierarchyEntry& entry = anim.hierarchy[j];
-        const std::string index = "joint " + std::to_string(j);
-        if (std::strncmp(joint.name, entry.name, sizeof joint.name) != 0)
-            return index + " is " + entry.name + " in " + animation + " and " + joint.name + " in " + model;
         if (joint.parent != entry.parent)
-            return index + " (" + joint.name + ") has parent " + std::to_string(entry.parent) + " in " + animation +
-                   " and " + std::to_string(joint.parent) + " in " + model;
+            return "joint " + std::to_string(j) + " (" + joint.name + ") has parent " + std::to_string(entry.parent) +
+                   " in " + animation + " and " + std::to_string(joint.parent) + " in " + model;
     }
     return "";
+}
+
+std::string skeletonRenamedJoint(const Creature& mesh, const Md5Animation& anim)
+{
+    const size_t count = std::min(mesh.joints.size(), anim.hierarchy.size());
+    for (size_t j = 0; j < count; ++j) {
+        const Md5Joint& joint = mesh.joints[j];
+        const Md5HierarchyEntry& entry = anim.hierarchy[j];
+        if (std::strncmp(joint.name, entry.name, sizeof joint.name) != 0)
+            return "joint " + std::to_string(j) + " is " + entry.name + " in " +
+                   quotedFile(mesh.animationFile, "the animation") + " and " + joint.name + " in " +
+                   quotedFile(mesh.modelFile, "the model");
+    }
+    return "";
+}
+
+void Creature::reportRenamedJoints(const std::string& renamed) const
+{
+    reportWarning(modelPath(Engine::engine->modelFolder, animationFile),
+                  "%s ('%s') plays it by joint index, although joint names differ: %s. The joints have the same "
+                  "parents, so the pose holds; rename the joints if another joint was meant.",
+                  sceneName().c_str(), modelFile.c_str(), renamed.c_str());
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class Material;
 class Md5Animation;
 
 // The animations loadCreatures has read, by path: what each read printed, and
@@ -82,6 +83,9 @@ public:
     // vertices, height, and its animation's frames and rate. Nothing for a
     // creature that has no model.
     void reportLoaded() const;
+    // The warning for an animation played although joint names differ
+    // (renamed: what skeletonRenamedJoint gives).
+    void reportRenamedJoints(const std::string& renamed) const;
     // The bind pose's extent along the model's up axis (z), in scene units
     // (uniformScale applied), over the meshes that are drawn.
     float bindPoseHeight() const;
@@ -121,6 +125,19 @@ public:
                 return true;
         return mesh >= 0 && mesh == hiddenMesh;
     }
+    // The material mesh meshIndex is given (none for a mesh without a shader
+    // line that the scene gives none), and the lines said for it: for a
+    // shader name no material bears the fixed line and its hint (when
+    // notFoundLines: --check says it its own way), the other hints always.
+    Material* findMeshMaterial(int meshIndex) const;
+    void reportMeshMaterial(int meshIndex, const Material* material, bool notFoundLines) const;
+    // The scene's -material N NAME: mesh N gets the material NAME whatever its
+    // shader line says.
+    std::map<int32_t, std::string> meshMaterials;
+    // The material name mesh meshIndex is looked up by: the scene's, else its shader line's.
+    std::string materialNameOf(int meshIndex) const;
+    // Warnings for -nodraw and -material indices past the model's meshes.
+    void reportSceneOptions() const;
     // Cscale: a uniform scale about the creature's origin, greater than 0
     // (not named scale: member code calls the free scale of Float3).
     float uniformScale = 1.0f;
@@ -195,13 +212,17 @@ private:
     void loadGuarded(Load load);
 };
 
-// Whether an animation was made for a model's skeleton: the same number of
-// joints and, joint by joint, the same name and parent (joints are matched by
-// index only, so any other animation tears the model). "" when they match,
-// else the first difference, naming the files by the creature's modelFile and
-// animationFile ("the model", "the animation" where empty):
+// Whether an animation can play on a model's skeleton: the same number of
+// joints and, joint by joint, the same parent (joints are matched by index,
+// so any other animation tears the model). "" when it can, else the first
+// difference, naming the files by the creature's modelFile and animationFile
+// ("the model", "the animation" where empty):
 // "'walk.md5anim' has 27 joints, 'flag.md5mesh' has 4".
 std::string skeletonMismatch(const Creature& mesh, const Md5Animation& anim);
+// The first joint whose name differs between the two ("" when none):
+// exporters rename a joint or two, and such an animation still plays.
+// "joint 4 is "neck" in 'walk.md5anim' and "tag_head" in 'body.md5mesh'".
+std::string skeletonRenamedJoint(const Creature& mesh, const Md5Animation& anim);
 
 // Loads every creature in list order. Creatures naming the same model file of
 // modelFolder read it once: the later ones share the first one's model, taken
@@ -209,3 +230,8 @@ std::string skeletonMismatch(const Creature& mesh, const Md5Animation& anim);
 // naming the same animation file share one read of it in the same way. A
 // read that failed is not shared: the next creature naming it reads again.
 void loadCreatures(const std::string& modelFolder, const std::vector<Creature*>& creatures);
+
+// One warning when meshes of several models, or several meshes of one, say
+// shader "" and the scene gives them no -material: they share one material
+// without a word otherwise.
+void reportSharedEmptyShader(const std::vector<Creature*>& creatures);

@@ -25,12 +25,37 @@ constexpr int64_t kMaxFrameValues = int64_t(1) << 24;
 
 bool readCounts(Md5Scanner& scan, Md5Animation& a)
 {
-    if (!scan.versionAndCommandLine(a.formatVersion, a.commandLine))
+    // A missing commandline reads as empty.
+    a.commandLine[0] = '\0';
+    int32_t cuts = 0;
+    Md5Scanner::HeaderLine lines[] = {
+        {"MD5Version", " MD5Version %d", &a.formatVersion, nullptr, false},
+        {"commandline", " commandline %1023s", nullptr, a.commandLine, false},
+        {"numFrames", " numFrames %d", &a.frameCount, nullptr, false},
+        {"numJoints", " numJoints %d", &a.jointCount, nullptr, false},
+        {"frameRate", " frameRate %d", &a.frameRate, nullptr, false},
+        {"numAnimatedComponents", " numAnimatedComponents %d", &a.animatedComponentCount, nullptr, false},
+        {"numCuts", " numCuts %d", &cuts, nullptr, false},
+    };
+    // A camera path's header has numCuts and no numJoints, and its blocks are cuts and camera.
+    const char* const blocks[] = {"hierarch", "cuts {", "camera {"};
+    scan.headerLines(lines, 7, blocks, 3);
+    const std::string line = scan.lineText();
+    if (lines[6].found || line.compare(0, 6, "cuts {") == 0 || line.compare(0, 8, "camera {") == 0) {
+        scan.error("the file is an MD5 camera path (numCuts, cuts and camera blocks), not an animation: it moves a "
+                   "camera, not joints; give -anim an .md5anim file.\n");
         return false;
-
-    if (!scan.header([&](const char* line) { return scanLine(line, " numFrames %d", &a.frameCount); },
-                     "its numFrames line"))
+    }
+    if (!lines[0].found && !lines[2].found && !lines[3].found) {
+        scan.error("the file has no MD5 header (no MD5Version, numFrames or numJoints line): it is not an MD5 "
+                   "animation file.\n");
         return false;
+    }
+    if (!scan.checkVersion(lines[0], a.formatVersion))
+        return false;
+    for (int k = 2; k <= 5; ++k)
+        if (!lines[k].found)
+            return scan.missingLine(lines[k].keyword, "the hierarchy block");
     // Zero frames has always been reported with the joints message.
     if (a.frameCount == 0) {
         std::printf("Error: Could not find the number of joints in the model.\n");
@@ -44,9 +69,6 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     a.bounds.assign(a.frameCount, Md5Bounds());
     a.boundsCount = a.frameCount;
 
-    if (!scan.header([&](const char* line) { return scanLine(line, " numJoints %d", &a.jointCount); },
-                     "its numJoints line"))
-        return false;
     if (a.jointCount == 0) {
         std::printf("Error: Could not find the number of joints in the model.\n");
         scan.error("numJoints is 0: an animation needs at least one joint; write the number of lines of its "
@@ -67,9 +89,6 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
     a.hierarchyCount = a.jointCount;
     a.baseFrameCount = a.jointCount;
 
-    if (!scan.header([&](const char* line) { return scanLine(line, " frameRate %d", &a.frameRate); },
-                     "its frameRate line"))
-        return false;
     if (a.frameRate == 0) {
         std::printf("Error: Could not find the frameRate in the model.\n");
         scan.error("frameRate is 0: the animation would never advance; write its frames per second, such as 24.\n");
@@ -81,10 +100,6 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
         return false;
     }
 
-    if (!scan.header(
-            [&](const char* line) { return scanLine(line, " numAnimatedComponents %d", &a.animatedComponentCount); },
-            "its numAnimatedComponents line"))
-        return false;
     if (a.animatedComponentCount == 0) {
         std::printf("Error: Could not find the numAnimatedComponents in the model.\n");
         scan.error("numAnimatedComponents is 0: no joint is animated; give at least one joint animated flags and "

@@ -27,12 +27,26 @@ std::string ofMesh(int mesh)
 
 bool readHeader(Md5Scanner& scan, Creature& c)
 {
-    if (!scan.versionAndCommandLine(c.formatVersion, c.commandLine))
+    // A missing commandline reads as empty.
+    c.commandLine[0] = '\0';
+    Md5Scanner::HeaderLine lines[] = {
+        {"MD5Version", " MD5Version %d", &c.formatVersion, nullptr, false},
+        {"commandline", " commandline %1023s", nullptr, c.commandLine, false},
+        {"numJoints", " numJoints %d", &c.jointCount, nullptr, false},
+        {"numMeshes", " numMeshes %d", &c.meshCount, nullptr, false},
+    };
+    const char* const blocks[] = {"joints {", "mesh {"};
+    scan.headerLines(lines, 4, blocks, 2);
+    if (!lines[0].found && !lines[2].found && !lines[3].found) {
+        scan.error("the file has no MD5 header (no MD5Version, numJoints or numMeshes line): it is not an MD5 mesh "
+                   "file.\n");
         return false;
-
-    if (!scan.header([&](const char* line) { return scanLine(line, " numJoints %d", &c.jointCount); },
-                     "its numJoints line"))
+    }
+    if (!scan.checkVersion(lines[0], c.formatVersion))
         return false;
+    for (int k = 2; k <= 3; ++k)
+        if (!lines[k].found)
+            return scan.missingLine(lines[k].keyword, "the joints block");
     if (c.jointCount == 0) {
         std::printf("Error: Could not find the number of joints in the model.\n");
         scan.error("numJoints is 0: a model needs at least one joint; write the number of lines of its joints "
@@ -43,9 +57,6 @@ bool readHeader(Md5Scanner& scan, Creature& c)
         return false;
     c.joints.assign(c.jointCount, Md5Joint());
 
-    if (!scan.header([&](const char* line) { return scanLine(line, " numMeshes %d", &c.meshCount); },
-                     "its numMeshes line"))
-        return false;
     if (c.meshCount == 0) {
         std::printf("Error: Could not find the number of meshes in the model.\n");
         scan.error("numMeshes is 0: a model needs at least one mesh; write the number of its mesh blocks.\n");
@@ -92,13 +103,21 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
 
     char word[Md5Scanner::kLineSize] = {};
     std::string shaderLine;
+    bool shaderFound = false;
+    // Exporters leave the shader line out: the mesh then has no material.
     if (!scan.header(
             [&](const char* line) {
-                shaderLine = line;
-                return scanLine(line, " shader \"%1023s\" ", word);
+                if (scanLine(line, " shader \"%1023s\" ", word) == 1) {
+                    shaderLine = line;
+                    shaderFound = true;
+                    return 1;
+                }
+                int32_t count = 0;
+                return scanLine(line, " numverts %d", &count);
             },
-            "the shader line" + where))
+            "the numverts line" + where))
         return false;
+    mesh.shaderLineMissing = !shaderFound;
     // The word ends with the closing quote, unless the name holds a blank:
     // then the word ends there, and so does the name looked up.
     const size_t length = std::strlen(word);
@@ -107,9 +126,7 @@ bool readMesh(Md5Scanner& scan, Creature& c, int index)
     if (length > 0 && (word[length - 1] == '"' || (next != ' ' && next != '\t')))
         word[length - 1] = '\0';
     else if (length > 0)
-        scan.warning("the shader name%s has a blank in it: names end at the first blank, so it is looked up as '%s'; "
-                     "name the material without blanks.\n",
-                     where.c_str(), word);
+        mesh.shaderCutAtBlank = true;
     copyName(mesh.shader, sizeof mesh.shader, word);
 
     if (!scan.header([&](const char* line) { return scanLine(line, " numverts %d", &mesh.vertexCount); },

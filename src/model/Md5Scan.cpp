@@ -286,18 +286,58 @@ void copyName(char* field, size_t size, const char* word)
     field[length] = '\0';
 }
 
-bool Md5Scanner::versionAndCommandLine(int32_t& formatVersion, char* commandLine)
+bool Md5Scanner::headerLines(HeaderLine* lines, size_t count, const char* const* blockPrefixes, size_t prefixCount)
 {
-    if (!header([&](const char* line) { return scanLine(line, " MD5Version %d", &formatVersion); },
-                "its MD5Version line"))
-        return false;
+    // Where the last header line was found: a text that ends before its
+    // blocks is read on from there, as if the walk had stopped at that line.
+    size_t foundOffset = lines_.offset();
+    std::string foundLine = line_;
+    for (;;) {
+        for (size_t p = 0; p < prefixCount; ++p)
+            if (std::strncmp(line_, blockPrefixes[p], std::strlen(blockPrefixes[p])) == 0)
+                return true;
+        bool all = true;
+        for (size_t k = 0; k < count; ++k) {
+            HeaderLine& header = lines[k];
+            if (!header.found) {
+                header.found = header.number ? scanLine(line_, header.pattern, header.number) == 1
+                                             : scanLine(line_, header.pattern, header.word) == 1;
+                if (header.found) {
+                    foundOffset = lines_.offset();
+                    foundLine = line_;
+                }
+            }
+            all = all && header.found;
+        }
+        if (all)
+            return true;
+        if (!readLine()) {
+            lines_.seek(foundOffset);
+            copyName(line_, kLineSize, foundLine.c_str());
+            return false;
+        }
+    }
+}
+
+bool Md5Scanner::checkVersion(const HeaderLine& version, int32_t& formatVersion)
+{
+    if (!version.found) {
+        formatVersion = 10;
+        warning("the file has no MD5Version line; it is read as version 10.\n");
+        return true;
+    }
     if (formatVersion != 10) {
         std::printf("Error: This version (%d) is not supported.\n", formatVersion);
         error("MD5Version %d is not read, only version 10 is; export the file as MD5 version 10.\n", formatVersion);
         return false;
     }
-    return header([&](const char* line) { return scanLine(line, " commandline %1023s", commandLine); },
-                  "its commandline line");
+    return true;
+}
+
+bool Md5Scanner::missingLine(const char* keyword, const char* before)
+{
+    error("the file has no %s line; write it among the header lines, before %s.\n", keyword, before);
+    return false;
 }
 
 namespace {

@@ -39,9 +39,26 @@ public:
         return true;
     }
 
-    // The opening of both file kinds: the MD5Version line, which must say 10,
-    // then the first word of the commandline line (commandLine holds kLineSize).
-    bool versionAndCommandLine(int32_t& formatVersion, char* commandLine);
+    // One value line of a header: keyword's value read with pattern (one
+    // %d into number, or one %s into word).
+    struct HeaderLine {
+        const char* keyword;
+        const char* pattern;
+        int32_t* number;
+        char* word;
+        bool found;
+    };
+    // Exporters write the header lines in any order and leave some out: from
+    // the current line on, each line is tried against every header line not
+    // yet found, until all are found (the last one's line stays current), a
+    // line begins with one of the block prefixes (it stays current, for the
+    // block scan) or the text ends (false).
+    bool headerLines(HeaderLine* lines, size_t count, const char* const* blockPrefixes, size_t prefixCount);
+    // The MD5Version line's value: a missing line is read as version 10 with
+    // a warning; any version but 10 is refused, with the fixed line.
+    bool checkVersion(const HeaderLine& version, int32_t& formatVersion);
+    // "the file has no <keyword> line ...", and false.
+    bool missingLine(const char* keyword, const char* before);
 
     // Block scan: lines are read until the current one begins with length characters of prefix.
     bool block(const char* prefix, size_t length, const std::string& missing);
@@ -82,6 +99,9 @@ public:
     // the values not read keep what they hold. The next readLine gets the rest of
     // the line on which the stream stopped. Returns how many values were read.
     int32_t readNumbers(float* values, int32_t count);
+
+    // The current line.
+    std::string lineText() const { return line_; }
 
     // Characters not yet read.
     size_t remaining() const { return text_.size() - lines_.offset(); }

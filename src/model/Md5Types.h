@@ -37,6 +37,10 @@ struct Md5Weight {
 
 struct Md5Mesh {
     char shader[256] = {};
+    // The mesh block has no shader line: it has no material.
+    bool shaderLineMissing = false;
+    // The quoted name held a blank, so shader keeps only its first word.
+    bool shaderCutAtBlank = false;
     Material* material = nullptr;
     std::vector<Md5Vertex> vertices;
     int32_t vertexCount = 0;

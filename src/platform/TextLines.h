@@ -14,6 +14,8 @@ public:
 
     // Offset of the first character not yet handed out.
     size_t offset() const { return offset_; }
+    // Goes back (or on) to an offset that an earlier piece ended at.
+    void seek(size_t offset) { offset_ = offset < text_.size() ? offset : text_.size(); }
 
 private:
     const std::string& text_;

@@ -68,7 +68,7 @@ void ConfigReader::registerKeys()
         return [&r, setting, key, rejected]() {
             const NumberWord word = r.nextWholeNumber();
             const long long value = windowSideValue(word.scanned);
-            if (word.missing || (!word.wellFormed && !word.outOfRange)) {
+            if (word.missing || (!word.wellFormed && !word.outOfRange && (value == 0 || word.keepsPrevious()))) {
                 if (value == 0)
                     std::printf("%s", rejected);
                 if (word.missing)
@@ -80,6 +80,9 @@ void ConfigReader::registerKeys()
                     std::printf("%s", rejected);
                 r.error("%s %s is out of range: give it a value from 1 to %d.", key, word.text.c_str(), kMaxWindowSide);
             } else {
+                // 800x600 is 800, the digits it begins with.
+                if (!word.wellFormed)
+                    r.warnTaken(word, true, key, std::to_string(value));
                 Engine::engine->*setting = static_cast<int32_t>(value);
             }
         };
@@ -113,7 +116,7 @@ void ConfigReader::registerKeys()
         const char* rejected = "Error in config, could not read FBO light scattering ratio.\n";
         const NumberWord word = r.nextReal();
         const int value = truncatedRatio(word.floatValue);
-        if (!word.missing && !word.wellFormed) {
+        if (!word.missing && !word.wellFormed && (value == 0 || word.keepsPrevious())) {
             if (value == 0)
                 std::printf("%s", rejected);
             r.warnNotANumber(word, false, "fboLightScatteringRatio",
@@ -126,13 +129,15 @@ void ConfigReader::registerKeys()
             r.error("fboLightScatteringRatio %s is out of range: give it a value whose whole part is from 1 to %d.",
                     word.text.c_str(), INT_MAX);
         } else {
+            if (!word.missing && !word.wellFormed)
+                r.warnTaken(word, false, "fboLightScatteringRatio", realText(word.floatValue));
             Engine::engine->fboLightScatteringRatio = value;
         }
     });
     r.registerKeyword("fboShadowBuffersRatio", [&r]() {
         const char* rejected = "Error in config, could not read FBO shadow buffer ratio.\n";
         const NumberWord word = r.nextReal();
-        if (!word.missing && !word.wellFormed) {
+        if (!word.missing && !word.wellFormed && (word.floatValue == 0.0f || word.keepsPrevious())) {
             if (word.floatValue == 0.0f)
                 std::printf("%s", rejected);
             r.warnNotANumber(word, false, "fboShadowBuffersRatio", realText(Engine::engine->fboShadowBuffersRatio));
@@ -142,6 +147,8 @@ void ConfigReader::registerKeys()
                     "maps twice the window size).",
                     word.missing ? "(no value)" : word.text.c_str());
         } else {
+            if (!word.missing && !word.wellFormed)
+                r.warnTaken(word, false, "fboShadowBuffersRatio", realText(word.floatValue));
             Engine::engine->fboShadowBuffersRatio = word.floatValue;
         }
     });

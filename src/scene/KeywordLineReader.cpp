@@ -3,6 +3,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/TextLines.h"
+#include "platform/WordDistance.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,28 +19,6 @@ namespace {
 char folded(char c)
 {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-// Edit distance with a swap of two neighbours counting one (renderWidht is one
-// step from renderWidth), on case-folded letters.
-size_t editDistance(const std::string& a, const std::string& b)
-{
-    const size_t n = a.size();
-    const size_t m = b.size();
-    std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1));
-    for (size_t i = 0; i <= n; ++i)
-        d[i][0] = i;
-    for (size_t j = 0; j <= m; ++j)
-        d[0][j] = j;
-    for (size_t i = 1; i <= n; ++i) {
-        for (size_t j = 1; j <= m; ++j) {
-            const size_t cost = folded(a[i - 1]) == folded(b[j - 1]) ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && folded(a[i - 1]) == folded(b[j - 2]) && folded(a[i - 2]) == folded(b[j - 1]))
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    }
-    return d[n][m];
 }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b)
@@ -88,8 +67,7 @@ bool parseWholeNumber(const std::string& text, int32_t& value)
 
 std::string nearestKeyword(const std::string& word, const std::map<std::string, std::function<void()>>& table)
 {
-    // Short words allow fewer edits, or every short word would be "near".
-    const size_t allowed = word.size() < 3 ? 0 : word.size() <= 5 ? 1 : 2;
+    const size_t allowed = editsAllowed(word);
     std::string best;
     size_t bestDistance = allowed + 1;
     for (const auto& entry : table) {
@@ -282,28 +260,51 @@ NumberWord KeywordLineReader::nextNumberWord()
     return word;
 }
 
+bool NumberWord::keepsPrevious() const
+{
+    if (outOfRange)
+        return true;
+    const std::string rest = text.substr(scanned.size());
+    auto digit = [&rest](size_t at) { return at < rest.size() && rest[at] >= '0' && rest[at] <= '9'; };
+    if (!rest.empty() && (rest[0] == 'e' || rest[0] == 'E') &&
+        (digit(1) || (rest.size() > 1 && (rest[1] == '+' || rest[1] == '-') && digit(2))))
+        return true;
+    std::string lower;
+    for (char c : text.substr(!text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0))
+        lower += folded(c);
+    return lower.compare(0, 3, "nan") == 0 || lower.compare(0, 3, "inf") == 0;
+}
+
 NumberWord KeywordLineReader::nextWholeNumber()
 {
     NumberWord word = nextNumberWord();
-    if (word.missing || word.text != word.scanned)
+    if (word.missing)
+        return word;
+    // The integer the scanned characters begin with, as atoi reads it, but
+    // beyond 32 bits refused rather than wrapped.
+    errno = 0;
+    const long long wide = std::strtoll(word.scanned.c_str(), nullptr, 10);
+    word.outOfRange = errno == ERANGE || wide < INT32_MIN || wide > INT32_MAX;
+    word.intValue = word.outOfRange ? 0 : static_cast<int32_t>(wide);
+    if (word.text != word.scanned)
         return word;
     int32_t value = 0;
     word.wellFormed = parseWholeNumber(word.scanned, value);
-    // Digits only, but too many of them.
-    word.outOfRange = !word.wellFormed && wholeDigits(word.scanned);
     return word;
 }
 
 NumberWord KeywordLineReader::nextReal()
 {
     NumberWord word = nextNumberWord();
-    if (word.missing || word.text != word.scanned)
+    if (word.missing)
+        return word;
+    word.outOfRange = !std::isfinite(word.floatValue);
+    if (word.text != word.scanned)
         return word;
     char* end = nullptr;
     std::strtod(word.scanned.c_str(), &end);
     if (end != word.scanned.c_str() + word.scanned.size())
         return word;
-    word.outOfRange = !std::isfinite(word.floatValue);
     word.wellFormed = !word.outOfRange;
     return word;
 }
@@ -338,7 +339,36 @@ void KeywordLineReader::warnNotANumber(const NumberWord& word, bool whole, const
     warn("%s '%s' %s; it stays %s.", what ? what : keyword.c_str(), shown(word.text).c_str(), reason, kept.c_str());
 }
 
+void KeywordLineReader::warnTaken(const NumberWord& word, bool whole, const char* what, const std::string& taken)
+{
+    const char* reason = whole ? "is not a whole number: it is read as %s, the number it begins with (0 when none); "
+                                 "write digits, with '-' before a negative one"
+                               : "is not a number: it is read as %s, the number it begins with (0 when none); "
+                                 "write digits and one '.', with '-' before a negative one";
+    char because[256];
+    std::snprintf(because, sizeof because, reason, taken.c_str());
+    warn("%s '%s' %s.", what ? what : keyword.c_str(), shown(word.text).c_str(), because);
+}
+
+bool KeywordLineReader::takeOrKeep(const NumberWord& word, bool whole, const char* what, const std::string& taken,
+                                   const std::string& kept)
+{
+    if (word.keepsPrevious()) {
+        warnNotANumber(word, whole, what, kept);
+        return false;
+    }
+    warnTaken(word, whole, what, taken);
+    return true;
+}
+
 namespace {
+
+std::string realText(float value)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", static_cast<double>(value));
+    return number;
+}
 
 std::string keptText(const float* values, int count)
 {
@@ -360,10 +390,8 @@ bool KeywordLineReader::readInt(int32_t& value, const char* what)
         value = 0;
         return true;
     }
-    if (!word.wellFormed) {
-        warnNotANumber(word, true, what, std::to_string(value));
+    if (!word.wellFormed && !takeOrKeep(word, true, what, std::to_string(word.intValue), std::to_string(value)))
         return false;
-    }
     value = word.intValue;
     return true;
 }
@@ -376,22 +404,28 @@ bool KeywordLineReader::readFloat(float& value, const char* what)
 bool KeywordLineReader::readFloats(float* values, int count, const char* what)
 {
     float read[4] = {};
-    bool bad = false;
+    NumberWord words[4];
+    bool keep = false;
     NumberWord first;
     for (int i = 0; i < count && i < 4; ++i) {
-        const NumberWord word = nextReal();
-        if (word.missing)
+        words[i] = nextReal();
+        if (words[i].missing)
             read[i] = 0.0f;
-        else if (!word.wellFormed && !bad) {
-            bad = true;
-            first = word;
-        } else
-            read[i] = word.floatValue;
+        else
+            read[i] = words[i].floatValue;
+        if (!words[i].missing && !words[i].wellFormed && words[i].keepsPrevious() && !keep) {
+            keep = true;
+            first = words[i];
+        }
     }
-    if (bad) {
+    // One value plainly not what was written keeps them all.
+    if (keep) {
         warnNotANumber(first, false, what, keptText(values, count));
         return false;
     }
+    for (int i = 0; i < count && i < 4; ++i)
+        if (!words[i].missing && !words[i].wellFormed)
+            warnTaken(words[i], false, what, realText(read[i]));
     std::copy(read, read + std::min(count, 4), values);
     return true;
 }

@@ -17,7 +17,11 @@ struct NumberWord {
     std::string scanned;      // what readNumber took of it
     bool missing = false;     // the line ended (or a comment began) where it was expected
     bool wellFormed = false;  // the word is one number of the kind, within its type's range
-    bool outOfRange = false;  // well-formed characters, but beyond the type's range
+    bool outOfRange = false;  // the number it begins with is beyond the type's range
+    // Not a clean number, and what the digit scan reads of it is plainly not
+    // what was written (an exponent, nan, inf, beyond the range): the
+    // setting keeps its value. Any other unclean word gives the scanned value.
+    bool keepsPrevious() const;
     int32_t intValue = 0;     // atoi of the scanned characters (whole numbers)
     float floatValue = 0.0f;  // atof of the scanned characters narrowed to float (reals)
 };
@@ -67,8 +71,10 @@ public:
     NumberWord nextWholeNumber();
     NumberWord nextReal();
 
-    // Checked reads: a value that is not a number of the kind is reported (the
-    // file, the line, what and the value) and value keeps what it held; a
+    // Checked reads: a value that is not a clean number of the kind is
+    // reported (the file, the line, what and the value) and read as the digit
+    // scan reads it ("800x600" is 800, "yes" is 0), unless that is plainly
+    // not what was written (keepsPrevious): then value keeps what it held. A
     // missing one reads as 0, as ever. what names the value in the warning
     // (the keyword when null). True when the value was stored.
     bool readInt(int32_t& value, const char* what = nullptr);
@@ -80,6 +86,13 @@ public:
     // The warning for a value that is not a number of the kind; kept says
     // what the setting stays at.
     void warnNotANumber(const NumberWord& word, bool whole, const char* what, const std::string& kept);
+    // The warning for a value that is not a clean number, read as the digit
+    // scan reads it: taken says the value stored.
+    void warnTaken(const NumberWord& word, bool whole, const char* what, const std::string& taken);
+    // For a word that is not well formed: warnTaken and true when the scanned
+    // value is taken, warnNotANumber and false when the setting keeps kept.
+    bool takeOrKeep(const NumberWord& word, bool whole, const char* what, const std::string& taken,
+                    const std::string& kept);
     // reportWarning / reportError with "line N: " before the text.
     void warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -46,8 +46,10 @@ public:
     // A made map's textures given the render size's storage again, in the
     // same framebuffer, and its lines printed again (the window was resized).
     void resizeShadowMap(int slot);
-    // The back map (type 1 only), then the front map, with the creatures alone.
-    void renderShadowMaps();
+    // The back map (type 1 only), then the front map, with the creatures
+    // alone: each map's casters once the frame's culling has decided
+    // (castersDecided), every creature otherwise.
+    void renderShadowMaps(bool castersDecided);
     void drawMarker() const;
     // Multiplies the back view onto the current matrix.
     void lightBackView() const;
@@ -82,11 +84,11 @@ public:
 
     // The creatures the slot's map draws: its casters once the frame's culling
     // has decided, every creature otherwise.
-    const std::vector<Creature*>& shadowMapCreatures(int slot) const;
+    const std::vector<Creature*>& shadowMapCreatures(int slot, bool castersDecided) const;
     // The slot's map is rendered and sampled this frame: usable, and not a
     // map that culling found empty (its receivers are lit, as for a map
     // that cannot be sampled).
-    bool shadowMapDrawn(int slot) const;
+    bool shadowMapDrawn(int slot, bool castersDecided) const;
 
     // The view of the front (0) or back (1) shadow map.
     LightView shadowView(int slot) const;
@@ -97,7 +99,7 @@ public:
 private:
     // The light's perspective in GL_PROJECTION, identity in GL_MODELVIEW.
     void setUpProjection() const;
-    void renderShadowMap(int slot);
+    void renderShadowMap(int slot, bool castersDecided);
     // The bound framebuffer's verdict stored, the map's lines printed, the
     // framebuffer unbound.
     void checkShadowMap(int slot, int32_t w, int32_t h);

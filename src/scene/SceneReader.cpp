@@ -92,8 +92,9 @@ void SceneReader::registerKeywords()
         if (word.missing)
             r.warn("type has no value: use 0 (front shadow map only) or 1 (front and back); the light keeps type %d.",
                    currentLight->type);
-        else if (!word.wellFormed)
-            r.warnNotANumber(word, true, "type", std::to_string(currentLight->type));
+        else if (!word.wellFormed &&
+                 !r.takeOrKeep(word, true, "type", std::to_string(word.intValue), std::to_string(currentLight->type)))
+            return;
         else if (word.intValue != 0 && word.intValue != 1)
             r.warn("type %s is not a light type: use 0 (front shadow map only) or 1 (front and back); the light "
                    "keeps type %d.",
@@ -129,9 +130,9 @@ void SceneReader::registerKeywords()
             return;
         const NumberWord word = r.nextReal();
         const std::string kept = realText(currentCreature->uniformScale);
-        if (!word.missing && !word.wellFormed)
-            r.warnNotANumber(word, false, "Cscale", kept);
-        else if (!(word.floatValue > 0.0f))
+        if (!word.missing && !word.wellFormed && !r.takeOrKeep(word, false, "Cscale", realText(word.floatValue), kept))
+            return;
+        if (!(word.floatValue > 0.0f))
             r.warn("Cscale %s is out of range: give it a value greater than 0; it stays %s.",
                    word.missing ? "(no value)" : word.text.c_str(), kept.c_str());
         else
@@ -161,6 +162,8 @@ void SceneReader::readCreature()
     std::vector<std::string> clipFiles;
     int32_t hiddenMesh = -1;
     std::vector<int32_t> hiddenMeshes;
+    std::map<int32_t, std::string> meshMaterials;
+    bool unknownSaid = false;
     auto hide = [&hiddenMeshes](int32_t mesh) {
         if (mesh >= 0 && std::find(hiddenMeshes.begin(), hiddenMeshes.end(), mesh) == hiddenMeshes.end())
             hiddenMeshes.push_back(mesh);
@@ -196,6 +199,29 @@ void SceneReader::readCreature()
                             "mesh is hidden by it.",
                             value.c_str());
             }
+        } else if (option == "-material") {
+            // Three words: the mesh's index, then the material's name.
+            int32_t mesh = -1;
+            const size_t before = reader.position;
+            const std::string name = reader.nextWord();
+            // An option where the name should be: the name is missing, the option is read as one.
+            const bool named = !name.empty() && name[0] != '-';
+            if (!named)
+                reader.position = before;
+            if (!parseWholeNumber(value, mesh) || mesh < 0)
+                reader.warn("-material '%s' is not a mesh number: write -material, the index of a mesh (counting "
+                            "from 0) and a material name; it is ignored.",
+                            value.c_str());
+            else if (!named)
+                reader.warn("-material %d has no material name: write -material, the index of a mesh and a "
+                            "material name; it is ignored.",
+                            mesh);
+            else
+                meshMaterials[mesh] = name;
+        } else if (!option.empty() && !unknownSaid) {
+            // Once a line: a stray word shifts every pair after it.
+            warnUnknownCreatureOption(option, value);
+            unknownSaid = true;
         }
         if (value.empty())
             break;
@@ -207,10 +233,27 @@ void SceneReader::readCreature()
     creature->clipFiles = clipFiles;
     creature->hiddenMesh = hiddenMesh;
     creature->hiddenMeshes = hiddenMeshes;
+    creature->meshMaterials = meshMaterials;
     creature->position = Float3{0, 0, 0};
     creature->rotation = 0.0f;
     Engine::engine->creatures.push_back(creature);
     currentCreature = creature;
+}
+
+void SceneReader::warnUnknownCreatureOption(const std::string& option, const std::string& value)
+{
+    KeywordLineReader::KeywordTable options;
+    for (const char* known : {"-model", "-anim", "-nodraw", "-material"})
+        options[known] = nullptr;
+    const std::string near = nearestKeyword(option, options);
+    const std::string what = value.empty() ? "" : " with its value '" + value + "'";
+    if (!near.empty())
+        reader.warn("unknown creature option '%s' (did you mean '%s'?); it is ignored%s.", option.c_str(),
+                    near.c_str(), what.c_str());
+    else
+        reader.warn("unknown creature option '%s' (the options are -model, -anim, -nodraw and -material); it is "
+                    "ignored%s, and the words after it are paired from there.",
+                    option.c_str(), what.c_str());
 }
 
 void SceneReader::readSurface(SurfaceKind kind)
@@ -219,6 +262,12 @@ void SceneReader::readSurface(SurfaceKind kind)
     currentSurface = surface;
     surface->readOptions(reader);
     Engine::engine->surfaces.push_back(surface);
+    if (!surface->material && surface->materialName.empty()) {
+        reader.warn("%s (surface %zu) has no -material: it is drawn with no texture of its own, with whatever the draw before "
+                    "it left bound; give it -material NAME.",
+                    reader.keyword.c_str(), Engine::engine->surfaces.size() - 1);
+        return;
+    }
     // The material's error line is out; a hint follows it now or at the end.
     if (surface->material || surface->materialName.empty())
         return;

@@ -55,5 +55,7 @@ private:
     std::map<std::string, int32_t> materialLines;
     void readLight();
     void readCreature();
+    // A creature option that is none of the four, named with the nearest one.
+    void warnUnknownCreatureOption(const std::string& option, const std::string& value);
     void readSurface(SurfaceKind kind);
 };

@@ -128,7 +128,12 @@ void Surface::uploadBuffers()
 
 void Surface::draw() const
 {
-    bindMaterialTextures(material);
+    // Without -material nothing is bound, as the surface was always drawn;
+    // a name no material bears gets the missing-material checker.
+    if (!material && materialName.empty())
+        bindNoTextures();
+    else
+        bindMaterialTextures(material);
 
     const CreatureShader* shader = Engine::engine->creatureShader;
     MeshArrays arrays;

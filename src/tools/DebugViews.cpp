@@ -172,19 +172,19 @@ bool debugViewsRun(const Engine&)
     return false;
 }
 
-void renderDebugViews()
+void renderDebugViews(FrameRecord& frame)
 {
     if (viewOn(wireframeView))
-        renderWireframeView();
+        renderWireframeView(frame);
     if (viewOn(normalsView))
-        renderNormalsView();
+        renderNormalsView(frame);
     if (viewOn(skeletonView))
-        renderSkeletonView();
+        renderSkeletonView(frame);
     if (viewOn(insetsView))
         renderInsetsView();
 }
 
-void renderWireframeView()
+void renderWireframeView(const FrameRecord& frame)
 {
     Engine& engine = *Engine::engine;
     if (!engine.camera)
@@ -204,13 +204,13 @@ void renderWireframeView()
     const MaterialPass pass = materialPass();
     setMaterialPass(MaterialPass::depthOnly);
     glColor4f(0.2f, 1.0f, 0.3f, 1.0f);
-    drawCreatures(creaturesInCameraView(engine));
+    drawCreatures(creaturesInCameraView(engine, frame));
     glColor4f(0.9f, 0.8f, 0.2f, 1.0f);
     drawSurfaces();
     setMaterialPass(pass);
 }
 
-void renderNormalsView()
+void renderNormalsView(const FrameRecord& frame)
 {
     Engine& engine = *Engine::engine;
     if (!engine.camera)
@@ -219,7 +219,7 @@ void renderNormalsView()
     setCameraView(*engine.camera);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    for (Creature* creature : creaturesInCameraView(engine)) {
+    for (Creature* creature : creaturesInCameraView(engine, frame)) {
         const float length = lineLength(*creature);
         glPushMatrix();
         multiplyModelTransform(*creature);
@@ -290,7 +290,7 @@ void renderInsetsView()
                          insetRect(engine.renderWidth, engine.renderHeight, index++, aspect));
 }
 
-void renderSkeletonView()
+void renderSkeletonView(const FrameRecord& frame)
 {
     Engine& engine = *Engine::engine;
     if (!engine.camera)
@@ -300,7 +300,7 @@ void renderSkeletonView()
     // Seen through the meshes that cover it.
     glDisable(GL_DEPTH_TEST);
     glPointSize(6.0f);
-    for (Creature* creature : creaturesInCameraView(engine)) {
+    for (Creature* creature : creaturesInCameraView(engine, frame)) {
         const std::vector<Md5Joint>& joints = creature->joints;
         glPushMatrix();
         multiplyModelTransform(*creature);

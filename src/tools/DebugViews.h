@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/FrameRecord.h"
+
 #include <vector>
 
 class Engine;
@@ -11,19 +13,21 @@ class Engine;
 // The pass runs while any view is on, and draws those that are, in the
 // order below (the insets last, over everything).
 bool debugViewsRun(const Engine& engine);
-void renderDebugViews();
+void renderDebugViews(FrameRecord& frame);
 // Whether the insets view is on: it shows the occlusion image as drawn.
 bool insetsShown();
 
+// The creatures in view are those the frame's culling decided (every one
+// with a fresh record).
 // The triangles' edges of the creatures in view and of the surfaces.
-void renderWireframeView();
+void renderWireframeView(const FrameRecord& frame);
 // Each vertex's normal (blue) and tangent (red) as a short line.
-void renderNormalsView();
+void renderNormalsView(const FrameRecord& frame);
 // The first light's front shadow map and the light-scattering occlusion
 // image, small, at the window's bottom right.
 void renderInsetsView();
 // Lines from each joint to its parent, the joints marked, through the meshes.
-void renderSkeletonView();
+void renderSkeletonView(const FrameRecord& frame);
 
 // Pixel rectangles of the two insets in a window of that size: a quarter of
 // its height each (at most a third of its width), side by side from the

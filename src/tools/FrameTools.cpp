@@ -8,7 +8,6 @@
 #include "tools/Screenshot.h"
 
 #include <SDL.h>
-#include <GL/gl.h>
 
 FrameTools& frameTools()
 {
@@ -33,18 +32,15 @@ void FrameTools::startFrame()
     started = Clock::now();
 }
 
-void FrameTools::runPass(const char* name, void (*draw)())
+bool FrameTools::timesPasses() const
 {
-    setCurrentStep("rendering", frame, name);
-    if (!runOptions.stats) {
-        draw();
-        return;
-    }
-    glFinish();
-    const Clock::time_point start = Clock::now();
-    draw();
-    glFinish();
-    stats.addPass(name, msBetween(start, Clock::now()));
+    return runOptions.stats;
+}
+
+void FrameTools::passTimed(const char* name, double ms)
+{
+    if (runOptions.stats)
+        stats.addPass(name, ms);
 }
 
 void FrameTools::beforeSwap(Engine& engine)

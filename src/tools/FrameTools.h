@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/FrameRecord.h"
 #include "tools/FrameStats.h"
 
 #include <chrono>
@@ -17,13 +18,14 @@ public:
     void beforeSwap(Engine& engine);
     void endFrame();
 
-    // One pass of the frame's table: named as the current step and, with
-    // --stats, timed. A timed pass starts on a finished pipeline and is itself
-    // finished (glFinish) before its time is taken, so a threaded
-    // rasteriser's work counts in the pass that queued it.
-    void runPass(const char* name, void (*draw)());
+    // Whether the frame walk times its passes for --stats.
+    bool timesPasses() const;
+    // A pass of the walked frame and its time (frame/FrameRecord.h), kept with --stats.
+    void passTimed(const char* name, double ms);
 
     long frame = 0;  // frames started, from 1
+    // What the last frame the loop walked decided and did.
+    FrameRecord lastFrame;
     bool screenshotFailed = false;
     FrameStats stats;
 

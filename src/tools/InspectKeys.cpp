@@ -66,9 +66,9 @@ void poseAtClipEnd(Engine& engine, bool last)
     }
 }
 
-void setSpeed(Engine& engine, double speed)
+void setSpeed(InspectState& state, double speed)
 {
-    engine.animationSpeed = speed;
+    state.animationSpeed = speed;
     std::printf("Animation speed %s\n", speedText(speed).c_str());
 }
 
@@ -193,9 +193,9 @@ void pollInspectKeys()
         if (engine.camera)
             switchOrbitCamera(engine);
     for (int n = presses.take(SDLK_LEFTBRACKET); n > 0; --n)
-        setSpeed(engine, halvedSpeed(engine.animationSpeed));
+        setSpeed(state, halvedSpeed(state.animationSpeed));
     for (int n = presses.take(SDLK_RIGHTBRACKET); n > 0; --n)
-        setSpeed(engine, doubledSpeed(engine.animationSpeed));
+        setSpeed(state, doubledSpeed(state.animationSpeed));
     for (int n = presses.take(SDLK_PERIOD); n > 0; --n)
         stepAll(engine, 1);
     for (int n = presses.take(SDLK_COMMA); n > 0; --n)

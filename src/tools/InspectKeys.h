@@ -42,6 +42,8 @@ struct InspectState {
     bool turntable = false;
     bool pointerReleased = false;
     bool views[debugViewCount] = {};
+    // Playback speed of every creature ([ and ]).
+    double animationSpeed = 1.0;
 };
 InspectState& inspectState();
 

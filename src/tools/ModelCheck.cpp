@@ -56,11 +56,21 @@ void ModelCheck::creature(int number, Creature& creature)
     std::printf("Creature %d: model '%s'\n", number, path.c_str());
     const bool read = model(creature, path);
     animation(creature, read);
-    // Each of its materials once, in the order of the meshes.
+    // Each of its materials once, in the order of the meshes, with the lines the run says for them.
+    creature.reportSceneOptions();
     std::set<std::string> named;
-    for (int m = 0; m < creature.meshCount; ++m)
-        if (named.insert(creature.meshes[m].shader).second)
-            material(creature.meshes[m].shader, "  ");
+    for (int m = 0; m < creature.meshCount; ++m) {
+        const Material* found = creature.findMeshMaterial(m);
+        creature.reportMeshMaterial(m, found, false);
+        if (!found && creature.meshMaterials.count(m) == 0 && creature.meshes[m].shaderLineMissing) {
+            std::printf("  mesh %d: no shader line, so no material\n", m);
+            ++faults;
+            continue;
+        }
+        const std::string name = creature.materialNameOf(m);
+        if (named.insert(name).second)
+            material(name, "  ");
+    }
 }
 
 bool ModelCheck::model(Creature& creature, const std::string& path)
@@ -85,9 +95,10 @@ bool ModelCheck::model(Creature& creature, const std::string& path)
     bounds(creature);
     for (int m = 0; m < creature.meshCount; ++m) {
         const Md5Mesh& mesh = creature.meshes[m];
-        std::printf("  mesh %d: %s, %s, material '%s'%s\n", m,
+        std::printf("  mesh %d: %s, %s, material '%s'%s%s\n", m,
                     counted(mesh.vertexCount, "vertex", "vertices").c_str(),
-                    counted(mesh.triangleCount, "triangle", "triangles").c_str(), mesh.shader,
+                    counted(mesh.triangleCount, "triangle", "triangles").c_str(), creature.materialNameOf(m).c_str(),
+                    creature.meshMaterials.count(m) ? " (by -material)" : "",
                     m == creature.hiddenMesh ? ", hidden by -nodraw" : "");
     }
     return true;
@@ -144,6 +155,12 @@ void ModelCheck::animation(const Creature& creature, bool modelRead)
         return;
     }
     const std::string difference = skeletonMismatch(creature, animation);
+    const std::string renamed = skeletonRenamedJoint(creature, animation);
+    if (difference.empty() && !renamed.empty()) {
+        std::printf("; plays on the mesh by joint index (joint names differ)\n");
+        creature.reportRenamedJoints(renamed);
+        return;
+    }
     if (difference.empty()) {
         std::printf("; matches the mesh\n");
         return;
@@ -229,7 +246,8 @@ bool checkImage(const char* slot, const std::string& path, bool retryWithTga, co
     // loader itself: whatever the run refuses (a size, a cut file, a bad
     // checksum, data that does not decode) fails here too.
     bool refused = false;
-    for (const ImageCandidate& candidate : imageCandidates(path, retryWithTga)) {
+    const std::vector<ImageCandidate> candidates = imageCandidates(path, retryWithTga);
+    for (const ImageCandidate& candidate : candidates) {
         if (!candidate.reportMissing && !pathExists(candidate.path))
             continue;
         FileRead read = FileRead::ok;
@@ -249,8 +267,11 @@ bool checkImage(const char* slot, const std::string& path, bool retryWithTga, co
         std::printf("%s%s '%s': refused%s (see the line above)\n", indent, slot, path.c_str(), foundAs.c_str());
         refused = true;
     }
-    if (!refused)
-        std::printf("%s%s '%s': %s\n", indent, slot, path.c_str(), isFolder(path) ? "is a folder" : "missing");
+    if (!refused) {
+        const bool folder = isFolder(path);
+        const std::string tried = candidates.size() > 1 && !folder ? " (tried " + triedNames(candidates) + ")" : "";
+        std::printf("%s%s '%s': %s%s\n", indent, slot, path.c_str(), folder ? "is a folder" : "missing", tried.c_str());
+    }
     return false;
 }
 
@@ -264,6 +285,7 @@ int runModelCheck(Engine& engine)
     ModelCheck check(engine);
     for (size_t i = 0; i < engine.creatures.size(); ++i)
         check.creature(static_cast<int>(i) + 1, *engine.creatures[i]);
+    reportSharedEmptyShader(engine.creatures);
     for (size_t i = 0; i < engine.surfaces.size(); ++i)
         check.surface(static_cast<int>(i) + 1, *engine.surfaces[i]);
 

@@ -262,7 +262,7 @@ OverlayFigures currentFigures(const Engine& engine)
     figures.creatures = static_cast<int>(engine.creatures.size());
     figures.triangles = drawnTriangles(engine);
     figures.shaftsOn = lightScatteringRuns(engine);
-    figures.speed = engine.animationSpeed;
+    figures.speed = inspectState().animationSpeed;
     figures.paused = paused != 0;
     const int framed = inspectState().framedCreature;
     // A crowd would fill the window: the first few stand for it.
@@ -425,7 +425,7 @@ OverlayImage& overlayImage()
 
 }  // namespace
 
-void renderOverlayPass()
+void renderOverlayPass(FrameRecord&)
 {
     const Engine& engine = *Engine::engine;
     Overlay& current = overlay();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/FrameRecord.h"
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -120,4 +122,4 @@ Overlay& overlay();
 
 // The frame's last pass: runs while either overlay is shown.
 bool overlayRuns(const Engine& engine);
-void renderOverlayPass();
+void renderOverlayPass(FrameRecord& frame);

@@ -292,6 +292,8 @@ TEST_F(CheckE2e, GoodSceneFromOtherFilesListsEverythingAndExits0)
     EXPECT_EQ(check.status, 0);
     expectLines(check, {
         "model path = '.\\models\\'",
+        "Warning: 'my/room.txt': line 4: wall (surface 1) has no -material: it is drawn with no texture of its own, "
+        "with whatever the draw before it left bound; give it -material NAME.",
         "Checking 1 creature and 2 surfaces.",
         "Creature 1: model '.\\models\\thing.md5mesh'",
         "  2 joints, 1 mesh, 3 vertices, 1 triangle",
@@ -389,8 +391,12 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "  2 joints, 1 mesh, 3 vertices, 1 triangle",
         "  bounds (model space, z up): min 0.00 0.00 0.00, max 4.00 2.00 15.00; height 15.00",
         "  mesh 0: 3 vertices, 1 triangle, material 'test/skin'",
-        "  animation '.\\models\\renamed.md5anim': 2 joints, 3 frames at 24 frames a second; does NOT match the "
-        "mesh: joint 1 is \"torso\" in 'renamed.md5anim' and \"body\" in 'thing.md5mesh'",
+        // Renamed joints with the same parents play, with a warning that is no fault.
+        "  animation '.\\models\\renamed.md5anim': 2 joints, 3 frames at 24 frames a second; plays on the mesh by "
+        "joint index (joint names differ)",
+        "Warning: '.\\models\\renamed.md5anim': creature 1 ('thing.md5mesh') plays it by joint index, although joint "
+        "names differ: joint 1 is \"torso\" in 'renamed.md5anim' and \"body\" in 'thing.md5mesh'. The joints have "
+        "the same parents, so the pose holds; rename the joints if another joint was meant.",
         "  material 'test/skin': found",
         "    diffusemap '.\\models\\skin.tga': found, 30 bytes, TGA 2 x 2",
         "    heightmap '.\\models\\skin_h': found as '.\\models\\skin_h.tga', 30 bytes, TGA 2 x 2",
@@ -415,7 +421,7 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "Error: '.\\models\\notes.tga': it is not a TGA image that can be read: colour-map type 32 is not 0 or 1; "
         "write the file again.",
         "    specularmap '.\\models\\notes.tga': refused (see the line above)",
-        "Check failed: 9 faults (see the lines above).",
+        "Check failed: 8 faults (see the lines above).",
     });
 }
 

@@ -14,7 +14,9 @@
 #include "gl/LightScattering.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
+#include "tools/FrameTools.h"
 #include "tools/InspectKeys.h"
+#include "tools/ToolPasses.h"
 
 #include <GL/glu.h>
 #include <SDL.h>
@@ -104,7 +106,7 @@ bool zeroMatrix(GLenum unit)
 
 // Which of the first light's maps the main pass samples: their texture
 // matrices as it draws (the composite then resets unit 0's). The frame as
-// Engine::render walks it, its picture read back into the scene.
+// the program walks it, its picture read back into the scene.
 struct Sampled {
     bool front = false, back = false;
 };
@@ -112,14 +114,14 @@ Sampled renderNotingSampledMaps(FrameScene& scene)
 {
     glClearColor(0, 0, 0, 0);
     Sampled sampled;
-    for (int i = 0; i < framePassCount(); ++i) {
-        const FramePass& pass = framePasses()[i];
-        if (pass.runs && !pass.runs(*Engine::engine))
-            continue;
-        pass.draw();
-        if (std::string(pass.name) == "main")
+    FrameWalk noting;
+    noting.around = [&](const FramePass& pass, bool after) {
+        if (after && std::string(pass.name) == "main")
             sampled = Sampled{!zeroMatrix(GL_TEXTURE0_ARB), !zeroMatrix(GL_TEXTURE1_ARB)};
-    }
+    };
+    FrameRecord frame;
+    askOfFrame(frame);
+    walkFrame(*Engine::engine, framePassesWithTools(), frame, noting);
     scene.pixels.assign(FrameScene::kSize * FrameScene::kSize * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, FrameScene::kSize, FrameScene::kSize, GL_RGBA, GL_UNSIGNED_BYTE, scene.pixels.data());
@@ -176,9 +178,9 @@ TEST(Culling, ACreatureNoPassSeesIsNeitherDrawnNorSkinnedAndComesBackInStep)
     for (int frame = 0; frame < 3; ++frame) {
         animateAll(50);
         scene.render();
-        EXPECT_TRUE(holds(Engine::engine->creaturesInView, seen));
+        EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInView, seen));
         EXPECT_TRUE(holds(light.shadowCasters[0], seen));
-        EXPECT_FALSE(holds(Engine::engine->creaturesInView, unseen));
+        EXPECT_FALSE(holds(frameTools().lastFrame.creaturesInView, unseen));
         EXPECT_FALSE(holds(light.shadowCasters[0], unseen));
         EXPECT_FALSE(holds(light.shadowCasters[1], seen));
     }
@@ -193,7 +195,7 @@ TEST(Culling, ACreatureNoPassSeesIsNeitherDrawnNorSkinnedAndComesBackInStep)
     // Brought into view, it is skinned for the time it reached meanwhile.
     unseen.position = Float3{-30, 0, 20};
     scene.render();
-    EXPECT_TRUE(holds(Engine::engine->creaturesInView, unseen));
+    EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInView, unseen));
     EXPECT_EQ(walked, readBuffer(unseen.positionBuffers[0]));
     EXPECT_FALSE(unseen.skinPending);
     scene.saveIfFailed("comes_back");
@@ -273,7 +275,7 @@ TEST(Culling, ACreatureOutOfViewStillCastsTheShadowThatFallsIntoIt)
     scene.initialise();
     const Light& light = *Engine::engine->lights.front();
     scene.render();
-    EXPECT_FALSE(holds(Engine::engine->creaturesInView, box));
+    EXPECT_FALSE(holds(frameTools().lastFrame.creaturesInView, box));
     EXPECT_TRUE(holds(light.shadowCasters[0], box));
     const std::vector<uint8_t> culled = scene.pixels;
     double x = 0, y = 0;
@@ -312,9 +314,9 @@ TEST(Culling, TheOcclusionPassLeavesOutSilhouettesTheShaftsCannotReach)
     const Float3 farMiddle{-62, 15, 0}, nearMiddle{40, 15, 0};
 
     scene.render();
-    EXPECT_TRUE(holds(engine.creaturesInView, far));
-    EXPECT_TRUE(holds(engine.creaturesInShafts, near));
-    EXPECT_FALSE(holds(engine.creaturesInShafts, far));
+    EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInView, far));
+    EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInShafts, near));
+    EXPECT_FALSE(holds(frameTools().lastFrame.creaturesInShafts, far));
     EXPECT_LT(scene.occlusionLevelAt(nearMiddle), 10);
     EXPECT_GT(scene.occlusionLevelAt(farMiddle), 20) << "the far box is left out of the image";
     const std::vector<uint8_t> culled = scene.pixels;
@@ -335,12 +337,12 @@ TEST(Culling, TheOcclusionPassLeavesOutSilhouettesTheShaftsCannotReach)
     engine.lightScatteringShader->haloRadiusLocation = -1;
     scene.render();
     engine.lightScatteringShader->haloRadiusLocation = haloLocation;
-    EXPECT_TRUE(holds(engine.creaturesInShafts, far)) << "a program of the user's own";
+    EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInShafts, far)) << "a program of the user's own";
 
     inspectState().views[insetsView] = true;
     scene.render();
     inspectState().views[insetsView] = false;
-    EXPECT_FALSE(holds(engine.creaturesInShafts, far));
+    EXPECT_FALSE(holds(frameTools().lastFrame.creaturesInShafts, far));
     EXPECT_LT(scene.occlusionLevelAt(farMiddle), 10) << "the insets show every silhouette in view";
 }
 
@@ -367,7 +369,8 @@ TEST(Culling, ALightOfTypeZeroHasOnlyItsFrontMap)
         EXPECT_EQ(1u, lines);
         const Sampled sampled = renderNotingSampledMaps(scene);
         EXPECT_TRUE(light.shadowCasters[1].empty());
-        EXPECT_FALSE(light.shadowMapDrawn(1));
+        for (bool decided : {false, true})
+            EXPECT_FALSE(light.shadowMapDrawn(1, decided));
         EXPECT_FALSE(sampled.back);
         EXPECT_TRUE(sampled.front);
         Engine::engine->cullingEnabled = true;
@@ -458,7 +461,7 @@ TEST(Culling, AScaledCreaturePartlyInViewIsDrawn)
     ASSERT_TRUE(boxMeetsFrustum(view, scaled, box));
 
     scene.render();
-    EXPECT_TRUE(holds(Engine::engine->creaturesInView, big));
+    EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInView, big));
     int red = 0;
     for (int row = 0; row < FrameScene::kSize; ++row)
         for (int column = 0; column < FrameScene::kSize; ++column) {

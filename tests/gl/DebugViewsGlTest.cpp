@@ -12,6 +12,7 @@
 #include "model/Creature.h"
 #include "tools/DebugViews.h"
 #include "tools/InspectKeys.h"
+#include "tools/ToolPasses.h"
 
 #include <gtest/gtest.h>
 
@@ -73,20 +74,18 @@ std::vector<double> glStateNow()
     return state;
 }
 
-// The frame's table walked as Engine::render walks it, with the state taken
+// The frame's table walked as the program walks it, with the state taken
 // before and after the named pass.
 void renderAround(const char* name, std::vector<double>& before, std::vector<double>& after)
 {
-    for (int i = 0; i < framePassCount(); ++i) {
-        const FramePass& pass = framePasses()[i];
-        const bool named = std::string(pass.name) == name;
-        if (named)
-            before = glStateNow();
-        if (!pass.runs || pass.runs(*Engine::engine))
-            pass.draw();
-        if (named)
-            after = glStateNow();
-    }
+    FrameWalk taking;
+    taking.around = [&](const FramePass& pass, bool afterPass) {
+        if (std::string(pass.name) == name)
+            (afterPass ? after : before) = glStateNow();
+    };
+    FrameRecord frame;
+    askOfFrame(frame);
+    walkFrame(*Engine::engine, framePassesWithTools(), frame, taking);
 }
 
 struct ViewCase {

@@ -141,22 +141,22 @@ TEST_F(EngineUpdate, OncePerPressKeysActOnEachKeyDownEvent)
         {"two ] presses", {{SDLK_RIGHTBRACKET, true}, {SDLK_RIGHTBRACKET, false}, {SDLK_RIGHTBRACKET, true},
                            {SDLK_RIGHTBRACKET, false}}, false, 4.0},
     };
-    const double savedSpeed = engine->animationSpeed;
+    const double savedSpeed = inspectState().animationSpeed;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         inspectState().views[wireframeView] = false;
-        engine->animationSpeed = 1.0;
+        inspectState().animationSpeed = 1.0;
         for (const auto& event : c.events)
             push(event.first, event.second);
         captureStdout([this] { engine->update(); });
         EXPECT_EQ(inspectState().views[wireframeView], c.wireframe);
-        EXPECT_EQ(engine->animationSpeed, c.speed);
+        EXPECT_EQ(inspectState().animationSpeed, c.speed);
         // Let go: the next case starts with every key up.
         push(SDLK_1, false);
         captureStdout([this] { engine->update(); });
     }
     inspectState().views[wireframeView] = false;
-    engine->animationSpeed = savedSpeed;
+    inspectState().animationSpeed = savedSpeed;
 }
 
 TEST_F(EngineUpdate, QuitEventStopsTheLoop)

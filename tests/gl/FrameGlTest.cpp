@@ -7,6 +7,7 @@
 #include "frame/ShadowMatrix.h"
 #include "gl/Extensions.h"
 #include "model/Creature.h"
+#include "tools/ToolPasses.h"
 
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -227,8 +228,9 @@ TEST(Frame, TheMainPassStartsWithTheFirstLightsShadowMatrices)
         if (lights == 2)
             scene.addLight({-70, 90, 20}, {10, 0, 0});
         scene.initialise();
-        renderShadowPasses();
-        renderMainPass();
+        FrameRecord frame;
+        renderShadowPasses(frame);
+        renderMainPass(frame);
         const Light& first = *Engine::engine->lights.front();
         GLdouble front[16], back[16];
         shadowMatrix(first, frontLightView(first.position, first.lookAt, first.up), front);
@@ -244,7 +246,7 @@ TEST(Frame, TheMainPassStartsWithTheFirstLightsShadowMatrices)
         ext::glActiveTextureARB(GL_TEXTURE0_ARB);
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(pure[i], loaded[i], 1e-5 + 1e-5 * std::fabs(pure[i])) << what << "pure, element " << i;
-        renderComposite();
+        renderComposite(frame);
 
         // And the picture agrees: the first light's shadow, not the second's.
         scene.render();
@@ -368,5 +370,57 @@ TEST_P(FrameWithout, DrawsTheLitSceneWithoutCallingAMissingEntryPoint)
 INSTANTIATE_TEST_SUITE_P(Groups, FrameWithout,
                          testing::Values(MissingGroup{"ShaderObjects", true}, MissingGroup{"FramebufferObjects", false}),
                          [](const testing::TestParamInfo<MissingGroup>& instance) { return instance.param.name; });
+
+}  // namespace
+
+namespace {
+
+// The one walk: a sample for every pass of the table, in its order; the
+// passes whose runs says no, and those left out, not drawn; times only when
+// the record asks, and then for every pass drawn.
+TEST(Frame, TheWalkRecordsEveryPassOfTheTable)
+{
+    FrameScene scene;
+    BoxOnFloor box(scene);
+    scene.initialise();
+    Engine& engine = *Engine::engine;
+    engine.lightScatteringActivated = false;
+    const std::vector<FramePass> passes = framePassesWithTools();
+    std::vector<std::string> names;
+    for (const FramePass& pass : passes)
+        names.push_back(pass.name);
+    EXPECT_EQ((std::vector<std::string>{"culling", "occlusion", "shadow maps", "main", "composite", "debug views",
+                                        "final state", "overlay"}),
+              names);
+    for (bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "timed" : "not timed");
+        FrameRecord frame;
+        frame.timePasses = timed;
+        std::vector<std::string> drawn;
+        FrameWalk how;
+        how.skip = [](const FramePass& pass) { return std::string(pass.name) == "composite"; };
+        how.around = [&](const FramePass& pass, bool after) {
+            if (after)
+                drawn.push_back(pass.name);
+        };
+        walkFrame(engine, passes, frame, how);
+        // No shafts, no debug view, no overlay; the composite left out.
+        EXPECT_EQ((std::vector<std::string>{"culling", "shadow maps", "main", "final state"}), drawn);
+        ASSERT_EQ(passes.size(), frame.passes.size());
+        for (size_t i = 0; i < passes.size(); ++i) {
+            const PassSample& sample = frame.passes[i];
+            EXPECT_STREQ(passes[i].name, sample.name);
+            const bool ran = std::find(drawn.begin(), drawn.end(), sample.name) != drawn.end();
+            EXPECT_EQ(ran, sample.ran) << sample.name;
+            if (!timed || !ran)
+                EXPECT_EQ(0.0, sample.ms) << sample.name;
+        }
+        if (timed)
+            EXPECT_GT(frame.passes[3].ms, 0.0) << "the main pass takes some time";
+        // Culling decided for the frame's passes, forgotten at its final state.
+        EXPECT_FALSE(frame.cullingDecided);
+        EXPECT_EQ(1u, frame.creaturesInView.size());
+    }
+}
 
 }  // namespace

@@ -204,13 +204,13 @@ TEST_F(ScaledPlacement, TheSkeletonAndTheNormalsLieOnTheScaledMesh)
 
     glViewport(0, 0, FrameScene::kSize, FrameScene::kSize);
     inspectState().views[skeletonView] = true;
-    expectSamePoints(feedbackOf(renderDebugViews), joints, "the skeleton");
+    expectSamePoints(feedbackOf([] { FrameRecord frame; renderDebugViews(frame); }), joints, "the skeleton");
     inspectState().views[skeletonView] = false;
 
     // Each normal starts on a corner of the scaled mesh; its other end is
     // a line length out, which lies on no corner.
     inspectState().views[normalsView] = true;
-    const std::vector<WindowPoint> normals = feedbackOf(renderDebugViews);
+    const std::vector<WindowPoint> normals = feedbackOf([] { FrameRecord frame; renderDebugViews(frame); });
     inspectState().views[normalsView] = false;
     std::vector<WindowPoint> starts;
     for (size_t i = 0; i < normals.size(); i += 2)

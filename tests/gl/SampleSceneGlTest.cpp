@@ -20,6 +20,7 @@
 #include "scene/ConfigReader.h"
 #include "scene/SceneReader.h"
 #include "scene/Surface.h"
+#include "tools/FrameTools.h"
 
 #include <gtest/gtest.h>
 
@@ -309,7 +310,7 @@ TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
             // colour, the culled face).
             frame(true);
             const std::vector<uint8_t> culled = frame(true);
-            EXPECT_EQ(creatureCount, e.creaturesInView.size());
+            EXPECT_EQ(creatureCount, frameTools().lastFrame.creaturesInView.size());
             EXPECT_EQ(creatureCount, light.shadowCasters[0].size());
             EXPECT_TRUE(light.shadowCasters[1].empty());
             frame(false);

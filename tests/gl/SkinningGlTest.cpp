@@ -674,8 +674,9 @@ void loadAloneAndTogether(const CreatureFiles (&entries)[N], std::vector<Creatur
 // (not by one it does not), and a read that failed is read again.
 TEST_F(CreatureLoad, CreaturesNamingOneAnimationShareItsReadAndSayTheSame)
 {
+    // A skeleton whose second joint has another parent: the animation does not fit it.
     std::string leg = kModel;
-    leg.replace(leg.find("\"arm\""), 5, "\"leg\"");
+    leg.replace(leg.find("\"arm\"\t0"), 7, "\"arm\"\t-1");
     std::string cut = kAnimation;
     cut.replace(cut.find("\t( 1 0 0 ) ( 0 0 -0.70710678 )\n"), std::strlen("\t( 1 0 0 ) ( 0 0 -0.70710678 )\n"),
                 "\t( 1 0 0 ) ( 0 0 )\n");

@@ -124,8 +124,23 @@ protected:
     Surface* surface = nullptr;
 };
 
-TEST_F(SurfaceDraw, WithoutMaterialBindsThePlaceholderAndZeroOnUnitsOneToThreeAndLeavesUnitZeroActive)
+// A surface without -material binds nothing: the units keep what the draw
+// before left on them.
+TEST_F(SurfaceDraw, WithoutMaterialBindsNothingAndLeavesUnitZeroActive)
 {
+    bindOthers();
+    surface->draw();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
+    EXPECT_EQ(textureOnUnit(GL_TEXTURE1_ARB), static_cast<GLint>(textures[0]));
+    EXPECT_EQ(textureOnUnit(GL_TEXTURE2_ARB), static_cast<GLint>(textures[1]));
+    EXPECT_EQ(textureOnUnit(GL_TEXTURE3_ARB), static_cast<GLint>(textures[2]));
+}
+
+// A -material that names no material draws the checker, with 0 on the other units.
+TEST_F(SurfaceDraw, UnknownMaterialBindsThePlaceholderAndZeroOnUnitsTwoAndThree)
+{
+    surface->materialName = "textures/gone";
     bindOthers();
     surface->draw();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -447,13 +447,8 @@ TEST_F(MaterialTexturesGl, NameWithoutExtensionIsFoundAsTgaInEverySlot)
 
     const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
     const std::string bare = folder_ + "plain";
-    // One loader line for the bare name in each slot, as the first attempt
-    // always prints; the ".tga" found after it loads silently.
-    ASSERT_EQ(lines.size(), 6u);
-    for (const std::string& line : lines) {
-        EXPECT_TRUE(isLoaderLine(line, bare)) << line;
-        EXPECT_EQ(line.find(".tga"), std::string::npos) << line;
-    }
+    // The search is quiet when it finds the image.
+    EXPECT_TRUE(lines.empty()) << lines.front();
     const uint32_t texture = TextureRegistry::instance()->textures.at(bare + ".tga");
     ASSERT_NE(texture, 0u);
     for (uint32_t slot : {material.mapTexture, material.diffuseMapTexture, material.specularMapTexture,
@@ -461,8 +456,18 @@ TEST_F(MaterialTexturesGl, NameWithoutExtensionIsFoundAsTgaInEverySlot)
         EXPECT_EQ(slot, texture);
 }
 
-// A name without an extension is looked for as .tga, then .png, then .jpg;
-// only the bare name's miss and the normal map's ".tga" retry print a line.
+// "Warning: '<path>': no image file of this name was found; tried ...".
+std::string notFoundLine(const std::string& path, const std::vector<std::string>& tried)
+{
+    std::string names;
+    for (size_t i = 0; i < tried.size(); ++i)
+        names += (i == 0 ? "'" : i + 1 == tried.size() ? " and '" : ", '") + tried[i] + "'";
+    return "Warning: '" + path + "': no image file of this name was found; tried " + names + ".";
+}
+
+// A name without an extension is looked for as .tga, then .png, then .jpg,
+// quietly while one is found; when none is, the loader's line for the bare
+// name, then one line naming every name tried.
 TEST_F(MaterialTexturesGl, NameWithoutExtensionIsFoundAsTgaThenPngThenJpg)
 {
     writeFile(folder_ + "pic.png", asString(png(2, 2, gradient(2, 2, false), false)));
@@ -470,40 +475,39 @@ TEST_F(MaterialTexturesGl, NameWithoutExtensionIsFoundAsTgaThenPngThenJpg)
     writeImage("both.tga");
     writeFile(folder_ + "both.png", asString(png(2, 2, gradient(2, 2, false), false)));
     writeFile(folder_ + "both.jpg", asString(jpeg(8, 8, Rgba{200, 100, 50, 255})));
+    writeImage("flat.tga.tga");
 
     struct Case {
         std::string name;
         bool normalSlot;
         std::string found;  // empty: none
-        std::vector<std::string> missesPrinted;
     };
     const Case cases[] = {
-        {"pic", false, "pic.png", {"pic"}},
-        {"photo", false, "photo.jpg", {"photo"}},
-        {"both", false, "both.tga", {"both"}},
-        {"pic", true, "pic.png", {"pic", "pic.tga"}},
-        {"nothing", false, "", {"nothing"}},
-        {"nothing", true, "", {"nothing", "nothing.tga"}},
+        {"pic", false, "pic.png"},       {"photo", false, "photo.jpg"}, {"both", false, "both.tga"},
+        {"pic", true, "pic.png"},        {"nothing", false, ""},        {"nothing", true, ""},
+        {"flat.tga", true, "flat.tga.tga"},
     };
     TextureRegistry* registry = TextureRegistry::instance();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.normalSlot ? " (normal map)" : ""));
         Material material;
         material.name = "search";
         (c.normalSlot ? material.normalMapFilename : material.diffuseMapFilename) = c.name;
         const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
         const uint32_t texture = c.normalSlot ? material.normalMapTexture : material.diffuseMapTexture;
-        const size_t expectedLines = c.missesPrinted.size() + (c.found.empty() ? 1 : 0);
-        ASSERT_EQ(lines.size(), expectedLines) << c.name;
-        for (size_t i = 0; i < c.missesPrinted.size(); ++i)
-            EXPECT_TRUE(isLoaderLine(lines[i], folder_ + c.missesPrinted[i])) << lines[i];
         if (c.found.empty()) {
+            const std::string bare = folder_ + c.name;
+            ASSERT_EQ(lines.size(), 3u);
+            EXPECT_TRUE(isLoaderLine(lines[0], bare)) << lines[0];
+            EXPECT_EQ(lines[1], notFoundLine(bare, {bare, bare + ".tga", bare + ".png", bare + ".jpg"}));
             EXPECT_EQ(texture, 0u);
             EXPECT_EQ(lines.back(), std::string(c.normalSlot ? "Error loading normal texture, shader name 'search'"
                                                              : "Error loading diffuse texture, shader name 'search'"));
             EXPECT_EQ(registry->textures.count(folder_ + c.name + ".png"), 0u) << "an absent candidate is not entered";
         } else {
-            EXPECT_NE(texture, 0u) << c.name;
-            EXPECT_EQ(registry->textures.at(folder_ + c.found), texture) << c.name;
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            EXPECT_NE(texture, 0u);
+            EXPECT_EQ(registry->textures.at(folder_ + c.found), texture);
         }
     }
 }
@@ -573,9 +577,10 @@ TEST_F(MaterialTexturesGl, BumpLineSlotsLoadHeightThenBump)
     material.bumpFilename = "gone_local.tga";
     material.heightMapFilename = "gone_h";
     const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
+    const std::string height = folder_ + "gone_h";
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_TRUE(isLoaderLine(lines[0], folder_ + "gone_h")) << lines[0];
-    EXPECT_TRUE(isLoaderLine(lines[1], folder_ + "gone_h.tga")) << lines[1];
+    EXPECT_TRUE(isLoaderLine(lines[0], height)) << lines[0];
+    EXPECT_EQ(lines[1], notFoundLine(height, {height, height + ".tga", height + ".png", height + ".jpg"}));
     EXPECT_EQ(lines[2], "Error loading heightMap texture, shader name 'bumpy'");
     EXPECT_TRUE(isLoaderLine(lines[3], folder_ + "gone_local.tga")) << lines[3];
     EXPECT_EQ(lines[4], "Error loading bumpMap texture, shader name 'bumpy'");
@@ -583,8 +588,7 @@ TEST_F(MaterialTexturesGl, BumpLineSlotsLoadHeightThenBump)
     writeImage("gone_h.tga");
     writeImage("gone_local.tga");
     const std::vector<std::string> again = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
-    ASSERT_EQ(again.size(), 1u);
-    EXPECT_TRUE(isLoaderLine(again[0], folder_ + "gone_h")) << again[0];
+    EXPECT_TRUE(again.empty()) << again.front();
     EXPECT_NE(material.heightMapTexture, 0u);
     EXPECT_GT(material.bumpMapTexture, material.heightMapTexture);
     EXPECT_EQ(material.mapTexture + material.diffuseMapTexture + material.specularMapTexture +
@@ -596,11 +600,12 @@ TEST_F(MaterialTexturesGl, NormalSlotMessageAfterBothAttemptsFail)
 {
     Material material;
     material.name = "flat";
-    material.normalMapFilename = "nothing";
+    material.normalMapFilename = "nothing.png";
     const std::vector<std::string> lines = splitLines(captureStdout([&] { material.loadTextures(folder_); }));
+    const std::string bare = folder_ + "nothing.png";
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(isLoaderLine(lines[0], folder_ + "nothing")) << lines[0];
-    EXPECT_TRUE(isLoaderLine(lines[1], folder_ + "nothing.tga")) << lines[1];
+    EXPECT_TRUE(isLoaderLine(lines[0], bare)) << lines[0];
+    EXPECT_EQ(lines[1], notFoundLine(bare, {bare, bare + ".tga"}));
     EXPECT_EQ(lines[2], "Error loading normal texture, shader name 'flat'");
     EXPECT_EQ(material.normalMapTexture, 0u);
 }

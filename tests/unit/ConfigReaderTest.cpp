@@ -66,6 +66,21 @@ std::string notReal(int line, const std::string& key, const std::string& value, 
                                                 "negative one and no exponent; it stays " + kept + ".");
 }
 
+// A value that is not a clean number, read as its leading number.
+std::string wholeTaken(int line, const std::string& key, const std::string& value, const std::string& taken)
+{
+    return warningAt(line, key + " '" + value + "' is not a whole number: it is read as " + taken +
+                               ", the number it begins with (0 when none); write digits, with '-' before a negative "
+                               "one.");
+}
+
+std::string realTaken(int line, const std::string& key, const std::string& value, const std::string& taken)
+{
+    return warningAt(line, key + " '" + value + "' is not a number: it is read as " + taken +
+                               ", the number it begins with (0 when none); write digits and one '.', with '-' before "
+                               "a negative one.");
+}
+
 std::string noSeparator(int line, const std::string& key, const std::string& value, const std::string& example)
 {
     return warningAt(line, key + " '" + value + "' does not end in a folder separator: file names are appended to "
@@ -106,14 +121,17 @@ const ConfigCase kCases[] = {
      {warningAt(1, "the file starts with a byte-order mark, so its first word 'renderWidth' is not read as a "
                    "keyword; save the file without one.")}},
     {"TabSeparatesKeyAndValue", "\trenderWidth\t\t1280\r\n", [](Settings& s) { s.renderWidth = 1280; }, {}},
-    // A value with characters left over is not taken in part: the size stays.
-    {"WidthFromModeStringRefused", "renderWidth 800x600\r\nrenderHeight 600px\r\nrenderWidth 1e308\r\n",
-     [](Settings&) {},
-     {notWhole(1, "renderWidth", "800x600", "1024"), notWhole(2, "renderHeight", "600px", "768"),
-      notWhole(3, "renderWidth", "1e308", "1024")}},
-    {"WidthNotWholeRefused", "renderWidth 1.5\r\nrenderWidth 640.\r\nrenderWidth 6-4\r\n", [](Settings&) {},
-     {notWhole(1, "renderWidth", "1.5", "1024"), notWhole(2, "renderWidth", "640.", "1024"),
-      notWhole(3, "renderWidth", "6-4", "1024")}},
+    // A value with characters left over gives the number it begins with, said;
+    // an exponent is plainly not that number: the size stays.
+    {"WidthFromModeStringTakesItsLeadingNumber",
+     "renderWidth 800x600\r\nrenderHeight 600px\r\nrenderWidth 1e308\r\nrenderHeight 1e-30\r\n",
+     [](Settings& s) { s.renderWidth = 800; s.renderHeight = 600; },
+     {wholeTaken(1, "renderWidth", "800x600", "800"), wholeTaken(2, "renderHeight", "600px", "600"),
+      notWhole(3, "renderWidth", "1e308", "800"), notWhole(4, "renderHeight", "1e-30", "600")}},
+    {"WidthNotWholeTakesItsWholePart", "renderWidth 1.5\r\nrenderWidth 640.\r\nrenderWidth 6-4\r\n",
+     [](Settings& s) { s.renderWidth = 6; },
+     {wholeTaken(1, "renderWidth", "1.5", "1"), wholeTaken(2, "renderWidth", "640.", "640"),
+      wholeTaken(3, "renderWidth", "6-4", "6")}},
     {"WidthWithPlusRejected", "renderWidth +800\r\n", [](Settings&) {},
      {kWidthError, notWhole(1, "renderWidth", "+800", "1024")}},
     {"WidthZeroAndLetterRejected", "renderWidth 0\r\nrenderWidth wide\r\nrenderWidth nan\r\n", [](Settings&) {},
@@ -145,11 +163,11 @@ const ConfigCase kCases[] = {
      [](Settings& s) { s.fboLightScatteringRatio = 4; },
      {kScatterRatioError,
       errorAt(2, "fboLightScatteringRatio 0.5 is out of range: give it a value whose whole part is from 1 to 2147483647.")}},
-    {"ScatterRatioWithLeftoversRefused", "fboLightScatteringRatio 4\r\nfboLightScatteringRatio 3x\r\n"
-                                         "fboLightScatteringRatio 0.5.5\r\n",
-     [](Settings& s) { s.fboLightScatteringRatio = 4; },
-     {notReal(2, "fboLightScatteringRatio", "3x", "4"), kScatterRatioError,
-      notReal(3, "fboLightScatteringRatio", "0.5.5", "4")}},
+    {"ScatterRatioWithLeftoversTakesItsLeadingNumber", "fboLightScatteringRatio 4\r\nfboLightScatteringRatio 3x\r\n"
+                                         "fboLightScatteringRatio 0.5.5\r\nfboLightScatteringRatio 2e1\r\n",
+     [](Settings& s) { s.fboLightScatteringRatio = 3; },
+     {realTaken(2, "fboLightScatteringRatio", "3x", "3"), kScatterRatioError,
+      notReal(3, "fboLightScatteringRatio", "0.5.5", "3"), notReal(4, "fboLightScatteringRatio", "2e1", "3")}},
     {"ScatterRatioNegativeTruncatedTowardZero", "fboLightScatteringRatio -2.9\r\n",
      [](Settings& s) { s.fboLightScatteringRatio = -2; }, {}},
     // Finite as a float but too large for the int it is stored in, and beyond a float at all.
@@ -172,16 +190,20 @@ const ConfigCase kCases[] = {
       notReal(3, "fboShadowBuffersRatio", "inf", "0.25")}},
     {"ShadowRatioEdgeValuesReadAsEver", "fboShadowBuffersRatio .5\r\nfboShadowBuffersRatio -0.75\r\n",
      [](Settings& s) { s.fboShadowBuffersRatio = -0.75f; }, {}},
-    // Not a number: the previous value stays, with a line; reading it as a number would have made it false.
-    {"ScatteringYesKeepsThePreviousValue", "lightScatteringActivated 1\r\nlightScatteringActivated yes\r\n",
-     [](Settings& s) { s.lightScatteringActivated = true; },
-     {notWhole(2, "lightScatteringActivated", "yes", "1")}},
+    // Not a number: read as 0, so the shafts are off, with a line.
+    {"ScatteringYesIsFalse", "lightScatteringActivated 1\r\nlightScatteringActivated yes\r\n",
+     [](Settings& s) { s.lightScatteringActivated = false; },
+     {wholeTaken(2, "lightScatteringActivated", "yes", "0")}},
     {"FlagsAndAntiAliasingBeyondIntRefused",
-     "renderFullScreen 4294967296\r\nantiAliasing 99999999999\r\nantiAliasing 4x\r\n",
+     "renderFullScreen 4294967296\r\nantiAliasing 99999999999\r\nantiAliasing 99999999999x\r\n",
      [](Settings&) {},
      {warningAt(1, "renderFullScreen '4294967296' is beyond the range of a 32-bit integer; it stays 0."),
       warningAt(2, "antiAliasing '99999999999' is beyond the range of a 32-bit integer; it stays 1."),
-      notWhole(3, "antiAliasing", "4x", "1")}},
+      warningAt(3, "antiAliasing '99999999999x' is beyond the range of a 32-bit integer; it stays 1.")}},
+    {"AntiAliasingFromARealOrLeftovers", "antiAliasing 2.0\r\nantiAliasing 4x\r\nantiAliasing inf\r\n",
+     [](Settings& s) { s.antiAliasing = 4; },
+     {wholeTaken(1, "antiAliasing", "2.0", "2"), "AA = 2x", wholeTaken(2, "antiAliasing", "4x", "4"), "AA = 4x",
+      notWhole(3, "antiAliasing", "inf", "4")}},
     {"ScatteringAndFullScreenOn", "lightScatteringActivated 1\r\nrenderFullScreen 2\r\n",
      [](Settings& s) { s.lightScatteringActivated = true; s.renderFullScreen = true; }, {}},
     {"AntiAliasingWithoutValue", "antiAliasing\r\n", [](Settings& s) { s.antiAliasing = 0; }, {"AA = 0x"}},

@@ -86,8 +86,9 @@ TEST(Creature, MakeEmptyAndCopyModelOfSizeEveryMeshArray)
         EXPECT_EQ(0u, length);
 }
 
-// An animation plays on a model only when its joints are the model's: count,
-// then each joint's name and parent; the first difference is named.
+// An animation plays on a model when its joints are the model's in count and
+// parents; the first difference is named. Names may differ (exporters rename
+// a joint or two): the first renamed joint is named for the warning.
 TEST(Creature, SkeletonMismatchNamesTheFirstDifference)
 {
     struct Joint {
@@ -101,18 +102,26 @@ TEST(Creature, SkeletonMismatchNamesTheFirstDifference)
         const char* modelFile;
         const char* animationFile;
         std::string difference;
+        std::string renamed = "";
     };
     const std::vector<Joint> three = {{"\"root\"", -1}, {"\"spine\"", 0}, {"\"head\"", 1}};
     const Case cases[] = {
         {"the same skeleton", three, three, "body.md5mesh", "walk.md5anim", ""},
         {"more joints in the animation", {{"\"pole\"", -1}}, three, "flag.md5mesh", "creature_walk.md5anim",
-         "'creature_walk.md5anim' has 3 joints, 'flag.md5mesh' has 1"},
+         "'creature_walk.md5anim' has 3 joints, 'flag.md5mesh' has 1",
+         "joint 0 is \"root\" in 'creature_walk.md5anim' and \"pole\" in 'flag.md5mesh'"},
         {"fewer joints in the animation", three, {{"\"root\"", -1}}, "body.md5mesh", "walk.md5anim",
          "'walk.md5anim' has 1 joint, 'body.md5mesh' has 3"},
         {"a joint named otherwise", three, {{"\"root\"", -1}, {"\"spine\"", 0}, {"\"neck\"", 1}}, "body.md5mesh",
-         "walk.md5anim", "joint 2 is \"neck\" in 'walk.md5anim' and \"head\" in 'body.md5mesh'"},
+         "walk.md5anim", "", "joint 2 is \"neck\" in 'walk.md5anim' and \"head\" in 'body.md5mesh'"},
+        {"two joints renamed", three, {{"\"root\"", -1}, {"\"chest\"", 0}, {"\"neck\"", 1}}, "body.md5mesh",
+         "walk.md5anim", "", "joint 1 is \"chest\" in 'walk.md5anim' and \"spine\" in 'body.md5mesh'"},
         {"a joint with another parent", three, {{"\"root\"", -1}, {"\"spine\"", 0}, {"\"head\"", 0}},
          "body.md5mesh", "walk.md5anim", "joint 2 (\"head\") has parent 0 in 'walk.md5anim' and 1 in 'body.md5mesh'"},
+        // A changed parent refuses even behind a renamed joint.
+        {"renamed, then another parent", three, {{"\"root\"", -1}, {"\"neck\"", 0}, {"\"head\"", 0}},
+         "body.md5mesh", "walk.md5anim", "joint 2 (\"head\") has parent 0 in 'walk.md5anim' and 1 in 'body.md5mesh'",
+         "joint 1 is \"neck\" in 'walk.md5anim' and \"spine\" in 'body.md5mesh'"},
         {"no file names", {{"\"a\"", -1}}, {{"\"a\"", -1}, {"\"b\"", 0}}, "", "",
          "the animation has 2 joints, the model has 1"},
     };
@@ -137,6 +146,7 @@ TEST(Creature, SkeletonMismatchNamesTheFirstDifference)
         }
         animation.jointCount = animation.hierarchyCount = static_cast<int32_t>(animation.hierarchy.size());
         EXPECT_EQ(skeletonMismatch(creature, animation), c.difference);
+        EXPECT_EQ(skeletonRenamedJoint(creature, animation), c.renamed);
     }
 }
 

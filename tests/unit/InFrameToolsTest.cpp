@@ -3,7 +3,9 @@
 #include "TestSupport.h"
 #include "platform/FileWatch.h"
 #include "tools/Options.h"
+#include "tools/FrameTools.h"
 #include "tools/Overlay.h"
+#include "tools/ToolPasses.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,42 @@ TEST(Overlay, OnlyOneFrameInTheIntervalIsTimedAndOnlyWhileTheStatsShow)
     shown.toggleStats();
     EXPECT_TRUE(shown.frames.empty());
     EXPECT_FALSE(shown.timesPasses());
+}
+
+// One walk's samples serve both: --stats keeps every pass that ran, F2 every
+// pass but its own overlay, by place in the table (0 for one that did not run).
+TEST(PassTimes, OneRecordServesTheStatsAndTheOverlay)
+{
+    FrameRecord frame;
+    frame.passes = {{"culling", true, 0.5}, {"occlusion", false, 0.0}, {"main", true, 3.0}, {"overlay", true, 0.25}};
+    const Options saved = runOptions;
+    for (bool stats : {false, true})
+        for (bool forOverlay : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "stats " << stats << ", F2 " << forOverlay);
+            runOptions.stats = stats;
+            FrameTools tools;
+            Overlay shown;
+            shown.toggleStats();
+            EXPECT_EQ(stats, tools.timesPasses());
+            handPassTimes(frame, tools, shown, forOverlay);
+            shown.frameDrawn();
+            if (stats) {
+                ASSERT_EQ(3u, tools.stats.passes.size());
+                EXPECT_EQ("culling", tools.stats.passes[0].name);
+                EXPECT_EQ("main", tools.stats.passes[1].name);
+                EXPECT_EQ((std::vector<double>{3.0}), tools.stats.passes[1].ms);
+                EXPECT_EQ("overlay", tools.stats.passes[2].name);
+            } else {
+                EXPECT_TRUE(tools.stats.passes.empty());
+            }
+            if (forOverlay) {
+                EXPECT_EQ((std::vector<std::string>{"culling", "occlusion", "main"}), shown.passNames);
+                EXPECT_EQ((std::vector<double>{0.5, 0.0, 3.0}), shown.passes.means());
+            } else {
+                EXPECT_TRUE(shown.passes.empty());
+            }
+        }
+    runOptions = saved;
 }
 
 TEST(OverlayLines, StatsShowTimesPassesCountsAndTheShafts)

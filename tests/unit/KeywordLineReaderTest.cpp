@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,49 +57,71 @@ TEST(NumberWords, WellFormedWholeNumbersReadAsBefore)
     }
 }
 
-struct BadNumber {
+struct UncleanNumber {
     const char* text;
-    bool whole;          // read as a whole number, else as a real
-    bool outOfRange;     // the line says the type's range, not the characters
+    bool whole;       // read as a whole number, else as a real
+    bool kept;        // plainly not what was written: the value keeps what it held
+    double taken;     // else the value the digit scan reads
+    bool outOfRange;  // the line says the type's range, not the characters
 };
 
-// Each is refused with one line naming the file, the line, the keyword and the
-// value, and the value keeps what it held.
-TEST(NumberWords, NumbersOfTheWrongKindKeepTheirValueWithOneLine)
+// Each gives one line naming the file, the line, the keyword and the value.
+// The value is what the digit scan reads ("12px" is 12, "+3" and "yes" are
+// 0), except for an exponent, nan, inf and a value beyond the type's range,
+// which keep what the value held.
+TEST(NumberWords, UncleanNumbersGiveTheirLeadingNumberUnlessPlainlyWrong)
 {
-    const BadNumber cases[] = {
-        {"12px", true, false},     {"1e308", true, false},       {"1.5", true, false},
-        {"nan", true, false},      {"inf", true, false},         {"+3", true, false},
-        {"-", true, false},        {"--1", true, false},         {"2147483648", true, true},
-        {"-2147483649", true, true}, {"99999999999999999999999", true, true},
-        {"12px", false, false},    {"1e-30", false, false},      {"nan", false, false},
-        {"-inf", false, false},    {"0.5.5", false, false},      {".", false, false},
-        {"-", false, false},       {"1-2", false, false},        {"0x10", false, false},
-        {"340282356779733661637539395458142568448", false, true},  // rounds past the largest float
-        {"-9999999999999999999999999999999999999999", false, true},
+    const UncleanNumber cases[] = {
+        {"12px", true, false, 12, false},    {"1.5", true, false, 1, false},     {"+3", true, false, 0, false},
+        {"-", true, false, 0, false},        {"--1", true, false, 0, false},     {"yes", true, false, 0, false},
+        {"4.0", true, false, 4, false},      {"-7x", true, false, -7, false},
+        {"1e308", true, true, 0, false},     {"1E5", true, true, 0, false},      {"nan", true, true, 0, false},
+        {"inf", true, true, 0, false},       {"-INF", true, true, 0, false},
+        {"2147483648", true, true, 0, true}, {"-2147483649", true, true, 0, true},
+        {"99999999999999999999999", true, true, 0, true}, {"99999999999x", true, true, 0, true},
+        {"12px", false, false, 12, false},   {"0.5.5", false, false, 0.5, false}, {".", false, false, 0, false},
+        {"-", false, false, 0, false},       {"1-2", false, false, 1, false},    {"0x10", false, false, 0, false},
+        {"4.0f", false, false, 4, false},
+        {"1e-30", false, true, 0, false},    {"2e+3", false, true, 0, false},    {"nan", false, true, 0, false},
+        {"-inf", false, true, 0, false},     {"Infinity", false, true, 0, false},
+        {"340282356779733661637539395458142568448", false, true, 0, true},  // rounds past the largest float
+        {"-9999999999999999999999999999999999999999", false, true, 0, true},
     };
-    for (const BadNumber& c : cases) {
+    for (const UncleanNumber& c : cases) {
+        SCOPED_TRACE(c.text);
         int32_t whole = 42;
         float real = 4.5f;
-        bool stored = true;
+        bool stored = false;
         OneKeyword one([&](KeywordLineReader& r) { stored = c.whole ? r.readInt(whole) : r.readFloat(real); });
         const std::string out = one.run(std::string("\n// two\nv ") + c.text + " 8\n");
-        EXPECT_FALSE(stored) << c.text;
-        EXPECT_EQ(whole, 42) << c.text;
-        EXPECT_EQ(real, 4.5f) << c.text;
+        EXPECT_EQ(stored, !c.kept);
+        if (c.whole) {
+            EXPECT_EQ(whole, c.kept ? 42 : static_cast<int32_t>(c.taken));
+        } else {
+            EXPECT_EQ(real, c.kept ? 4.5f : static_cast<float>(c.taken));
+        }
         const std::string start = std::string("Warning: 'test.txt': line 3: v '") + c.text + "' ";
         EXPECT_EQ(out.compare(0, start.size(), start), 0) << out;
-        const std::string kept = c.whole ? "; it stays 42.\n" : "; it stays 4.5.\n";
-        ASSERT_GE(out.size(), kept.size());
-        EXPECT_EQ(out.substr(out.size() - kept.size()), kept) << out;
+        char takenText[32];
+        std::snprintf(takenText, sizeof takenText, "%g", c.taken);
+        const std::string ending = c.kept ? (c.whole ? "; it stays 42.\n" : "; it stays 4.5.\n")
+                                          : std::string(" is read as ") + takenText + ", the number it begins with";
+        if (c.kept) {
+            ASSERT_GE(out.size(), ending.size());
+            EXPECT_EQ(out.substr(out.size() - ending.size()), ending) << out;
+        } else {
+            EXPECT_NE(out.find(ending), std::string::npos) << out;
+        }
         EXPECT_EQ(out.find("beyond the range") != std::string::npos, c.outOfRange) << out;
         EXPECT_EQ(splitLines(out).size(), 1u) << out;
     }
 }
 
-// A triple or a colour is one value: all of it or none. Missing numbers read
-// as 0, as they always have; the word after a bad number is read where it stands.
-TEST(NumberWords, TriplesAndColoursAreAllOrNothing)
+// A triple or a colour keeps all its values when one is plainly not a
+// number; an unclean one is read as its leading number, with a line each.
+// Missing numbers read as 0, as they always have; the word after a bad
+// number is read where it stands.
+TEST(NumberWords, TriplesAndColoursKeepAllForOnePlainlyWrongValue)
 {
     struct Case {
         const char* line;
@@ -109,8 +132,9 @@ TEST(NumberWords, TriplesAndColoursAreAllOrNothing)
         {"v 1 2 3", {1, 2, 3, 0}, 0},
         {"v // 1 2 3 4", {0, 0, 0, 0}, 0},
         {"v nan nan nan nan", {9, 9, 9, 9}, 1},
-        {"v 1 2x 3 4", {9, 9, 9, 9}, 1},
-        {"v 1 2 3 4e1", {9, 9, 9, 9}, 1},
+        {"v 1 2x 3 4", {1, 2, 3, 4}, 1},
+        {"v 1x 2 y 4", {1, 2, 0, 4}, 2},
+        {"v 1 2x 3 4e1", {9, 9, 9, 9}, 1},
     };
     for (const Case& c : cases) {
         float values[4] = {9, 9, 9, 9};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,13 +39,19 @@ const ReaderCase readerCases[] = {
      {"textures/floor\n{\n\tdiffusemap textures/floor_d.tga\n}\n"},
      {{"textures/floor", "", "textures/floor_d.tga", "", "", ""}},
      0},
-    {"name and brace on the first line name the material after nothing",
+    // A name and its brace on one line open that material, as the files of
+    // other exporters write it; a lone brace takes the line before.
+    {"name and brace on the first line name the material",
      {"textures/wall {\n\tdiffusemap wall_d.tga\n}\n"},
-     {{"", "", "wall_d.tga", "", "", ""}},
+     {{"textures/wall", "", "wall_d.tga", "", "", ""}},
      0},
-    {"name and brace on one line take the line before, even a closing brace",
-     {"first\n{\n}\nsecond {\n\tmap second.tga\n}\n"},
-     {{"first", "", "", "", "", ""}, {"}", "second.tga", "", "", "", ""}},
+    {"name and brace on one line name it, after a material of the usual form",
+     {"first\n{\n}\n  second\t{ // the second\n\tmap second.tga\n}\n{\n}\n"},
+     {{"first", "", "", "", "", ""}, {"second", "second.tga", "", "", "", ""}, {"}", "", "", "", "", ""}},
+     0},
+    {"a comment before the brace names nothing",
+     {"named\n// {\n\tmap n.tga\n}\n"},
+     {{"named", "n.tga", "", "", "", ""}},
      0},
     {"blank lines between name and brace are passed over",
      {"spaced\n\n\n{\n\tmap s.tga\n}\n"},
@@ -106,7 +114,7 @@ const ReaderCase readerCases[] = {
      0},
     {"a line beginning with table but no blank is an ordinary line",
      {"tables {\n\tmap t.tga\n}\n"},
-     {{"", "t.tga", "", "", "", ""}},
+     {{"tables", "t.tga", "", "", "", ""}},
      0},
     {"table line between materials leaves depth alone",
      {"one\n{\n}\ntable t { { 1 } }\ntwo\n{\n\tmap two.tga\n}\n"},
@@ -219,9 +227,16 @@ struct WordCase {
     bool twoSided;
     bool normalGreenUp;
     std::string printed;  // %d stands for the line of the warning
+    bool alphaTestBelow = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const WordCase& c) { return out << c.label; }
+
+std::string nearMiss(const char* word, const char* keyword)
+{
+    return std::string("Warning: 'words.mtr': line %d: unknown word '") + word + "' in material 'mat' (did you mean '" +
+           keyword + "'?); it is ignored.\n";
+}
 
 std::string alphaWarning(const char* value, const char* kept)
 {
@@ -263,9 +278,27 @@ const WordCase wordCases[] = {
     {"normalgreenup", "\tnormalmap n.tga\n\tnormalGreenUp\n", "n.tga", "", "", "", 0.0f, false, true, ""},
     {"commented words count for nothing", "\t// twosided normalgreenup alphatest 0.5\n", "", "", "", "", 0.0f, false,
      false, ""},
-    {"unknown words are still skipped without a word",
-     "\tnormalmaps x.tga\n\ttwo_sided\n\tsort decal\n\tpolygonOffset 1\n", "", "", "", "", 0.0f, false, false,
+    // Other engines' words, far from every keyword, pass without a word.
+    {"words far from every keyword are skipped without a word",
+     "\tsort decal\n\tpolygonOffset 1\n\tclamp\n\ttcGen lightmap\n\tnomipmaps\n\tcull back\n", "", "", "", "",
+     0.0f, false, false, ""},
+    {"a misspelt keyword is named with the nearest", "\tdiffusemapp x.tga\n", "", "", "", "", 0.0f, false, false,
+     nearMiss("diffusemapp", "diffusemap")},
+    {"a misspelt keyword after another word", "\tblend specularmpa\n", "", "", "", "", 0.0f, false, false,
+     nearMiss("specularmpa", "specularmap")},
+    {"a short word one edit away", "\tmaps x.tga\n", "", "", "", "", 0.0f, false, false, nearMiss("maps", "map")},
+    {"twosided spelt with an underscore", "\ttwo_sided\n", "", "", "", "", 0.0f, false, false,
+     nearMiss("two_sided", "twosided")},
+    {"alphaFunc GE128 keeps alpha at or above one half", "\talphaFunc GE128\n", "", "", "", "", 0.5f, false, false,
      ""},
+    {"alphaFunc LT128 keeps alpha below one half", "\tAlphaFunc lt128\n", "", "", "", "", 0.5f, false, false, "",
+     true},
+    {"alphaFunc GT0 keeps alpha above 0", "\talphaFunc GT0\n", "", "", "", "", std::numeric_limits<float>::min(),
+     false, false, ""},
+    {"alphaFunc of another value keeps the alpha test", "\talphatest 0.25\n\talphaFunc GT1\n", "", "", "", "",
+     0.25f, false, false,
+     "Warning: 'words.mtr': line %d: alphaFunc 'GT1' is not an alpha test: write GT0, LT128 or GE128; material "
+     "'mat' keeps its alpha test.\n"},
 };
 
 class MaterialWordTable : public testing::TestWithParam<WordCase> {};
@@ -295,6 +328,7 @@ TEST_P(MaterialWordTable, ReadsTheWord)
     EXPECT_EQ(material->diffuseMapFilename, c.diffuse);
     EXPECT_EQ(material->normalMapFilename, "");
     EXPECT_EQ(material->alphaTest, c.alphaTest);
+    EXPECT_EQ(material->alphaTestBelow, c.alphaTestBelow);
     EXPECT_EQ(material->twoSided, c.twoSided);
     EXPECT_EQ(material->normalGreenUp, c.normalGreenUp);
     EXPECT_EQ(material->sourceFile, "words.mtr");

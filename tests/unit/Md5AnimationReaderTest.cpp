@@ -218,15 +218,19 @@ TEST(Md5AnimationReader, BrokenFilesAreNotLoaded)
         std::string text;
         std::string output;
     };
-    std::string manyPoses = "MD5Version 10\ncommandline x\nnumFrames 1100\nnumJoints 1000\n" + std::string(8000, '\n');
+    std::string manyPoses = "MD5Version 10\ncommandline x\nnumFrames 1100\nnumJoints 1000\nframeRate 24\n"
+                            "numAnimatedComponents 6\n" + std::string(8000, '\n');
     const std::vector<Case> cases = {
-        {"empty file", "", kError + "the file ends before its MD5Version line.\n"},
-        {"cut before commandline", cutBefore("commandline"), kError + "the file ends before its commandline line.\n"},
-        {"cut before numFrames", cutBefore("numFrames"), kError + "the file ends before its numFrames line.\n"},
-        {"cut before numJoints", cutBefore("numJoints", 30), kError + "the file ends before its numJoints line.\n"},
-        {"cut before frameRate", cutBefore("frameRate", 30), kError + "the file ends before its frameRate line.\n"},
-        {"cut before numAnimatedComponents", cutBefore("numAnimatedComponents"),
-         kError + "the file ends before its numAnimatedComponents line.\n"},
+        {"empty file", "",
+         kError + "the file has no MD5 header (no MD5Version, numFrames or numJoints line): it is not an MD5 "
+                  "animation file.\n"},
+        // A line that is absent is named, wherever the file ends.
+        {"cut before commandline", cutBefore("commandline"), kError + "the file has no numFrames line; write it among the header lines, before the hierarchy block.\n"},
+        {"cut before numFrames", cutBefore("numFrames"), kError + "the file has no numFrames line; write it among the header lines, before the hierarchy block.\n"},
+        {"cut before numJoints", cutBefore("numJoints", 30), kError + "the file has no numJoints line; write it among the header lines, before the hierarchy block.\n"},
+        {"cut before frameRate", cutBefore("frameRate", 30), kError + "the file has no frameRate line; write it among the header lines, before the hierarchy block.\n"},
+        {"cut before numAnimatedComponents", cutBefore("numAnimatedComponents"), kError + "the file has no numAnimatedComponents line; write it among the header lines, before the hierarchy block.\n"},
+        {"no frameRate line", replaced("frameRate 24", ""), kError + "the file has no frameRate line; write it among the header lines, before the hierarchy block.\n"},
         {"cut before hierarchy", cutBefore("hierarchy {", 30), kError + "the file ends before its hierarchy block.\n"},
         {"cut inside hierarchy", cutBefore("\t\"body\""), kError + "the file ends before the end of its hierarchy block.\n"},
         {"cut before bounds", cutBefore("bounds {"), kError + "the file ends before its bounds block.\n"},

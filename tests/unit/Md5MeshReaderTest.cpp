@@ -209,19 +209,19 @@ TEST(Md5MeshReader, LongNamesAreCutAndTheRestOfTheLineIsStillRead)
     EXPECT_EQ(std::string(c.meshes[0].shader), longShader.substr(0, 255));
 }
 
-// The scan ends a name at its first blank; the mesh says so, and keeps the
-// part before the blank whole (its last character is no quote to drop).
+// The scan ends a name at its first blank; the mesh keeps the part before
+// the blank whole (its last character is no quote to drop) and notes the cut.
 TEST(Md5MeshReader, ShaderNameWithABlankIsCutThereWithAHint)
 {
     Creature c;
     Outcome outcome = read(replaced("\"models/test/eyes\"", "\"01 - Default\""), c);
     ASSERT_TRUE(outcome.ok) << outcome.output;
     EXPECT_STREQ(c.meshes[1].shader, "01");
+    EXPECT_TRUE(c.meshes[1].shaderCutAtBlank);
     EXPECT_STREQ(c.meshes[0].shader, "models/test/skin");
-    EXPECT_EQ(outcome.output, "Warning: 'models\\test\\twomeshes.md5mesh': the shader name of mesh 1 has a blank in "
-                              "it: names end at the first blank, so it is looked up as '01'; name the material "
-                              "without blanks.\n" +
-                                  kJointCut);
+    EXPECT_FALSE(c.meshes[0].shaderCutAtBlank);
+    // The hint follows the lookup's own line, when the materials are looked up.
+    EXPECT_EQ(outcome.output, kJointCut);
 }
 
 TEST(Md5MeshReader, ALineLongerThanTheBufferArrivesInPieces)
@@ -268,14 +268,22 @@ TEST(Md5MeshReader, BrokenFilesLeaveTheCreatureEmpty)
         std::string output;
     };
     const std::vector<Case> cases = {
-        {"empty file", "", kError + "the file ends before its MD5Version line.\n"},
-        {"cut before commandline", cutBefore("commandline"), kError + "the file ends before its commandline line.\n"},
-        {"cut before numJoints", cutBefore("numJoints"), kError + "the file ends before its numJoints line.\n"},
-        {"cut before numMeshes", cutBefore("numMeshes", 4), kError + "the file ends before its numMeshes line.\n"},
+        {"empty file", "",
+         kError + "the file has no MD5 header (no MD5Version, numJoints or numMeshes line): it is not an MD5 mesh "
+                  "file.\n"},
+        // A line that is absent is named, wherever the file ends.
+        {"cut before commandline", cutBefore("commandline"),
+         kError + "the file has no numJoints line; write it among the header lines, before the joints block.\n"},
+        {"cut before numJoints", cutBefore("numJoints"),
+         kError + "the file has no numJoints line; write it among the header lines, before the joints block.\n"},
+        {"cut before numMeshes", cutBefore("numMeshes", 4),
+         kError + "the file has no numMeshes line; write it among the header lines, before the joints block.\n"},
+        {"no numMeshes line", replaced("numMeshes 2", ""),
+         kError + "the file has no numMeshes line; write it among the header lines, before the joints block.\n"},
         {"cut before joints", cutBefore("joints {", 50), kError + "the file ends before its joints block.\n"},
         {"cut inside joints", cutBefore("\t\"hand\""), kError + "the file ends before the end of its joints block.\n"},
         {"cut before mesh 0", cutBefore("mesh {"), kError + "the file ends before mesh 0.\n"},
-        {"cut before shader", cutBefore("\tshader"), kError + "the file ends before the shader line of mesh 0.\n"},
+        {"cut before shader", cutBefore("\tshader"), kError + "the file ends before the numverts line of mesh 0.\n"},
         {"cut before numverts", cutBefore("\tnumverts"), kError + "the file ends before the numverts line of mesh 0.\n"},
         {"cut inside vertices", cutBefore("\tvert 2"), kError + "the file ends before the end of the vertices of mesh 0.\n"},
         {"cut before numtris", cutBefore("\tnumtris"), kError + "the file ends before the numtris line of mesh 0.\n"},
@@ -285,8 +293,6 @@ TEST(Md5MeshReader, BrokenFilesLeaveTheCreatureEmpty)
         {"cut inside weights", cutBefore("\tweight 3"), kError + "the file ends before the end of the weights of mesh 0.\n"},
         {"cut inside the last weights", cutBefore("\tweight 2 3 1"),
          kError + "the file ends before the end of the weights of mesh 1.\n"},
-        {"header lines out of order", replaced("numJoints 4\r\nnumMeshes 2", "numMeshes 2\r\nnumJoints 4"),
-         kError + "the file ends before its numMeshes line.\n"},
 
         // The fixed lines of the format, then the file and the cause.
         {"version 11", replaced("MD5Version 10", "MD5Version 11"),

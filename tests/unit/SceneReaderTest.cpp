@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -89,6 +90,28 @@ std::string notReal(int line, const std::string& what, const std::string& value,
                                                  "negative one and no exponent; it stays " + kept + ".");
 }
 
+// A value that is not a clean number, read as its leading number.
+std::string wholeTaken(int line, const std::string& what, const std::string& value, const std::string& taken)
+{
+    return warningAt(line, what + " '" + value + "' is not a whole number: it is read as " + taken +
+                               ", the number it begins with (0 when none); write digits, with '-' before a negative "
+                               "one.");
+}
+
+std::string realTaken(int line, const std::string& what, const std::string& value, const std::string& taken)
+{
+    return warningAt(line, what + " '" + value + "' is not a number: it is read as " + taken +
+                               ", the number it begins with (0 when none); write digits and one '.', with '-' before "
+                               "a negative one.");
+}
+
+std::string noMaterial(int line, const std::string& kind, int surface)
+{
+    return warningAt(line, kind + " (surface " + std::to_string(surface) +
+                               ") has no -material: it is drawn with no texture of its own, with whatever the draw "
+                               "before it left bound; give it -material NAME.");
+}
+
 std::string lightsLine(int count)
 {
     return "Warning: '.\\cfg\\scene.txt': " + std::to_string(count) +
@@ -163,8 +186,8 @@ std::string withCrLf(const std::string& text)
 }
 
 const SceneCase kCases[] = {
-    {"LineFeeds", kLitRoom, checkLitRoom},
-    {"CarriageReturnLineFeeds", withCrLf(kLitRoom), checkLitRoom},
+    {"LineFeeds", kLitRoom, checkLitRoom, {noMaterial(13, "wall", 0)}},
+    {"CarriageReturnLineFeeds", withCrLf(kLitRoom), checkLitRoom, {noMaterial(13, "wall", 0)}},
     {"NoLineEndAtTheEnd", "light 2\nlightLookAt 4 5 6",
      [](const Engine& e) {
          ASSERT_EQ(e.lights.size(), 1u);
@@ -269,13 +292,42 @@ const SceneCase kCases[] = {
          ASSERT_EQ(e.creatures.size(), 1u);
          EXPECT_EQ(e.creatures[0]->modelFile, "");
          EXPECT_EQ(e.creatures[0]->animationFile, "");
-     }},
+     },
+     {warningAt(1, "unknown creature option 'big' (the options are -model, -anim, -nodraw and -material); it is "
+                   "ignored with its value '-model', and the words after it are paired from there.")}},
     {"RepeatedOptionLastWinsUnknownOptionDropped",
      "creature -model a.md5mesh -scale 2 -model b.md5mesh\n",
      [](const Engine& e) {
          ASSERT_EQ(e.creatures.size(), 1u);
          EXPECT_EQ(e.creatures[0]->modelFile, "b.md5mesh");
-     }},
+     },
+     {warningAt(1, "unknown creature option '-scale' (the options are -model, -anim, -nodraw and -material); it "
+                   "is ignored with its value '2', and the words after it are paired from there.")}},
+    {"MisspeltOptionNamedWithTheNearest", "creature -modle a.md5mesh -anim walk.md5anim -Anim run.md5anim\n",
+     [](const Engine& e) {
+         ASSERT_EQ(e.creatures.size(), 1u);
+         EXPECT_EQ(e.creatures[0]->modelFile, "");
+         EXPECT_EQ(e.creatures[0]->animationFile, "walk.md5anim");
+     },
+     {warningAt(1, "unknown creature option '-modle' (did you mean '-model'?); it is ignored with its value "
+                   "'a.md5mesh'.")}},
+    // -material takes a mesh index and a name; it repeats, the last for a mesh wins.
+    {"MaterialPerMesh",
+     "creature -material 1 flag_pole -model flag.md5mesh -material 0 flag_cloth -material 1 pole -anim w.md5anim\n"
+     "creature -material x cloth -material 2 -model b.md5mesh\n",
+     [](const Engine& e) {
+         ASSERT_EQ(e.creatures.size(), 2u);
+         const Creature& flag = *e.creatures[0];
+         EXPECT_EQ(flag.modelFile, "flag.md5mesh");
+         EXPECT_EQ(flag.animationFile, "w.md5anim");
+         EXPECT_EQ(flag.meshMaterials, (std::map<int32_t, std::string>{{0, "flag_cloth"}, {1, "pole"}}));
+         EXPECT_TRUE(e.creatures[1]->meshMaterials.empty());
+         EXPECT_EQ(e.creatures[1]->modelFile, "b.md5mesh");
+     },
+     {warningAt(2, "-material 'x' is not a mesh number: write -material, the index of a mesh (counting from 0) and a "
+                   "material name; it is ignored."),
+      warningAt(2, "-material 2 has no material name: write -material, the index of a mesh and a material name; it "
+                   "is ignored.")}},
     {"NoDraw",
      "creature -model a.md5mesh -nodraw 2\ncreature -model a.md5mesh\n",
      [](const Engine& e) {
@@ -361,18 +413,18 @@ const SceneCase kCases[] = {
          EXPECT_EQ(e.lights[2]->type, 1);
      },
      {lightsLine(3)}},
-    {"TypeOtherThanZeroOrOneRefused", "light 1\ntype 0\ntype 2\ntype -1\ntype one two\ntype\ntype 1.0\n",
+    {"TypeOtherThanZeroOrOneRefused", "light 1\ntype 0\ntype 2\ntype -1\ntype one two\ntype\ntype 1.0\ntype 1e0\n",
      [](const Engine& e) {
          ASSERT_EQ(e.lights.size(), 1u);
-         EXPECT_EQ(e.lights[0]->type, 0);
+         EXPECT_EQ(e.lights[0]->type, 1);
      },
      {warningAt(3, "type 2 is not a light type: use 0 (front shadow map only) or 1 (front and back); the light "
                    "keeps type 0."),
       warningAt(4, "type -1 is not a light type: use 0 (front shadow map only) or 1 (front and back); the light "
                    "keeps type 0."),
-      notWhole(5, "type", "one", "0"),
+      wholeTaken(5, "type", "one", "0"),
       warningAt(6, "type has no value: use 0 (front shadow map only) or 1 (front and back); the light keeps type 0."),
-      notWhole(7, "type", "1.0", "0")}},
+      wholeTaken(7, "type", "1.0", "1"), notWhole(8, "type", "1e0", "1")}},
     {"ScaleAfterACreature", "Cscale 3\ncreature -model a.md5mesh\ncreature -model b.md5mesh\nCscale 0.25\n"
                             "creature -model c.md5mesh\nCscale 2 // twice\nCscale 4\n",
      [](const Engine& e) {
@@ -393,30 +445,31 @@ const SceneCase kCases[] = {
       warningAt(5, "Cscale (no value) is out of range: give it a value greater than 0; it stays 2."),
       notReal(6, "Cscale", "1e3", "2"),
       warningAt(7, "Cscale '" + std::string(50, '9') + "' is beyond the range of a 32-bit float; it stays 2.")}},
-    // nan, inf, an exponent or a unit: the whole value stays, one line for it.
-    {"NumbersThatAreNotNumbersKeepThePreviousValue",
+    // nan, inf, an exponent or beyond the range: the whole value stays, one
+    // line for it; a unit or leftovers: the number it begins with, said.
+    {"NumbersThatAreNotCleanNumbers",
      "light 3x\nlightPosition 1 2 3\nlightPosition nan nan nan\nlightLookAt 4 inf 6\n"
      "diffuse 1 1 1 1\ndiffuse 0.5 0.5 0.5 1e2\nconstantAttenuation 2\nconstantAttenuation 1e308\n"
      "linearAttenuation 0.5.1\ncreature -model a.md5mesh\nCposition 1 2 3\nCposition 4 5 6px\n"
-     "Crotation 90\nCrotation 90deg\nquadraticAttenuation " + std::string(40, '9') + "\n",
+     "Crotation 90\nCrotation 45deg\nquadraticAttenuation " + std::string(40, '9') + "\n",
      [](const Engine& e) {
          ASSERT_EQ(e.lights.size(), 1u);
          const Light& light = *e.lights[0];
-         EXPECT_EQ(light.id, 0);
+         EXPECT_EQ(light.id, 3);
          expectFloat3(light.position, Float3{1, 2, 3});
          expectFloat3(light.lookAt, Float3{0, 0, 0});
          expectColour(light.diffuse, 1, 1, 1, 1);
          EXPECT_EQ(light.constantAttenuation, 2.0f);
-         EXPECT_EQ(light.linearAttenuation, 0.0f);
+         EXPECT_EQ(light.linearAttenuation, 0.5f);
          EXPECT_EQ(light.quadraticAttenuation, 0.0f);
          ASSERT_EQ(e.creatures.size(), 1u);
-         expectFloat3(e.creatures[0]->position, Float3{1, 2, 3});
-         EXPECT_EQ(e.creatures[0]->rotation, 90.0f);
+         expectFloat3(e.creatures[0]->position, Float3{4, 5, 6});
+         EXPECT_EQ(e.creatures[0]->rotation, 45.0f);
      },
-     {notWhole(1, "light", "3x", "0"), notReal(3, "lightPosition", "nan", "1 2 3"),
+     {wholeTaken(1, "light", "3x", "3"), notReal(3, "lightPosition", "nan", "1 2 3"),
       notReal(4, "lightLookAt", "inf", "0 0 0"), notReal(6, "diffuse", "1e2", "1 1 1 1"),
-      notReal(8, "constantAttenuation", "1e308", "2"), notReal(9, "linearAttenuation", "0.5.1", "0"),
-      notReal(12, "Cposition", "6px", "1 2 3"), notReal(14, "Crotation", "90deg", "90"),
+      notReal(8, "constantAttenuation", "1e308", "2"), realTaken(9, "linearAttenuation", "0.5.1", "0.5"),
+      realTaken(12, "Cposition", "6px", "6"), realTaken(14, "Crotation", "45deg", "45"),
       warningAt(15, "quadraticAttenuation '" + std::string(40, '9') + "' is beyond the range of a 32-bit float; it "
                                                                       "stays 0.")}},
     {"SurfacesInFileOrderWithTheirKinds",
@@ -431,7 +484,8 @@ const SceneCase kCases[] = {
          expectFloat3(e.surfaces[0]->max, Float3{10, 0, 10});
          expectFloat3(e.surfaces[3]->normal, Float3{1, 0, 0});
          EXPECT_EQ(e.surfaces[0]->material, nullptr);
-     }},
+     },
+     {noMaterial(1, "floor", 0), noMaterial(2, "wall", 1), noMaterial(3, "ceiling", 2), noMaterial(4, "wall", 3)}},
     {"LongLineIsCutAndItsRestReadAsALine",
      "light 1\nlightPosition 1 2 3" + std::string(1023 - 19, ' ') + "light 7\n",
      [](const Engine& e) {
@@ -510,7 +564,7 @@ TEST(SceneReader, ReadsTheSceneFileBelowTheWorkingDirectory)
     SceneEngine scene;
     SceneReader reader;
     std::string output = captureStdout([&] { reader.readFile(); });
-    EXPECT_EQ(output, "");
+    EXPECT_EQ(output, noMaterial(13, "wall", 0) + "\n");
     checkLitRoom(scene.engine);
 }
 

@@ -144,6 +144,11 @@ protected:
     std::string output;
 };
 
+// Said once for a surface without -material: it draws with whatever the units hold.
+const std::string kNoMaterial = "Warning: '.\\cfg\\scene.txt': line 1: floor (surface 0) has no -material: it is "
+                                "drawn with no texture of its own, with whatever the draw before it left bound; give "
+                                "it -material NAME.\n";
+
 TEST_F(SurfaceLine, AllOptions)
 {
     const Surface& s = read("floor -min 0 0 0 -max 10 0 10 -normal 0 1 0 -densityX 5 -densityY 7\n");
@@ -154,7 +159,7 @@ TEST_F(SurfaceLine, AllOptions)
     EXPECT_EQ(s.densityX, 5);
     EXPECT_EQ(s.densityY, 7);
     EXPECT_EQ(s.material, nullptr);
-    EXPECT_EQ(output, "");
+    EXPECT_EQ(output, kNoMaterial);
 }
 
 TEST_F(SurfaceLine, MissingOptionsKeepTheirInitialValues)
@@ -191,29 +196,38 @@ TEST_F(SurfaceLine, CommentWhereANumberIsExpectedLeavesZeros)
     expectFloat3(s.normal, {1, 0, 0}, 0);
 }
 
-// A value that is not a number of its kind is reported and the option keeps
-// what it had; the words after it are read where they stand.
-TEST_F(SurfaceLine, RepeatedOptionLastWinsAndBadValuesKeepTheOptionsValue)
+// A value that is not a clean number is reported and read as the number it
+// begins with; nan, inf or an exponent keep what the option had. The words
+// after it are read where they stand.
+TEST_F(SurfaceLine, RepeatedOptionLastWinsAndUncleanValuesGiveTheirLeadingNumber)
 {
-    const Surface& s = read("wall -densityX 2 -min 1 1 1 -densityX 3.9 -densityY x -min 2 2 2\n");
-    EXPECT_EQ(s.densityX, 2);
-    EXPECT_EQ(s.densityY, 1);
+    const Surface& s = read("wall -densityX 2 -min 1 1 1 -densityX 3.9 -densityY x -min 2 2 2 -densityY 4.0 "
+                            "-material m\n");
+    EXPECT_EQ(s.densityX, 3);
+    EXPECT_EQ(s.densityY, 4);
     expectFloat3(s.min, {2, 2, 2}, 0);
-    const std::string whole = "' is not a whole number: write digits, with '-' before a negative one; it stays ";
-    EXPECT_EQ(output, "Warning: '.\\cfg\\scene.txt': line 1: wall -densityX '3.9" + whole + "2.\n"
-                      "Warning: '.\\cfg\\scene.txt': line 1: wall -densityY 'x" + whole + "1.\n");
+    const std::string whole = "' is not a whole number: it is read as ";
+    const std::string rest = ", the number it begins with (0 when none); write digits, with '-' before a negative "
+                             "one.\n";
+    EXPECT_EQ(output, "Warning: '.\\cfg\\scene.txt': line 1: wall -densityX '3.9" + whole + "3" + rest +
+                      "Warning: '.\\cfg\\scene.txt': line 1: wall -densityY 'x" + whole + "0" + rest +
+                      "Warning: '.\\cfg\\scene.txt': line 1: wall -densityY '4.0" + whole + "4" + rest +
+                      "Error could not load material 'm'.\n");
 }
 
-TEST_F(SurfaceLine, TripleWithABadNumberKeepsAllThreeAndTheLineGoesOn)
+TEST_F(SurfaceLine, TripleWithAPlainlyWrongNumberKeepsAllThreeAndTheLineGoesOn)
 {
-    const Surface& s = read("floor -normal 0 1 0 -normal 1x 2 3 -max 4 5 6 -min nan nan nan\n");
-    expectFloat3(s.normal, {0, 1, 0}, 0);
+    const Surface& s = read("floor -normal 0 1 0 -normal 1x 2 3 -max 4 5 6 -min nan nan nan -material m\n");
+    expectFloat3(s.normal, {1, 2, 3}, 0);
     expectFloat3(s.max, {4, 5, 6}, 0);
     expectFloat3(s.min, {0, 0, 0}, 0);
     const std::string real = "' is not a number: write digits and one '.', with '-' before a negative one and no "
                              "exponent; it stays ";
-    EXPECT_EQ(output, "Warning: '.\\cfg\\scene.txt': line 1: floor -normal '1x" + real + "0 1 0.\n"
-                      "Warning: '.\\cfg\\scene.txt': line 1: floor -min 'nan" + real + "0 0 0.\n");
+    EXPECT_EQ(output, "Warning: '.\\cfg\\scene.txt': line 1: floor -normal '1x' is not a number: it is read as 1, "
+                      "the number it begins with (0 when none); write digits and one '.', with '-' before a negative "
+                      "one.\n"
+                      "Warning: '.\\cfg\\scene.txt': line 1: floor -min 'nan" + real + "0 0 0.\n"
+                      "Error could not load material 'm'.\n");
 }
 
 TEST_F(SurfaceLine, ReadingTheLineMakesNoGeometry)

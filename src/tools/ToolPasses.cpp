@@ -1,0 +1,40 @@
+#include "tools/ToolPasses.h"
+
+#include "tools/DebugViews.h"
+#include "tools/FrameTools.h"
+#include "tools/Overlay.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kOverlayPass = "overlay";
+
+}  // namespace
+
+std::vector<FramePass> framePassesWithTools()
+{
+    std::vector<FramePass> passes = framePasses();
+    auto finalState = passes.begin();
+    while (finalState != passes.end() && std::strcmp(finalState->name, "final state") != 0)
+        ++finalState;
+    passes.insert(finalState, FramePass{"debug views", debugViewsRun, renderDebugViews});
+    passes.push_back(FramePass{kOverlayPass, overlayRuns, renderOverlayPass});
+    return passes;
+}
+
+void askOfFrame(FrameRecord& frame)
+{
+    frame.occlusionImageShown = insetsShown();
+}
+
+void handPassTimes(const FrameRecord& frame, FrameTools& tools, Overlay& shown, bool forOverlay)
+{
+    for (size_t i = 0; i < frame.passes.size(); ++i) {
+        const PassSample& sample = frame.passes[i];
+        if (sample.ran)
+            tools.passTimed(sample.name, sample.ms);
+        if (forOverlay && std::strcmp(sample.name, kOverlayPass) != 0)
+            shown.passTimed(static_cast<int>(i), sample.name, sample.ms);
+    }
+}
