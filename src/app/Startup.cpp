@@ -59,6 +59,19 @@ void forgetPointerCentred()
     pointerCentred = false;
 }
 
+void centrePointerForStart(int width, int height)
+{
+    // The window has long been mapped at its size by now, so X can warp
+    // into it; the motion queued before (the window mapped under the
+    // pointer, wherever that was) is dropped.
+    SDL_PumpEvents();
+    SDL_Event motion[16];
+    while (SDL_PeepEvents(motion, 16, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) > 0) {
+    }
+    forgetPointerCentred();
+    warpPointer(width / 2, height / 2);
+}
+
 void Engine::assignDefaults()
 {
     fboShadowBuffersRatio = 0.5f;
@@ -152,8 +165,6 @@ void initSDL()
 
     SDL_ShowCursor(SDL_DISABLE);
     SDL_WM_GrabInput(SDL_GRAB_ON);
-    forgetPointerCentred();
-    warpPointer(engine->renderWidth / 2, engine->renderHeight / 2);
     std::printf("OK.\n");
     if (multisamplingDropped)
         reportWarning(ConfigReader::instancePath,
@@ -217,6 +228,7 @@ void Engine::run()
 {
     setCurrentStep("initialising the engine (GL, lights, shaders, models and surfaces)");
     initialise();
+    centrePointerForStart(renderWidth, renderHeight);
     FrameTools& tools = frameTools();
     while (running) {
         tools.startFrame();

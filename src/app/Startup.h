@@ -17,5 +17,8 @@ void tickFrameTimer();
 // each motion elsewhere warps it there (start-up warps it first), so the
 // start view never depends on where the X server put the pointer.
 bool pointerMotionTurns(int x, int y, int width, int height);
-// The next motion must find the pointer centred again (initSDL).
+// The next motion must find the pointer centred again.
 void forgetPointerCentred();
+// Before the first frame: the motion queued so far dropped, the pointer
+// warped to the window's centre, and the next motion must find it there.
+void centrePointerForStart(int width, int height);

@@ -49,6 +49,12 @@ int main(int argc, char** argv)
     case OptionsResult::run:
         break;
     }
+    // Before any window: a file the user named must be the one read.
+    const std::string unopenable = unopenableOptionFile(runOptions);
+    if (!unopenable.empty()) {
+        std::fprintf(stderr, "orvane: %s\n", unopenable.c_str());
+        return 2;
+    }
     // Refused before the first frame, not found out after the last one.
     if (!runOptions.screenshotPath.empty()) {
         const std::string problem = screenshotTargetProblem(runOptions.screenshotPath);

@@ -1,5 +1,7 @@
 #include "tools/Options.h"
 
+#include "platform/Paths.h"
+
 #include <cerrno>
 #include <climits>
 #include <cctype>
@@ -143,6 +145,27 @@ bool endsWith(const std::string& word, const char* suffix)
 const char* const kViewNames[] = {"wireframe", "normals", "insets", "skeleton"};
 
 }  // namespace
+
+std::string unopenableOptionFile(const Options& options)
+{
+    const struct {
+        bool given;
+        const char* option;
+        const std::string& path;
+    } files[] = {{options.configGiven, "--config", options.configPath}, {options.sceneGiven, "--scene", options.scenePath}};
+    for (const auto& file : files) {
+        if (!file.given)
+            continue;
+        if (isFolder(file.path))
+            return std::string(file.option) + " '" + file.path + "' cannot be opened: it is a folder";
+        errno = 0;
+        std::FILE* in = openFile(file.path, "rb");
+        if (!in)
+            return std::string(file.option) + " '" + file.path + "' cannot be opened: " + std::strerror(errno);
+        std::fclose(in);
+    }
+    return std::string();
+}
 
 OptionsResult parseOptions(int argc, char** argv, Options& options, std::string& error)
 {
@@ -383,11 +406,11 @@ void printUsage(std::FILE* out)
         "A thumbnail of your model, headless:\n"
         "  xvfb-run -a orvane beast.md5mesh --view skeleton --frames 1 --screenshot s.png\n"
         "\n"
-        "Without a display, run it on a virtual X server of the window's size:\n"
-        "  xvfb-run -a -s '-screen 0 1024x768x24' orvane --frames 120 --screenshot out.png --stats\n"
+        "Without a display, run it on a virtual X server:\n"
+        "  xvfb-run -a orvane --frames 120 --screenshot out.png --stats\n"
         "\n"
         "Exit status: 0 after a clean run; 1 when no window or GL context can be had,\n"
         "when --check finds a fault, or with --strict after a content fault; 2 for a\n"
-        "wrong option.\n",
+        "wrong option, or a --config or --scene file that cannot be opened.\n",
         out);
 }

@@ -222,6 +222,43 @@ TEST(CommandLine, WithoutADisplayOneLineNamesTheCauseAndMakeRun)
     }
 }
 
+// A file named on the command line is the one meant: one that cannot be
+// opened ends the run with one line naming it and status 2, before anything
+// else is printed and before any window, with or without --check.
+TEST(CommandLine, AConfigOrSceneFileThatCannotBeOpenedExits2BeforeAnyWindow)
+{
+    TempWorkDir dir;
+    dir.write("cfg/config.txt", "renderWidth 160\nrenderHeight 120\n");
+    dir.write("cfg/scene.txt", "");
+    dir.write("folder/keep.txt", "");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string line;
+    } cases[] = {
+        {{"--config", "missing.txt"}, "orvane: --config 'missing.txt' cannot be opened: No such file or directory\n"},
+        {{"--scene", "my/room.txt", "--frames", "1"},
+         "orvane: --scene 'my/room.txt' cannot be opened: No such file or directory\n"},
+        {{"--config", "folder"}, "orvane: --config 'folder' cannot be opened: it is a folder\n"},
+        {{"--check", "--scene", "none.txt"}, "orvane: --scene 'none.txt' cannot be opened: No such file or directory\n"},
+        {{"--config", "cfg/config.txt", "--scene", "gone.txt"},
+         "orvane: --scene 'gone.txt' cannot be opened: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string command = kBinary;
+        for (const std::string& argument : c.arguments)
+            command += " " + argument;
+        std::string status;
+        ASSERT_EQ(runBounded("sh -c " + quoted("cd " + dir.path() + " && " + command +
+                                               " >out.txt 2>err.txt </dev/null; echo $?"),
+                             60, &status),
+                  0);
+        EXPECT_EQ(std::atoi(status.c_str()), 2);
+        EXPECT_EQ(readFile(dir.path() + "/out.txt"), "") << "nothing read, no window opened";
+        EXPECT_EQ(readFile(dir.path() + "/err.txt"), c.line);
+    }
+}
+
 // A 2 x 2 uncompressed 24-bit TGA: 18 header bytes and 12 of pixels.
 std::string smallTga()
 {
@@ -557,6 +594,37 @@ protected:
     TempWorkDir dir;
     std::string console;
 };
+
+// The start view is the configured camera wherever the X server left the
+// pointer: at the window's centre, off it inside the window, or outside it
+// (xvfb-run's screen centre, right of and below a small window).
+TEST_F(RenderE2e, TheViewIsTheSameWhereverThePointerStarts)
+{
+    struct Start {
+        const char* name;
+        int x, y;
+    };
+    const Start starts[] = {{"the window's centre", kWidth / 2, kHeight / 2},
+                            {"off the centre", kWidth / 2 + 70, kHeight / 2 - 50},
+                            {"outside the window", 640, 512}};
+    Png first;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        runBounded("xdotool mousemove " + std::to_string(start.x) + " " + std::to_string(start.y), 10);
+        const std::string file = std::string("start-") + std::to_string(start.x) + ".png";
+        Ended run = runToEnd(dir, {"--frames", "20", "--screenshot", file});
+        ASSERT_TRUE(run.finished) << run.out << run.err;
+        ASSERT_EQ(run.status, 0) << run.err;
+        Png picture = readPng(dir.path() + "/" + file);
+        ASSERT_TRUE(picture.read);
+        if (!first.read) {
+            first = picture;
+            ASSERT_GT(distinctColours(first.rgb), 200u) << "the room shows";
+            continue;
+        }
+        EXPECT_EQ(differingPixels(first.rgb, picture.rgb), 0);
+    }
+}
 
 TEST_F(RenderE2e, FramesAndScreenshotWriteTheLastFrameAsTheScreenShowsIt)
 {
