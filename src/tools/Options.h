@@ -11,7 +11,8 @@ struct Options {
     std::string configPath = ".\\cfg\\config.txt";
     std::string scenePath = ".\\cfg\\scene.txt";
     // Named on the command line: such a file that cannot be opened ends the
-    // run (the default files fall back to built-in defaults).
+    // run. Without them the files of the working directory are read, or,
+    // where it has no configuration, the bundled ones (app/ModelViewer.h).
     bool configGiven = false;
     bool sceneGiven = false;
     bool check = false;
@@ -20,10 +21,6 @@ struct Options {
     std::string screenshotPath;
     bool stats = false;
     bool noWatch = false;  // no reload when a shader or model file changes
-    // Whether --config and --scene were given: without them the files of the
-    // working directory are read, or else the bundled ones (app/DataFolder.h).
-    bool configGiven = false;
-    bool sceneGiven = false;
 
     // orvane MODEL.md5mesh [ANIM.md5anim ...]: the model on the default stage,
     // playing each animation (also --anim FILE) as a clip of its own.
