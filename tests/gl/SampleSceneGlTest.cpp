@@ -431,7 +431,7 @@ TEST_F(SampleSceneGl, AFarCreatureAtItsLevelKeepsTheSilhouetteOfItsFullMesh)
     creature.update(0);
     // No shadows, so that the silhouette is the creature's alone.
     for (Light* light : e.lights)
-        light->shadowMapComplete[0] = light->shadowMapComplete[1] = false;
+        light->shadowMaps[0].state = light->shadowMaps[1].state = TargetState::incomplete;
     const double height = creature.bindPoseHeight();
     const double tanHalf = std::tan(0.5 * e.camera->fovy * 3.141592653589793 / 180.0);
     for (const double pixelsHigh : {80.0, 45.0}) {
