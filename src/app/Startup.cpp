@@ -25,6 +25,7 @@
 #include "tools/Overlay.h"
 #include "tools/ToolKeys.h"
 #include "tools/ToolPasses.h"
+#include "tools/ToolState.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -39,6 +40,12 @@ Uint32 videoFlags = 0;
 // where the X server put it, not a move of the user's: the start view must
 // not turn by it.
 bool pointerCentred = false;
+}
+
+ToolState& appTools()
+{
+    static ToolState tools;
+    return tools;
 }
 
 bool pointerMotionTurns(int x, int y, int width, int height)
@@ -83,7 +90,7 @@ void Engine::assignDefaults()
     lightScatteringActivated = false;
     renderFullScreen = false;
     renderResizable = false;
-    inspectState().animationSpeed = 1.0;
+    appTools().inspect.animationSpeed = 1.0;
     textureMipmaps = false;
     textureAnisotropy = 1;
     shaderFolder = ".\\shaders\\";
@@ -194,7 +201,7 @@ void followWindowSize(Engine& engine)
         static_cast<float>(static_cast<double>(engine.renderWidth) / static_cast<double>(engine.renderHeight));
     if (engine.camera)
         engine.camera->aspect = aspect;
-    if (Camera* firstPerson = inspectState().firstPerson)
+    if (Camera* firstPerson = appTools().inspect.firstPerson)
         firstPerson->aspect = aspect;
     if (!engine.fboSupported)
         return;
@@ -225,14 +232,14 @@ void Engine::run()
     setCurrentStep("initialising the engine (GL, lights, shaders, models and surfaces)");
     initialise();
     centrePointerForStart(renderWidth, renderHeight);
-    FrameTools& tools = frameTools();
+    ToolState& tools = appTools();
     while (running) {
-        tools.startFrame();
+        tools.frame.startFrame();
         update();
         render();
-        tools.beforeSwap(*this);
+        tools.frame.beforeSwap(*this, tools.presses);
         SDL_GL_SwapBuffers();
-        tools.endFrame();
+        tools.frame.endFrame();
     }
 }
 
@@ -242,15 +249,15 @@ void Engine::run()
 // frame.
 void Engine::render()
 {
-    FrameTools& tools = frameTools();
-    Overlay& shown = overlay();
-    FrameRecord& frame = tools.lastFrame;
+    ToolState& tools = appTools();
+    Overlay& shown = tools.overlay;
+    FrameRecord& frame = tools.frame.lastFrame;
     const bool forOverlay = shown.timesPasses();
-    frame.number = tools.frame;
-    frame.timePasses = forOverlay || tools.timesPasses();
-    askOfFrame(frame);
-    walkFrame(*this, framePassesWithTools(), frame);
-    handPassTimes(frame, tools, shown, forOverlay);
+    frame.number = tools.frame.frame;
+    frame.timePasses = forOverlay || tools.frame.timesPasses();
+    askOfFrame(frame, tools.inspect);
+    walkFrame(*this, framePassesWithTools(*this, tools), frame);
+    handPassTimes(frame, tools.frame, shown, forOverlay);
     shown.frameDrawn();
 }
 
@@ -357,19 +364,19 @@ void Engine::update()
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_MOUSEMOTION:
-            if (camera && !inspectTakesMotion(event.motion.xrel, event.motion.yrel) &&
+            if (camera && !inspectTakesMotion(appTools().inspect, event.motion.xrel, event.motion.yrel) &&
                 pointerMotionTurns(event.motion.x, event.motion.y, renderWidth, renderHeight))
                 camera->onMouseMotion(event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            inspectButton(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+            inspectButton(appTools().inspect, event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
             break;
         case SDL_KEYDOWN:
-            keyPresses().keyDown(event.key.keysym.sym);
+            appTools().presses.keyDown(event.key.keysym.sym);
             break;
         case SDL_KEYUP:
-            keyPresses().keyUp(event.key.keysym.sym);
+            appTools().presses.keyUp(event.key.keysym.sym);
             break;
         case SDL_VIDEORESIZE:
             resizeWindow(event.resize.w, event.resize.h);
@@ -385,8 +392,9 @@ void Engine::update()
     if (keys[SDLK_ESCAPE] || keys[SDLK_q])
         running = 0;
     dispatchKeyboardHandlers(keys);
-    pollToolKeys(SDL_GetTicks());
-    pollInspectKeys();
+    ToolState& tools = appTools();
+    pollToolKeys(*this, tools, SDL_GetTicks());
+    pollInspectKeys(*this, tools.inspect, tools.presses);
     if (camera)
         camera->onKeyboard(keys, frameTime);
     if (paused == 0)
@@ -396,7 +404,7 @@ void Engine::update()
 void Engine::updateCreatures(int32_t elapsedMs)
 {
     for (Creature* creature : creatures)
-        creature->advanceAnimation(elapsedMs, inspectState().animationSpeed);
+        creature->advanceAnimation(elapsedMs, appTools().inspect.animationSpeed);
     // With culling the frame skins what its passes draw (frame/Culling.h).
     // Without, all of them here, together, so that a crowd can be skinned
     // across threads.

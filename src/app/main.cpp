@@ -11,6 +11,7 @@
 #include "tools/ModelCheck.h"
 #include "tools/Options.h"
 #include "tools/Screenshot.h"
+#include "tools/ToolState.h"
 
 #include <cstdio>
 #include <string>
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
     engine->run();
 
     int status = 0;
-    FrameTools& tools = frameTools();
+    const FrameTools& tools = appTools().frame;
     if (runOptions.stats)
         std::fputs(tools.stats.report().c_str(), stdout);
     if (tools.screenshotFailed)

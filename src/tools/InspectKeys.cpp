@@ -14,16 +14,14 @@
 
 namespace {
 
-void setPointerReleased(bool released)
+void setPointerReleased(const Engine& engine, InspectState& state, bool released)
 {
-    inspectState().pointerReleased = released;
+    state.pointerReleased = released;
     SDL_ShowCursor(released ? SDL_ENABLE : SDL_DISABLE);
     SDL_WM_GrabInput(released ? SDL_GRAB_OFF : SDL_GRAB_ON);
-    if (!released) {
-        // Back at the centre, so the first-person camera does not jump.
-        const Engine& engine = *Engine::engine;
+    // Back at the centre, so the first-person camera does not jump.
+    if (!released)
         warpPointer(engine.renderWidth / 2, engine.renderHeight / 2);
-    }
 }
 
 void stepAll(Engine& engine, int steps)
@@ -46,12 +44,6 @@ void setSpeed(InspectState& state, double speed)
 }
 
 }  // namespace
-
-InspectState& inspectState()
-{
-    static InspectState state;
-    return state;
-}
 
 double halvedSpeed(double speed)
 {
@@ -86,9 +78,8 @@ OrbitCamera* orbitCameraFor(Creature& creature, const Camera& like)
     return new OrbitCamera(like, frameBox(world, like.fovy, like.aspect));
 }
 
-void switchOrbitCamera(Engine& engine)
+void switchOrbitCamera(Engine& engine, InspectState& state)
 {
-    InspectState& state = inspectState();
     if (state.framedCreature < 0)
         state.firstPerson = engine.camera;
     delete state.orbit;
@@ -106,17 +97,15 @@ void switchOrbitCamera(Engine& engine)
     engine.camera = state.orbit;
 }
 
-bool inspectTakesMotion(int dx, int dy)
+bool inspectTakesMotion(InspectState& state, int dx, int dy)
 {
-    InspectState& state = inspectState();
     if (state.orbit && state.dragging)
         state.orbit->onDrag(dx, dy);
     return state.orbit || state.pointerReleased;
 }
 
-void inspectButton(int button, bool down)
+void inspectButton(InspectState& state, int button, bool down)
 {
-    InspectState& state = inspectState();
     if (button == SDL_BUTTON_LEFT)
         state.dragging = down;
     else if (state.orbit && down && button == SDL_BUTTON_WHEELUP)
@@ -125,14 +114,11 @@ void inspectButton(int button, bool down)
         state.orbit->onWheel(-1);
 }
 
-void pollInspectKeys()
+void pollInspectKeys(Engine& engine, InspectState& state, KeyPresses& presses)
 {
-    Engine& engine = *Engine::engine;
-    InspectState& state = inspectState();
-    KeyPresses& presses = keyPresses();
     for (int n = presses.take(SDLK_c); n > 0; --n)
         if (engine.camera)
-            switchOrbitCamera(engine);
+            switchOrbitCamera(engine, state);
     for (int n = presses.take(SDLK_LEFTBRACKET); n > 0; --n)
         setSpeed(state, halvedSpeed(state.animationSpeed));
     for (int n = presses.take(SDLK_RIGHTBRACKET); n > 0; --n)
@@ -142,7 +128,7 @@ void pollInspectKeys()
     for (int n = presses.take(SDLK_COMMA); n > 0; --n)
         stepAll(engine, -1);
     for (int n = presses.take(SDLK_m); n > 0; --n)
-        setPointerReleased(!state.pointerReleased);
+        setPointerReleased(engine, state, !state.pointerReleased);
     const int viewKeys[debugViewCount] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4};
     for (int view = 0; view < debugViewCount; ++view)
         for (int n = presses.take(viewKeys[view]); n > 0; --n)
