@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "tools/KeyPresses.h"
 #include "tools/Options.h"
+#include "tools/ModelReload.h"
 #include "tools/Overlay.h"
 #include "tools/ShaderReload.h"
 #include "tools/ToolState.h"
@@ -48,13 +49,17 @@ void pollToolKeys(Engine& engine, ToolState& tools, uint32_t nowMs)
     if (!tools.watchStarted) {
         tools.watchStarted = true;
         tools.reloader.watchFolder(engine.shaderFolder, !runOptions.noWatch && engine.creatureShader);
+        modelReloader().watchFiles(engine, !runOptions.noWatch);
     }
     KeyPresses& presses = tools.presses;
     for (int n = presses.take(SDLK_F2); n > 0; --n)
         tools.overlay.toggleStats();
     for (int n = presses.take(SDLK_h); n > 0; --n)
         tools.overlay.toggleHelp();
-    for (int n = presses.take(SDLK_F5); n > 0; --n)
+    for (int n = presses.take(SDLK_F5); n > 0; --n) {
         reloadShadersNow(engine, tools.reloader);
+        modelReloader().reloadAll(engine);
+    }
+    modelReloader().reloadChanged(engine, nowMs);
     afterReload(engine, tools.reloader.reloadChanged(enginePrograms(engine), nowMs));
 }
