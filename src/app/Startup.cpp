@@ -376,8 +376,8 @@ void Engine::initialiseModels()
     loadCreatures(modelFolder, creatures);
     for (Creature* creature : creatures)
         creature->readClips(modelFolder);
-    placeModelStage(*this);
-    applyStartTools(*this, runOptions);
+    placeModelStage(*this, appTools().inspect);
+    applyStartTools(*this, appTools().inspect, runOptions);
 
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
     for (Surface* surface : surfaces)
