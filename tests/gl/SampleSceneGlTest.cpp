@@ -2,6 +2,7 @@
 // content made by the generator, read and uploaded through the engine's own
 // readers on a real context.
 #include "FrameScene.h"
+#include "tools/ToolState.h"
 #include "SampleContent.h"
 #include "TestSupport.h"
 #include "app/Startup.h"
@@ -311,7 +312,7 @@ TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
             // colour, the culled face).
             frame(true);
             const std::vector<uint8_t> culled = frame(true);
-            EXPECT_EQ(creatureCount, frameTools().lastFrame.creaturesInView.size());
+            EXPECT_EQ(creatureCount, appTools().frame.lastFrame.creaturesInView.size());
             EXPECT_EQ(creatureCount, light.shadowCasters[0].size());
             EXPECT_TRUE(light.shadowCasters[1].empty());
             frame(false);
@@ -456,7 +457,7 @@ TEST_F(SampleSceneGl, AFarCreatureAtItsLevelKeepsTheSilhouetteOfItsFullMesh)
         for (int m = 0; m < creature.meshCount; ++m)
             if (!creature.hidesMesh(m))
                 byLevel[level] += creature.meshLevels[m].coarser[level - 1].triangleCount;
-        const long* recorded = frameTools().lastFrame.creatureTrianglesByLevel;
+        const long* recorded = appTools().frame.lastFrame.creatureTrianglesByLevel;
         EXPECT_EQ(byLevel, std::vector<long>(recorded, recorded + 3));
         const std::vector<uint8_t> full = frame(false);
         EXPECT_EQ(0, creature.detailLevel);
