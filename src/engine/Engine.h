@@ -48,6 +48,8 @@ public:
     double lightProjection[16] = {};
     uint32_t lightScatteringTexture = 0;
     uint32_t lightScatteringFbo = 0;
+    // The depth attached to it, given new storage with the texture on a resize.
+    uint32_t lightScatteringDepth = 0;
     // Culling (frame/Culling.h): on, unless a test or a benchmark turns it off
     // to compare. What it decides each frame is the frame's record
     // (frame/FrameRecord.h), not a setting.

@@ -27,10 +27,10 @@ ShadowMapSize shadowMapSize(int32_t renderWidth, int32_t renderHeight, float rat
     return ShadowMapSize{divide(renderWidth), divide(renderHeight)};
 }
 
-ShadowLookup lightShadowLookup(int32_t renderWidth, int32_t renderHeight, float ratio, float fovyDegrees)
+ShadowLookup lightShadowLookup(const Light& light, int32_t renderWidth, int32_t renderHeight)
 {
-    const ShadowMapSize size = shadowMapSize(renderWidth, renderHeight, ratio);
-    return shadowLookup(renderWidth, renderHeight, size.width, size.height, fovyDegrees);
+    const ShadowMapSlot& map = light.shadowMaps[0];
+    return shadowLookup(renderWidth, renderHeight, map.width, map.height, light.fovy);
 }
 
 namespace {
@@ -136,7 +136,8 @@ void Light::loadShadowTextureMatrix(int slot) const
 bool Light::shadowMapUsable(int slot) const
 {
     // Only a light of type 1 renders its back map.
-    return (slot == 0 || (slot == 1 && type == 1)) && shadowMaps[slot].fbo != 0 && shadowMapComplete[slot];
+    return (slot == 0 || (slot == 1 && type == 1)) && shadowMaps[slot].fbo != 0 &&
+           shadowMaps[slot].state == TargetState::complete;
 }
 
 const std::vector<Creature*>& Light::shadowMapCreatures(int slot, bool castersDecided) const
@@ -151,51 +152,76 @@ bool Light::shadowMapDrawn(int slot, bool castersDecided) const
 
 void Light::createShadowMap(int slot)
 {
+    storeShadowMap(slot);
+}
+
+void Light::resizeShadowMap(int slot)
+{
+    if (shadowMaps[slot].fbo != 0)
+        storeShadowMap(slot);
+}
+
+void Light::storeShadowMap(int slot)
+{
     const Engine* engine = Engine::engine;
     const ShadowMapSize size = shadowMapSize(engine->renderWidth, engine->renderHeight,
                                              engine->fboShadowBuffersRatio);
     const GLsizei w = size.width;
     const GLsizei h = size.height;
     ShadowMapSlot& map = shadowMaps[slot];
+    const bool made = map.fbo != 0;
 
-    GLuint colour = 0;
-    glGenTextures(1, &colour);
-    map.colourTexture = colour;
-    glBindTexture(GL_TEXTURE_2D, colour);
+    if (!made) {
+        GLuint colour = 0;
+        glGenTextures(1, &colour);
+        map.colourTexture = colour;
+    }
+    glBindTexture(GL_TEXTURE_2D, map.colourTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    if (!made) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    GLuint depth = 0;
-    glGenTextures(1, &depth);
-    map.depthTexture = depth;
-    glBindTexture(GL_TEXTURE_2D, depth);
+    if (!made) {
+        GLuint depth = 0;
+        glGenTextures(1, &depth);
+        map.depthTexture = depth;
+    }
+    glBindTexture(GL_TEXTURE_2D, map.depthTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE,
                  nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_INTENSITY);
-    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    if (!made) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_INTENSITY);
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
 
-    GLuint fbo = 0;
-    ext::glGenFramebuffersEXT(1, &fbo);
-    map.fbo = fbo;
-    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
-    ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
-    ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth, 0);
+    if (!made) {
+        GLuint fbo = 0;
+        ext::glGenFramebuffersEXT(1, &fbo);
+        map.fbo = fbo;
+        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
+        ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                       map.colourTexture, 0);
+        ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D,
+                                       map.depthTexture, 0);
+    } else {
+        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, map.fbo);
+    }
 
-    checkShadowMap(slot, w, h);
-}
-
-void Light::checkShadowMap(int slot, int32_t w, int32_t h)
-{
-    const ShadowMapSlot& map = shadowMaps[slot];
-    shadowMapComplete[slot] =
-        ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
-    if (shadowMapComplete[slot]) {
+    map.width = w;
+    map.height = h;
+    map.state = ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT
+                    ? TargetState::complete
+                    : TargetState::incomplete;
+    if (map.state == TargetState::complete) {
         std::printf("Light ShadowMap texId =%d\n", static_cast<int>(map.depthTexture));
         std::printf("Light ShadowMap fBOid =%d\n", static_cast<int>(map.fbo));
         std::printf("ShadowMap Width =%d\n", static_cast<int>(w));
@@ -204,24 +230,6 @@ void Light::checkShadowMap(int slot, int32_t w, int32_t h)
         std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO\n");
     }
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-}
-
-void Light::resizeShadowMap(int slot)
-{
-    ShadowMapSlot& map = shadowMaps[slot];
-    if (map.fbo == 0)
-        return;
-    const Engine* engine = Engine::engine;
-    const ShadowMapSize size = shadowMapSize(engine->renderWidth, engine->renderHeight,
-                                             engine->fboShadowBuffersRatio);
-    glBindTexture(GL_TEXTURE_2D, map.colourTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size.width, size.height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, map.depthTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.width, size.height, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, map.fbo);
-    checkShadowMap(slot, size.width, size.height);
 }
 
 void Light::setUpProjection() const
@@ -235,9 +243,7 @@ void Light::setUpProjection() const
 
 void Light::renderShadowMap(int slot, bool castersDecided)
 {
-    const Engine* engine = Engine::engine;
-    const ShadowMapSize size = shadowMapSize(engine->renderWidth, engine->renderHeight,
-                                             engine->fboShadowBuffersRatio);
+    const ShadowMapSlot& map = shadowMaps[slot];
     // A map no creature can cast into stays as it is, unsampled.
     if (shadowMapUsable(slot) && !shadowMapDrawn(slot, castersDecided)) {
         loadUnsampledShadowMatrix(slot == 0 ? GL_TEXTURE0_ARB : GL_TEXTURE1_ARB);
@@ -248,7 +254,7 @@ void Light::renderShadowMap(int slot, bool castersDecided)
     if (shadowMapUsable(slot)) {
         ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, shadowMaps[slot].fbo);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glViewport(0, 0, size.width, size.height);
+        glViewport(0, 0, map.width, map.height);
     }
     loadShadowTextureMatrix(slot);
     if (!shadowMapUsable(slot))

@@ -15,8 +15,9 @@ struct ShadowMapSize {
 };
 ShadowMapSize shadowMapSize(int32_t renderWidth, int32_t renderHeight, float ratio);
 
-// The sizes the shadow lookups of the main pass are sent, for this light's maps.
-ShadowLookup lightShadowLookup(int32_t renderWidth, int32_t renderHeight, float ratio, float fovyDegrees);
+// The sizes the shadow lookups of the main pass are sent, for this light's
+// maps as they were last given storage (all 0 for maps never made).
+ShadowLookup lightShadowLookup(const Light& light, int32_t renderWidth, int32_t renderHeight);
 // The shadow pass's slope factor: its push is the face's depth slope per
 // texel, so it shrinks with the texel (see renderShadowMaps).
 float shadowSlopeFactor(float ratio);

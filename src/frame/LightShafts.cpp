@@ -39,35 +39,40 @@ void keepLightScatteringOffWhereUnavailable()
     }
 }
 
-void createLightScatteringFbo()
+namespace {
+
+// The target at the render size over the ratio, made or remade, stored in the record.
+void storeLightScatteringTarget(bool remake)
 {
     Engine* engine = Engine::engine;
     const LightScatteringSize size =
         lightScatteringSize(engine->renderWidth, engine->renderHeight, engine->fboLightScatteringRatio);
-    const LightScatteringTarget target = makeLightScatteringTarget(size.width, size.height);
+    LightScatteringTarget made;
+    if (remake) {
+        made.texture = engine->lightScatteringTexture;
+        made.framebuffer = engine->lightScatteringFbo;
+        made.depthRenderbuffer = engine->lightScatteringDepth;
+    }
+    const LightScatteringTarget target = makeLightScatteringTarget(size.width, size.height, made);
     engine->lightScatteringTexture = target.texture;
     engine->lightScatteringFbo = target.framebuffer;
-    engine->lightScatteringFboComplete = target.complete;
-    if (!target.complete)
+    engine->lightScatteringDepth = target.depthRenderbuffer;
+    engine->lightScatteringFboComplete = target.state == TargetState::complete;
+    if (target.state != TargetState::complete)
         std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO for light scattering\n");
+}
+
+}  // namespace
+
+void createLightScatteringFbo()
+{
+    storeLightScatteringTarget(false);
 }
 
 void resizeLightScatteringFbo()
 {
-    Engine* engine = Engine::engine;
-    if (engine->lightScatteringTexture == 0)
-        return;
-    const LightScatteringSize size =
-        lightScatteringSize(engine->renderWidth, engine->renderHeight, engine->fboLightScatteringRatio);
-    glBindTexture(GL_TEXTURE_2D, engine->lightScatteringTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size.width, size.height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, engine->lightScatteringFbo);
-    engine->lightScatteringFboComplete =
-        ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
-    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    if (!engine->lightScatteringFboComplete)
-        std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO for light scattering\n");
+    if (Engine::engine->lightScatteringTexture != 0)
+        storeLightScatteringTarget(true);
 }
 
 void LightScatteringShader::updateLightPositionOnScreen()

@@ -198,11 +198,9 @@ void renderMainPass(FrameRecord& frame)
     glEnable(GL_DEPTH_TEST);
     if (engine->creatureShader) {
         setMaterialPass(MaterialPass::shaded);
-        // From the settings as they are now: the maps may have been made again.
+        // From the maps as they are now: they may have been made again.
         engine->creatureShader->lookup =
-            light ? lightShadowLookup(engine->renderWidth, engine->renderHeight, engine->fboShadowBuffersRatio,
-                                      light->fovy)
-                  : ShadowLookup{};
+            light ? lightShadowLookup(*light, engine->renderWidth, engine->renderHeight) : ShadowLookup{};
         engine->creatureShader->use();
     } else {
         // Without shaders (or with ones that did not build), fixed-function

@@ -47,38 +47,57 @@ float lightScatteringFade(float screenX, float screenY, bool inFront)
     return 1.0f - t * t * (3.0f - 2.0f * t);
 }
 
-LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height)
+LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height, LightScatteringTarget made)
 {
-    LightScatteringTarget target;
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    target.texture = texture;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    LightScatteringTarget target = made;
+    const bool remade = made.framebuffer != 0;
+    if (!remade) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        target.texture = texture;
+    }
+    glBindTexture(GL_TEXTURE_2D, target.texture);
+    if (!remade) {
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    GLuint fbo = 0;
-    ext::glGenFramebuffersEXT(1, &fbo);
-    target.framebuffer = fbo;
-    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
-    ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+    if (!remade) {
+        GLuint fbo = 0;
+        ext::glGenFramebuffersEXT(1, &fbo);
+        target.framebuffer = fbo;
+    }
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target.framebuffer);
+    if (!remade) {
+        ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target.texture,
+                                       0);
+    }
     // Depth, cleared with the colour: the marker hides what stands behind the
     // light, and what stands in front still covers it.
     if (width > 0 && height > 0) {
-        GLuint depth = 0;
-        ext::glGenRenderbuffersEXT(1, &depth);
-        target.depthRenderbuffer = depth;
-        ext::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth);
+        const bool attach = target.depthRenderbuffer == 0;
+        if (attach) {
+            GLuint depth = 0;
+            ext::glGenRenderbuffersEXT(1, &depth);
+            target.depthRenderbuffer = depth;
+        }
+        ext::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, target.depthRenderbuffer);
         ext::glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
         ext::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
-        ext::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
+        if (attach)
+            ext::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                              target.depthRenderbuffer);
     }
 
     // A texture of no size is an incomplete attachment: a ratio that is not
     // positive ends here too.
-    target.complete = ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    target.width = width;
+    target.height = height;
+    target.state = ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT
+                       ? TargetState::complete
+                       : TargetState::incomplete;
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     return target;
 }

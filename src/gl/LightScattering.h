@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gl/TargetState.h"
+
 #include "gl/ShaderProgram.h"
 #include "math/Types.h"
 
@@ -33,16 +35,21 @@ bool inFrontOfCamera(const double modelview[16], const double projection[16], Fl
 // that is not in front of the camera.
 float lightScatteringFade(float screenX, float screenY, bool inFront);
 
-// The occlusion image's colour texture in a framebuffer of its own, made at
-// the given size; complete when the framebuffer checked complete (a size of
-// zero never does). Leaves framebuffer 0 and texture 0 bound.
+// The occlusion image's colour texture and a depth renderbuffer in a
+// framebuffer of their own, at the given size; complete when the framebuffer
+// checked complete (a size of zero never does). Made when `made` names no
+// framebuffer; otherwise the same texture, framebuffer and depth given the
+// new size's storage (a depth renderbuffer made and attached if it had none).
+// Leaves framebuffer 0 and texture 0 bound.
 struct LightScatteringTarget {
     uint32_t texture = 0;
     uint32_t framebuffer = 0;
     uint32_t depthRenderbuffer = 0;
-    bool complete = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    TargetState state = TargetState::none;
 };
-LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height);
+LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height, LightScatteringTarget made = {});
 
 // How far from the light's place on screen the shafts read the occlusion
 // image's open background, in picture heights (the program's "haloRadius").

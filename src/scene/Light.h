@@ -1,16 +1,21 @@
 #pragma once
 
 #include "gl/ShadowLookup.h"
+#include "gl/TargetState.h"
 #include "math/Types.h"
 
 #include <cstdint>
 #include <vector>
 
-// One shadow map of a light: its framebuffer and the depth texture attached to it.
+// One shadow map of a light: its framebuffer and the depth texture attached
+// to it, the size their storage was given and the framebuffer's verdict.
 struct ShadowMapSlot {
     uint32_t fbo = 0;
     uint32_t depthTexture = 0;
     uint32_t colourTexture = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    TargetState state = TargetState::none;
 };
 
 // The eye, centre and up vector handed to gluLookAt for one shadow view.
@@ -70,9 +75,8 @@ public:
     float constantAttenuation = 0.0f;
     float linearAttenuation = 0.0f;
     float quadraticAttenuation = 0.0f;
-    ShadowMapSlot shadowMaps[2];
     // Incomplete maps are neither rendered nor sampled.
-    bool shadowMapComplete[2] = {false, false};
+    ShadowMapSlot shadowMaps[2];
     // The creatures whose bounds meet each map's view this frame, filled by
     // the frame's culling (frame/Culling.h).
     std::vector<Creature*> shadowCasters[2];
@@ -95,7 +99,8 @@ private:
     // The light's perspective in GL_PROJECTION, identity in GL_MODELVIEW.
     void setUpProjection() const;
     void renderShadowMap(int slot, bool castersDecided);
-    // The bound framebuffer's verdict stored, the map's lines printed, the
-    // framebuffer unbound.
-    void checkShadowMap(int slot, int32_t w, int32_t h);
+    // The slot's textures given storage at the render size over the ratio
+    // (made first when the slot has none), the framebuffer's verdict stored,
+    // the map's lines printed, the framebuffer unbound.
+    void storeShadowMap(int slot);
 };

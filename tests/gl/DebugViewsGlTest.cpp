@@ -9,11 +9,13 @@
 #include "frame/Light.h"
 #include "frame/Render.h"
 #include "gl/Extensions.h"
+#include "gl/LightScattering.h"
 #include "model/Creature.h"
 #include "tools/DebugViews.h"
 #include "tools/InspectKeys.h"
 #include "tools/ToolPasses.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -158,9 +160,35 @@ TEST(WindowSize, TheShadowMapsAndTheCameraFollowANewSize)
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
         EXPECT_EQ(width, 400) << slot;
         EXPECT_EQ(height, 200) << slot;
-        EXPECT_TRUE(light.shadowMapComplete[slot]) << slot;
+        EXPECT_EQ(TargetState::complete, light.shadowMaps[slot].state) << slot;
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    for (int slot = 0; slot < 2; ++slot) {
+        EXPECT_EQ(400, light.shadowMaps[slot].width) << slot;
+        EXPECT_EQ(200, light.shadowMaps[slot].height) << slot;
+    }
+    // The shafts' target, texture and depth alike, at the new size over its ratio.
+    const LightScatteringSize shafts = lightScatteringSize(200, 100, engine.fboLightScatteringRatio);
+    ASSERT_NE(0u, engine.lightScatteringTexture);
+    EXPECT_TRUE(engine.lightScatteringFboComplete);
+    glBindTexture(GL_TEXTURE_2D, engine.lightScatteringTexture);
+    GLint shaftsWidth = 0, shaftsHeight = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &shaftsWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &shaftsHeight);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(shafts.width, shaftsWidth);
+    EXPECT_EQ(shafts.height, shaftsHeight);
+    static auto getRenderbufferParameter = reinterpret_cast<PFNGLGETRENDERBUFFERPARAMETERIVEXTPROC>(
+        SDL_GL_GetProcAddress("glGetRenderbufferParameterivEXT"));
+    ASSERT_NE(nullptr, getRenderbufferParameter);
+    ASSERT_NE(0u, engine.lightScatteringDepth);
+    ext::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, engine.lightScatteringDepth);
+    GLint depthWidth = 0, depthHeight = 0;
+    getRenderbufferParameter(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &depthWidth);
+    getRenderbufferParameter(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_HEIGHT_EXT, &depthHeight);
+    ext::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    EXPECT_EQ(shafts.width, depthWidth) << "the depth follows the texture";
+    EXPECT_EQ(shafts.height, depthHeight);
     const std::string lines = "ShadowMap Width =400\nShadowMap Height =200\n";
     const size_t first = said.find(lines);
     ASSERT_NE(first, std::string::npos) << said;

@@ -81,7 +81,7 @@ TEST(Frame, TheLitFaceOfAConvexBoxShowsNoSpeckle)
     scene.render();
     const std::vector<uint8_t> shadowed = scene.pixels;
     Light& light = *Engine::engine->lights.front();
-    light.shadowMapComplete[0] = light.shadowMapComplete[1] = false;
+    light.shadowMaps[0].state = light.shadowMaps[1].state = TargetState::incomplete;
     scene.render();
 
     // The +x face of the box, inside its edges.

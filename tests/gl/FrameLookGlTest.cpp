@@ -106,7 +106,7 @@ ShadowLook shadowLookAt(float ratio)
     scene.render();
     const std::vector<uint8_t> withMaps = scene.pixels;
     Light& light = *Engine::engine->lights.front();
-    light.shadowMapComplete[0] = light.shadowMapComplete[1] = false;
+    light.shadowMaps[0].state = light.shadowMaps[1].state = TargetState::incomplete;
     scene.render();
     for (float y = 3; y <= 27; y += 1)
         for (float z = -8; z <= 8; z += 1) {
@@ -204,7 +204,11 @@ TEST(FrameLook, ShadowLookupSizesFollowTheMapAndNotTheRatiosSquare)
         {1024, 768, 0.0f, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        const ShadowLookup lookup = lightShadowLookup(c.width, c.height, c.ratio, 150.0f);
+        Light light({0, 10, 0}, {0, 0, 0}, c.width, c.height, 1.0f, 100.0f);
+        const ShadowMapSize size = shadowMapSize(c.width, c.height, c.ratio);
+        light.shadowMaps[0].width = size.width;
+        light.shadowMaps[0].height = size.height;
+        const ShadowLookup lookup = lightShadowLookup(light, c.width, c.height);
         EXPECT_FLOAT_EQ(c.texelX, lookup.texelX) << c.ratio;
         EXPECT_FLOAT_EQ(c.texelY, lookup.texelY) << c.ratio;
         EXPECT_FLOAT_EQ(c.stepX, lookup.stepX) << c.ratio;

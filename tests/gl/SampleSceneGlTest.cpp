@@ -92,6 +92,7 @@ protected:
             e.lightScatteringShader = started_->shafts;
             e.lightScatteringFbo = started_->fbo;
             e.lightScatteringTexture = started_->texture;
+            e.lightScatteringDepth = started_->depth;
             e.lightScatteringFboComplete = started_->complete;
         }
         e.renderWidth = saved_.renderWidth;
@@ -115,7 +116,7 @@ protected:
     {
         Engine& e = *Engine::engine;
         started_.reset(new Started{e.camera, e.lightScatteringShader, e.lightScatteringFbo, e.lightScatteringTexture,
-                                   e.lightScatteringFboComplete});
+                                   e.lightScatteringDepth, e.lightScatteringFboComplete});
         return captureStdout([&] {
             ConfigReader config;
             SceneReader scene;
@@ -139,7 +140,7 @@ protected:
     struct Started {
         Camera* camera;
         LightScatteringShader* shafts;
-        uint32_t fbo, texture;
+        uint32_t fbo, texture, depth;
         bool complete;
     };
     std::unique_ptr<Started> started_;
