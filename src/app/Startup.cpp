@@ -401,6 +401,8 @@ void Engine::initialiseShaders()
                            "the scene is drawn lit and textured without shadows. Fix or restore the creature "
                            "shader files.");
         reportWarning(failure.file, "%s", failure.text.c_str());
+        deleteProgramObjects(*creatureShader);
+        delete creatureShader;
         creatureShader = nullptr;
     }
     envShader = new EnvShader("env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl");
