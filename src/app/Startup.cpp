@@ -382,7 +382,7 @@ void Engine::initialiseModels()
 void Engine::initialiseLights()
 {
     if (lights.empty())
-        reportWarning(SceneReader::kPath, "the scene has no light: drawing with a neutral ambient light, without "
+        reportWarning(SceneReader::instancePath, "the scene has no light: drawing with a neutral ambient light, without "
                                           "shadows and without a light marker; add a \"light\" line to light it.\n");
     for (Light* light : lights)
         light->buildMarker();

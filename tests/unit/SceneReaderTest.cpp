@@ -555,6 +555,9 @@ TEST(SceneReader, MissingFilePrintsTheOpenMessage)
     std::string output = captureStdout([&] { reader.readFile(); });
     EXPECT_EQ(output, "Error: could not open config file '.\\cfg\\scene.txt'!\n");
     EXPECT_TRUE(scene.engine.lights.empty());
+    // A file the command line named is called a scene file, by its own name.
+    output = captureStdout([&] { reader.readFile("rooms/gone.txt"); });
+    EXPECT_EQ(output, "Error: could not open scene file 'rooms/gone.txt'!\n");
 }
 
 TEST(SceneReader, ReadsTheSceneFileBelowTheWorkingDirectory)
