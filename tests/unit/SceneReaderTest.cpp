@@ -242,7 +242,9 @@ const SceneCase kCases[] = {
      },
      {unknownWord(2, "lightPostion", "lightPosition"), unknownWord(7, "Cpostion", "Cposition"),
       unknownWord(8, "Crotaton", "Crotation"), unknownWord(9, "flor", "floor"), unknownWord(10, "wal", "wall"),
-      unknownWord(11, "render"), unknownWord(12, "-nodraw")}},
+      // Five are named, the rest counted.
+      "Warning: '.\\cfg\\scene.txt': 2 more lines begin with a word that is not a keyword (7 in all); they are "
+      "ignored and not listed."}},
     {"PropertiesBeforeTheFirstLightOrCreatureIgnored",
      "diffuse 1 1 1 1\nambient 1 1 1 1\nspecular 1 1 1 1\nconstantAttenuation 2\n"
      "linearAttenuation 2\nquadraticAttenuation 2\nlightPosition 1 2 3\nlightLookAt 1 2 3\n"
