@@ -26,6 +26,15 @@ std::string folderOfFile(const std::string& path)
 
 }  // namespace
 
+std::vector<std::string> Material::imageFoldersBefore(const std::string& modelFolder) const
+{
+    std::vector<std::string> before = MaterialLibrary::instance()->imageFolders;
+    const std::string own = folderOfFile(modelPath(modelFolder, sourceFile));
+    if (!sourceFile.empty() && own != modelFolder)
+        before.push_back(own);
+    return before;
+}
+
 void Material::loadTextures(const std::string& modelFolder)
 {
     struct Slot {
@@ -43,12 +52,7 @@ void Material::loadTextures(const std::string& modelFolder)
         {bumpFilename, bumpMapTexture, false, "Error loading bumpMap texture, shader name '%s'\n"},
     };
     TextureRegistry* registry = TextureRegistry::instance();
-    // Folders an image is looked for in before the model folder, quietly:
-    // those of a model named on the command line, then the material file's own.
-    std::vector<std::string> before = MaterialLibrary::instance()->imageFolders;
-    const std::string own = folderOfFile(modelPath(modelFolder, sourceFile));
-    if (!sourceFile.empty() && own != modelFolder)
-        before.push_back(own);
+    const std::vector<std::string> before = imageFoldersBefore(modelFolder);
     for (const Slot& slot : slots) {
         if (slot.filename.empty())
             continue;

@@ -13,6 +13,10 @@ public:
     // looked for in the library's imageFolders, then beside the material
     // file, then in the model folder, where a missing one is reported.
     void loadTextures(const std::string& modelFolder);
+    // The folders an image is looked for in, quietly, before the model
+    // folder: the library's imageFolders (a command-line model's), then the
+    // material file's own folder where it is another.
+    std::vector<std::string> imageFoldersBefore(const std::string& modelFolder) const;
 
     std::string name;
     std::string mapFilename;

@@ -352,6 +352,27 @@ TEST(ViewerKeysE2e, ClipsEndsTurntableAndRecordingFromTheKeyboard)
     EXPECT_EQ(linesStartingWith(console, "Creature 0: clip").size(), 2u) << console;
 }
 
+// --check with a model: its material files and images found where the run
+// finds them, beside it; an image named there that is nowhere is a fault.
+TEST(ViewerCheckE2e, TheModelsOwnFilesAreCheckedWhereTheRunFindsThem)
+{
+    TempWorkDir model;
+    writeScaledCreature(model, 1.0, "beast.md5mesh", "beast_walk.md5anim");
+    writeOwnMaterials(model);
+    const std::vector<std::string> arguments = {"--check", model.path() + "/beast.md5mesh",
+                                                model.path() + "/beast_walk.md5anim"};
+    Ended check = runToEnd(model.path(), arguments);
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("diffusemap '" + model.path() + "/images/green.tga': found"), std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("Check passed: everything loads and matches."), std::string::npos) << check.out;
+
+    model.write("more.mtr", "creature/head\n{\n\tdiffusemap images/missing.tga\n}\n");
+    check = runToEnd(model.path(), arguments);
+    EXPECT_EQ(check.status, 1) << check.out;
+    EXPECT_NE(check.out.find("images/missing.tga"), std::string::npos) << check.out;
+}
+
 // Run from an empty folder, the build tree's binary finds its configuration,
 // scene, shaders and sample content beside it; installed, under its prefix.
 TEST(DataLookupE2e, FromAnyFolderTheBuildTreeAndAnInstallFindTheirData)
@@ -383,6 +404,20 @@ TEST(DataLookupE2e, FromAnyFolderTheBuildTreeAndAnInstallFindTheirData)
     const std::string installed = prefix.path() + "/bin/orvane";
     expectSample(runToEnd(empty.path(), {"--frames", "2", "--size", "160x120"}, installed),
                  prefix.path() + "/bin/../share/orvane/");
+
+    // The one line, installed: a model of one's own, framed and textured.
+    TempWorkDir model;
+    writeScaledCreature(model, 1.0, "beast.md5mesh", "beast_walk.md5anim");
+    writeOwnMaterials(model);
+    const Ended viewed = runToEnd(empty.path(), {model.path() + "/beast.md5mesh", model.path() + "/beast_walk.md5anim",
+                                                 "--size", "320x240", "--frames", "10", "--screenshot", "s.png"},
+                                  installed);
+    EXPECT_EQ(viewed.status, 0) << viewed.out << viewed.err;
+    EXPECT_EQ(viewed.out.find("Could not load"), std::string::npos) << viewed.out;
+    const SavedPicture picture = readPicture(empty.path() + "/s.png");
+    ASSERT_TRUE(picture.read);
+    EXPECT_GE(greenSilhouette(picture).height(), kHeight / 2);
+    EXPECT_LE(greenSilhouette(picture).height(), kHeight * 3 / 4);
 }
 
 }  // namespace
