@@ -29,8 +29,10 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 SDL_Surface* screen = nullptr;
@@ -110,6 +112,12 @@ void initSDL()
     std::printf("Initiating SDL......");
     // No line feed yet: flushed so it comes before an SDL failure on standard error.
     std::fflush(stdout);
+    // With the pointer hidden and grabbed SDL 1.2 would read the mouse in its
+    // relative mode, whose pump warps the pointer itself and then waits for
+    // that warp's motion event, which a resize can keep from ever coming: the
+    // program would stop for good. The cameras re-centre the pointer
+    // themselves, without waiting.
+    setenv("SDL_MOUSE_RELATIVE", "0", 1);
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         failVideo("Video initialization failed: %s\n");
     SDL_WM_SetCaption("Orvane", "Orvane");
@@ -168,18 +176,79 @@ void initSDL()
                       antiAliasing, samples);
 }
 
+std::string windowSizeProblem(int width, int height, float shadowRatio, int shaftRatio, const GlSizeLimits& limits)
+{
+    auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
+    if (width > kMaxWindowSide || height > kMaxWindowSide)
+        return "an X window has at most " + std::to_string(kMaxWindowSide) + " pixels a side";
+    if (width > limits.maxViewportWidth || height > limits.maxViewportHeight)
+        return "the GL's largest viewport is " + size(limits.maxViewportWidth, limits.maxViewportHeight);
+    // The off-screen targets follow the window, each with a texture (and the
+    // shafts' a renderbuffer) that the GL must be able to hold.
+    const int largest = std::min(limits.maxTextureSize, limits.maxRenderbufferSize);
+    const ShadowMapSize map = shadowMapSize(width, height, shadowRatio);
+    if (map.width > largest || map.height > largest)
+        return "its shadow maps would be " + size(map.width, map.height) + ", beyond the GL's largest texture (" +
+               std::to_string(largest) + ")";
+    const LightScatteringSize shafts = lightScatteringSize(width, height, shaftRatio);
+    if (shafts.width > largest || shafts.height > largest)
+        return "its light-shaft image would be " + size(shafts.width, shafts.height) +
+               ", beyond the GL's largest texture (" + std::to_string(largest) + ")";
+    return std::string();
+}
+
+namespace {
+
+GlSizeLimits currentGlSizeLimits(const Engine& engine)
+{
+    GlSizeLimits limits;
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    limits.maxViewportWidth = viewport[0];
+    limits.maxViewportHeight = viewport[1];
+    GLint texture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    limits.maxTextureSize = texture;
+    limits.maxRenderbufferSize = texture;
+    if (engine.fboSupported) {
+        GLint renderbuffer = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &renderbuffer);
+        limits.maxRenderbufferSize = renderbuffer;
+    }
+    return limits;
+}
+
+// The X window already has the size it was dragged to: the video mode set
+// again at the size the program keeps sizes it back.
+void keepWindowSize(const Engine& engine)
+{
+    if (SDL_Surface* kept = SDL_SetVideoMode(engine.renderWidth, engine.renderHeight, 32, videoFlags))
+        screen = kept;
+}
+
+}  // namespace
+
 void resizeWindow(int width, int height)
 {
     Engine* engine = Engine::engine;
     if (!engine->renderResizable || width <= 0 || height <= 0 ||
         (width == engine->renderWidth && height == engine->renderHeight))
         return;
+    const std::string problem = windowSizeProblem(width, height, engine->fboShadowBuffersRatio,
+                                                  engine->fboLightScatteringRatio, currentGlSizeLimits(*engine));
+    if (!problem.empty()) {
+        reportWarning("", "the window cannot be resized to %dx%d (%s): it keeps %dx%d.", width, height,
+                      problem.c_str(), engine->renderWidth, engine->renderHeight);
+        keepWindowSize(*engine);
+        return;
+    }
     // On X11 SDL 1.2 resizes the GL window in place: the context, and every
     // texture and buffer in it, survives (the resize tests draw after it).
     SDL_Surface* resized = SDL_SetVideoMode(width, height, 32, videoFlags);
     if (!resized) {
         reportWarning("", "the window cannot be resized to %dx%d (%s): it keeps %dx%d.", width, height,
                       SDL_GetError(), engine->renderWidth, engine->renderHeight);
+        keepWindowSize(*engine);
         return;
     }
     screen = resized;
@@ -354,6 +423,8 @@ void Engine::update()
     tickFrameTimer();
     SDL_PumpEvents();
     SDL_Event event;
+    // A storm of resizes costs one new video mode a frame: the last size asked for.
+    int resizeWidth = 0, resizeHeight = 0;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_MOUSEMOTION:
@@ -372,7 +443,8 @@ void Engine::update()
             keyPresses().keyUp(event.key.keysym.sym);
             break;
         case SDL_VIDEORESIZE:
-            resizeWindow(event.resize.w, event.resize.h);
+            resizeWidth = event.resize.w;
+            resizeHeight = event.resize.h;
             break;
         case SDL_QUIT:
             running = 0;
@@ -381,6 +453,8 @@ void Engine::update()
             break;
         }
     }
+    if (resizeWidth > 0)
+        resizeWindow(resizeWidth, resizeHeight);
     Uint8* keys = SDL_GetKeyState(nullptr);
     if (keys[SDLK_ESCAPE] || keys[SDLK_q])
         running = 0;

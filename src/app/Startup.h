@@ -1,12 +1,30 @@
 #pragma once
 
+#include <string>
+
 class Engine;
 
 void initSDL();
 void initGL();
 // SDL_VIDEORESIZE of a renderResizable window: the video mode set again at
 // the new size, then followWindowSize.
+// A size the GL cannot have is refused with one line, and the window is
+// sized back to the one it keeps.
 void resizeWindow(int width, int height);
+
+// What the GL can hold, as it reports it.
+struct GlSizeLimits {
+    int maxViewportWidth = 0;
+    int maxViewportHeight = 0;
+    int maxTextureSize = 0;
+    int maxRenderbufferSize = 0;
+};
+// X11 sizes are 16-bit and signed in places: the largest side SDL 1.2 can ask of it.
+constexpr int kMaxWindowSide = 32767;
+// Why a window of width x height cannot be drawn by this GL (beyond its
+// viewport, or shadow maps or a light-shaft image beyond its largest texture
+// or renderbuffer), or empty when it can.
+std::string windowSizeProblem(int width, int height, float shadowRatio, int shaftRatio, const GlSizeLimits& limits);
 // The cameras' aspect, the shadow maps and the light-scattering buffer at
 // the engine's render size, their sizes printed again.
 void followWindowSize(Engine& engine);

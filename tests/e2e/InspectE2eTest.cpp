@@ -214,6 +214,62 @@ TEST_F(InspectE2e, AResizableWindowFollowsAResize)
     quit();
 }
 
+// With the pointer grabbed (as by default) resizes as fast as a window
+// manager can send them, the pointer moving to the edges in between, never
+// stop the program: it still answers keys, at the last size asked for.
+TEST_F(InspectE2e, AStormOfResizesWithThePointerGrabbedNeverStopsTheProgram)
+{
+    start("renderResizable 1\n");
+    std::string storm = "xdotool search --name '^Orvane$'";
+    uint32_t seed = 31;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<uint32_t>(range));
+    };
+    int width = 0, height = 0;
+    for (int i = 0; i < 300; ++i) {
+        width = 80 + next(560);
+        height = 60 + next(440);
+        // Near an edge of the old size or the new one: where the pointer is re-centred.
+        const int x = i % 2 ? 1 : width - 2, y = next(height);
+        storm += " windowsize %1 " + std::to_string(width) + " " + std::to_string(height) + " mousemove --window %1 " +
+                 std::to_string(x) + " " + std::to_string(y);
+    }
+    width = 400;
+    height = 300;
+    storm += " windowsize %1 400 300 mousemove --window %1 200 150";
+    ASSERT_EQ(runBounded(storm, 60), 0);
+    ASSERT_TRUE(orvane->waitForWindowSize(width, height, kWaitSeconds));
+    // It follows the last size and still takes keys: q ends it.
+    EXPECT_TRUE(orvane->waitForConsole("ShadowMap Width =800\nShadowMap Height =600\n", kWaitSeconds))
+        << orvane->consoleOutput();
+    EXPECT_TRUE(orvane->quitWithKey("q", kWaitSeconds)) << orvane->consoleOutput();
+    EXPECT_EQ(orvane->exitCode(), 0) << orvane->errorOutput();
+}
+
+// A size no GL here can draw (past its viewport, and far past the shadow maps'
+// largest texture) is refused with one line, and the window goes back to the
+// size it keeps.
+TEST_F(InspectE2e, AnImpossibleSizeIsRefusedAndTheWindowReturnsToItsSize)
+{
+    start("renderResizable 1\n");
+    ASSERT_EQ(runBounded("xdotool search --name '^Orvane$' windowsize 32767 32767", 10), 0);
+    ASSERT_TRUE(orvane->waitForConsole("Warning: the window cannot be resized to 32767x32767 (the GL's largest "
+                                       "viewport is ",
+                                       kWaitSeconds))
+        << orvane->consoleOutput();
+    EXPECT_TRUE(orvane->waitForConsole("): it keeps 320x240.\n", kWaitSeconds)) << orvane->consoleOutput();
+    ASSERT_TRUE(orvane->waitForWindowSize(kWidth, kHeight, kWaitSeconds));
+    const SavedPicture kept = screenshot();
+    EXPECT_TRUE(kept.read);
+    EXPECT_EQ(countOf(orvane->consoleOutput(), "cannot be resized"), 1u) << orvane->consoleOutput();
+    // A size it can have still follows.
+    ASSERT_EQ(runBounded("xdotool search --name '^Orvane$' windowsize 400 300", 10), 0);
+    ASSERT_TRUE(orvane->waitForConsole("ShadowMap Width =800\nShadowMap Height =600\n", kWaitSeconds))
+        << orvane->consoleOutput();
+    quit();
+}
+
 TEST_F(InspectE2e, WithoutTheKeyTheWindowKeepsItsSize)
 {
     start();
