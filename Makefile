@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 WERROR     ?= 0
 CMAKE_WERROR = -DORVANE_WERROR=$(if $(filter 1 ON on yes,$(WERROR)),ON,OFF)
 
-.PHONY: all deps deps-run configure build build-test run test test-scalar bench clean
+.PHONY: all deps deps-run configure build build-test run test test-scalar bench clean install uninstall
 
 all: build
 
@@ -56,6 +56,19 @@ test-scalar: deps
 bench: deps build
 	@bash scripts/with-display.sh bash -c 'for b in $(BUILD)/bench/bench_*; do "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done'
 	@bash bench/startup/run.sh $(BUILD)
+
+# make install PREFIX=~/.local: orvane in PREFIX/bin, its shaders,
+# configuration and sample content in PREFIX/share/orvane.
+PREFIX ?= /usr/local
+install: build
+	cmake --build $(BUILD) -j $(JOBS) --target sample_content
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what the last install wrote (the build folder keeps its list).
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: no $(BUILD)/install_manifest.txt (nothing installed from $(BUILD))" >&2; exit 1; }
+	xargs -d '\n' rm -f < $(BUILD)/install_manifest.txt
+	-rmdir -p $(PREFIX)/share/orvane/models/sample $(PREFIX)/share/orvane/shaders $(PREFIX)/share/orvane/cfg 2>/dev/null
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(SCALAR_BUILD)

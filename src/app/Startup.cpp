@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 
 #include "app/KeyboardHandlers.h"
+#include "app/ModelViewer.h"
 #include "frame/Camera.h"
 #include "frame/Light.h"
 #include "frame/LightShafts.h"
@@ -21,6 +22,7 @@
 #include "tools/FrameTools.h"
 #include "tools/InspectKeys.h"
 #include "tools/KeyPresses.h"
+#include "tools/Options.h"
 #include "tools/OrbitCamera.h"
 #include "tools/Overlay.h"
 #include "tools/ToolKeys.h"
@@ -96,7 +98,9 @@ void Engine::applyDefaults()
 {
     assignDefaults();
     ConfigReader::instance();
+    afterConfiguration(*this, runOptions);
     SceneReader::instance();
+    addCommandLineModel(*this, runOptions);
 }
 
 // Nothing can be drawn without a window, so an SDL failure ends the program.
@@ -363,6 +367,10 @@ void Engine::initialiseModels()
     TextureRegistry::instance()->useMipmaps(textureMipmaps, glInfo->extensions, textureAnisotropy);
     std::printf("Loading %d creatures.\n", static_cast<int>(creatures.size()));
     loadCreatures(modelFolder, creatures);
+    for (Creature* creature : creatures)
+        creature->readClips(modelFolder);
+    placeModelStage(*this);
+    applyStartTools(*this, runOptions);
 
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
     for (Surface* surface : surfaces)
@@ -463,14 +471,22 @@ void Engine::update()
     pollInspectKeys();
     if (camera)
         camera->onKeyboard(keys, frameTime);
-    if (paused == 0)
-        updateCreatures(frameTime);
+    // A counted run (--frames) steps by 1/fps, whatever the render speed, so
+    // that its frames are the same on every machine.
+    const double elapsedSeconds = runOptions.fixedSteps() ? 1.0 / runOptions.fps : frameTime / 1000.0;
+    turnTurntable(elapsedSeconds);
+    if (paused == 0) {
+        if (runOptions.fixedSteps())
+            updateCreatures(1000, 1.0 / runOptions.fps);
+        else
+            updateCreatures(frameTime);
+    }
 }
 
-void Engine::updateCreatures(int32_t elapsedMs)
+void Engine::updateCreatures(int32_t elapsedMs, double stepScale)
 {
     for (Creature* creature : creatures)
-        creature->advanceAnimation(elapsedMs, inspectState().animationSpeed);
+        creature->advanceAnimation(elapsedMs, inspectState().animationSpeed * stepScale);
     // With culling the frame skins what its passes draw (frame/Culling.h).
     // Without, all of them here, together, so that a crowd can be skinned
     // across threads.

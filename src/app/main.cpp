@@ -1,3 +1,4 @@
+#include "app/ModelViewer.h"
 #include "app/Startup.h"
 #include "engine/Engine.h"
 #include "platform/CurrentStep.h"
@@ -9,6 +10,7 @@
 #include "tools/ContentAudit.h"
 #include "tools/FrameTools.h"
 #include "tools/ModelCheck.h"
+#include "tools/Recorder.h"
 #include "tools/Options.h"
 #include "tools/Screenshot.h"
 
@@ -62,8 +64,7 @@ int main(int argc, char** argv)
         }
     }
     installTerminateHandler();
-    ConfigReader::instancePath = runOptions.configPath;
-    SceneReader::instancePath = runOptions.scenePath;
+    chooseStartFiles(runOptions);
 
     if (runOptions.check) {
         setCurrentStep("reading the configuration and the scene");
@@ -91,6 +92,9 @@ int main(int argc, char** argv)
     engine->run();
 
     int status = 0;
+    recorder().stop();
+    if (recorder().failed)
+        status = 1;
     FrameTools& tools = frameTools();
     if (runOptions.stats)
         std::fputs(tools.stats.report().c_str(), stdout);

@@ -80,8 +80,9 @@ public:
     void initialiseModels();
     void update();
     // The creatures' part of update: each animated by the frame time and,
-    // unless the frame culls (frame/Culling.h), skinned.
-    void updateCreatures(int32_t elapsedMs);
+    // unless the frame culls (frame/Culling.h), skinned; stepScale scales
+    // the step (a fixed step of 1/fps is 1000 ms scaled by 1/fps).
+    void updateCreatures(int32_t elapsedMs, double stepScale = 1.0);
     void render();
 };
 

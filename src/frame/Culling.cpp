@@ -80,7 +80,7 @@ ShaftReach occlusionReach(const Engine& engine, const double cameraClip[16])
     const LightScatteringSize size =
         lightScatteringSize(engine.renderWidth, engine.renderHeight, engine.fboLightScatteringRatio);
     const double aspect = engine.renderHeight > 0 ? static_cast<double>(engine.renderWidth) / engine.renderHeight : 0.0;
-    return lightShaftReach(cameraClip, shader->light->position, kLightMarkerRadius, kLightShaftHaloRadius, aspect,
+    return lightShaftReach(cameraClip, shader->light->position, shader->light->markerRadius, kLightShaftHaloRadius, aspect,
                            size.width, size.height);
 }
 

@@ -103,7 +103,7 @@ void Light::buildMarker()
     markerList = glGenLists(1);
     glNewList(markerList, GL_COMPILE);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glutSolidSphere(kLightMarkerRadius, 10, 10);
+    glutSolidSphere(markerRadius, 10, 10);
     glEndList();
     glPopClientAttrib();
 }

@@ -31,5 +31,3 @@ LightView backLightView(Float3 position, Float3 lookAt, Float3 up);
 // gluLookAt of the view, multiplied onto the current matrix.
 void applyLightView(const LightView& view);
 
-// The radius of the white sphere that marks the light in the frame.
-constexpr double kLightMarkerRadius = 5.0;

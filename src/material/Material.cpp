@@ -15,6 +15,26 @@ std::string triedNames(const std::vector<ImageCandidate>& candidates)
     return names;
 }
 
+namespace {
+
+std::string folderOfFile(const std::string& path)
+{
+    const std::string native = nativePath(path);
+    const size_t slash = native.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> Material::imageFoldersBefore(const std::string& modelFolder) const
+{
+    std::vector<std::string> before = MaterialLibrary::instance()->imageFolders;
+    const std::string own = folderOfFile(modelPath(modelFolder, sourceFile));
+    if (!sourceFile.empty() && own != modelFolder)
+        before.push_back(own);
+    return before;
+}
+
 void Material::loadTextures(const std::string& modelFolder)
 {
     struct Slot {
@@ -32,8 +52,22 @@ void Material::loadTextures(const std::string& modelFolder)
         {bumpFilename, bumpMapTexture, false, "Error loading bumpMap texture, shader name '%s'\n"},
     };
     TextureRegistry* registry = TextureRegistry::instance();
+    const std::vector<std::string> before = imageFoldersBefore(modelFolder);
     for (const Slot& slot : slots) {
         if (slot.filename.empty())
+            continue;
+        for (const std::string& folder : before) {
+            for (const ImageCandidate& candidate : imageCandidates(modelPath(folder, slot.filename), slot.retryWithTga)) {
+                if (!pathExists(candidate.path))
+                    continue;
+                slot.texture = registry->loadTexture(candidate.path.c_str());
+                if (slot.texture != 0)
+                    break;
+            }
+            if (slot.texture != 0)
+                break;
+        }
+        if (slot.texture != 0)
             continue;
         const std::string path = modelPath(modelFolder, slot.filename);
         // The names tried are quiet while one of them is found; when none is,

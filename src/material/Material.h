@@ -9,9 +9,14 @@
 // One material: the image files of its stages and, once loaded, their textures.
 class Material {
 public:
-    // Turns the six file names, read from the model folder, into GL textures
-    // (needs a GL context).
+    // Turns the six file names into GL textures (needs a GL context): each is
+    // looked for in the library's imageFolders, then beside the material
+    // file, then in the model folder, where a missing one is reported.
     void loadTextures(const std::string& modelFolder);
+    // The folders an image is looked for in, quietly, before the model
+    // folder: the library's imageFolders (a command-line model's), then the
+    // material file's own folder where it is another.
+    std::vector<std::string> imageFoldersBefore(const std::string& modelFolder) const;
 
     std::string name;
     std::string mapFilename;
@@ -86,6 +91,19 @@ public:
     // reader that ends names at the first blank would have cut to name.
     Material* findCutAtBlank(const std::string& name) const;
     void parseLine(const std::string& line);
+
+    // Every material file readFile was asked for, once each, in order: what
+    // a reload reads again.
+    struct MaterialFile {
+        std::string folder;
+        std::string name;
+        bool operator==(const MaterialFile& other) const { return folder == other.folder && name == other.name; }
+    };
+    std::vector<MaterialFile> filesRead;
+
+    // Folders searched for a material's images before its own file's folder
+    // and the model folder: a command-line model's folder.
+    std::vector<std::string> imageFolders;
 
     bool verbose = false;
     int32_t depth = 0;

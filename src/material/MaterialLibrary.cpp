@@ -5,6 +5,7 @@
 #include "platform/TextLines.h"
 #include "platform/WordDistance.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +64,9 @@ MaterialLibrary* MaterialLibrary::instance()
 
 void MaterialLibrary::readFile(const std::string& modelFolder, const std::string& path)
 {
+    const MaterialFile entry{modelFolder, path};
+    if (std::find(filesRead.begin(), filesRead.end(), entry) == filesRead.end())
+        filesRead.push_back(entry);
     std::string text;
     FileRead result = readWholeFile(modelPath(modelFolder, path), text);
     if (result == FileRead::notOpened) {

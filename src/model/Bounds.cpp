@@ -53,7 +53,7 @@ bool usableBounds(const Md5Bounds& box)
     return !zero;
 }
 
-PoseBounds skinnedPoseBounds(const std::vector<Md5Joint>& joints, const std::vector<Md5Mesh>& meshes)
+PoseBounds exactPoseBounds(const std::vector<Md5Joint>& joints, const std::vector<Md5Mesh>& meshes)
 {
     PoseBounds bounds;
     bounds.kind = PoseBounds::nothing;
@@ -89,6 +89,12 @@ PoseBounds skinnedPoseBounds(const std::vector<Md5Joint>& joints, const std::vec
             }
         }
     }
+    return bounds;
+}
+
+PoseBounds skinnedPoseBounds(const std::vector<Md5Joint>& joints, const std::vector<Md5Mesh>& meshes)
+{
+    PoseBounds bounds = exactPoseBounds(joints, meshes);
     if (bounds.kind == PoseBounds::boxed)
         bounds.box = grown(bounds.box);
     return bounds;

@@ -29,6 +29,8 @@ bool usableBounds(const Md5Bounds& box);
 // weight ranges past a mesh's weights are left out (skinning refuses such
 // meshes: they draw nothing).
 PoseBounds skinnedPoseBounds(const std::vector<Md5Joint>& joints, const std::vector<Md5Mesh>& meshes);
+// The same box without the margin: what framing a model fills the view with.
+PoseBounds exactPoseBounds(const std::vector<Md5Joint>& joints, const std::vector<Md5Mesh>& meshes);
 // The box of a pose blended from frames from and to of the animation: their
 // boxes' union, grown by the margin (5% of the box's largest side plus half
 // a unit: a blended pose bulges a little past both frames). Unbounded where

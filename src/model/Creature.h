@@ -159,6 +159,24 @@ public:
     std::vector<uint32_t> indexBuffers;
     std::string modelFile;
     std::string animationFile;
+    // Every animation the creature can play, in order (the scene line's -anim
+    // options, the command line's ANIMs): animationFile is clipFiles[clip].
+    std::vector<std::string> clipFiles;
+    int32_t clip = 0;
+
+    // model/Clips.cpp. The other clips read (and their frame skeletons
+    // built) now, so that a switch later reads nothing and prints one line.
+    void readClips(const std::string& folder);
+    // Plays clip index (wrapping round the list) from its first frame and
+    // prints one line; false, and nothing changes, with fewer than two clips.
+    bool switchClip(int32_t index, const std::string& folder);
+    // The pose at a frame of the playing clip (fractions blend two frames),
+    // held within the first and the last frame.
+    void poseAtFrame(double frame);
+    // The playing clip's length in frames from its first to its last (0 without one).
+    float clipLengthFrames() const;
+    // Drops what was read of a clip file, so that the next read is fresh.
+    static void forgetClip(const std::string& path);
 
     // Skinning's own data: one weight layout per mesh, made by prepareMeshes,
     // and the joints as rows of eight floats (position, 0, orientation) per update.

@@ -18,6 +18,9 @@ std::string nativePath(const std::string& path)
 
 std::string modelPath(const std::string& modelFolder, const std::string& name)
 {
+    // An absolute name (a model named on the command line) is not in the folder.
+    if (!name.empty() && name[0] == '/')
+        return name;
     return modelFolder + name;
 }
 

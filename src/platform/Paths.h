@@ -9,7 +9,8 @@
 std::string nativePath(const std::string& path);
 
 // A file named by the scene, a model or a material: the model folder setting
-// and the name, concatenated as they are, with no separator added.
+// and the name, concatenated as they are, with no separator added; a name
+// that starts with '/' is absolute and taken alone.
 std::string modelPath(const std::string& modelFolder, const std::string& name);
 
 // fopen of a path written in the system's form.

@@ -30,6 +30,9 @@ struct LightView {
 // and its methods are the frame's (frame/Light.cpp).
 class Creature;
 
+// The radius of the white sphere that marks the light in the frame.
+constexpr double kLightMarkerRadius = 5.0;
+
 class Light {
 public:
     Light(Float3 position_, Float3 lookAt_, int32_t width, int32_t height, float zNear_, float zFar_)
@@ -62,6 +65,8 @@ public:
     int32_t id = 0;
     int32_t type = 1;  // 0: front shadow map only; 1: front and back
     float fovy = 150.0f;
+    // The marker's radius: kLightMarkerRadius, or a model's own scale on its stage.
+    double markerRadius = kLightMarkerRadius;
     float aspect = 1.0f;
     float zNear = 1.0f;
     float zFar = 1000.0f;

@@ -22,7 +22,9 @@ SceneReader& SceneReader::instance()
 {
     static SceneReader* the = [] {
         SceneReader* created = new SceneReader();
-        created->readFile(instancePath);
+        // A model named on the command line stands on its own stage: no file.
+        if (!instancePath.empty())
+            created->readFile(instancePath);
         return created;
     }();
     return *the;
@@ -157,6 +159,7 @@ void SceneReader::readCreature()
 {
     std::string modelFile;
     std::string animationFile;
+    std::vector<std::string> clipFiles;
     int32_t hiddenMesh = -1;
     std::vector<int32_t> hiddenMeshes;
     std::map<int32_t, std::string> meshMaterials;
@@ -172,7 +175,11 @@ void SceneReader::readCreature()
         if (option == "-model") {
             modelFile = value;
         } else if (option == "-anim") {
-            animationFile = value;
+            // Each -anim is a clip of its own; the first one plays.
+            if (clipFiles.empty())
+                animationFile = value;
+            if (!value.empty())
+                clipFiles.push_back(value);
         } else if (option == "-nodraw") {
             int32_t mesh = -1;
             if (parseWholeNumber(value, mesh)) {
@@ -223,6 +230,7 @@ void SceneReader::readCreature()
     Creature* creature = new Creature();
     creature->modelFile = modelFile;
     creature->animationFile = animationFile;
+    creature->clipFiles = clipFiles;
     creature->hiddenMesh = hiddenMesh;
     creature->hiddenMeshes = hiddenMeshes;
     creature->meshMaterials = meshMaterials;

@@ -4,6 +4,7 @@
 #include "platform/CurrentStep.h"
 #include "tools/KeyPresses.h"
 #include "tools/Options.h"
+#include "tools/Recorder.h"
 #include "tools/Screenshot.h"
 
 #include <SDL.h>
@@ -53,6 +54,7 @@ void FrameTools::beforeSwap(Engine& engine)
             nextScreenshot = taken + 1;
     }
 
+    recorder().frameRendered();
     if (runOptions.frames > 0 && frame >= runOptions.frames)
         engine.running = 0;
     if (!engine.running && !runOptions.screenshotPath.empty())

@@ -6,10 +6,12 @@
 #include "model/Placement.h"
 #include "tools/KeyPresses.h"
 #include "tools/OrbitCamera.h"
+#include "tools/Recorder.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -37,6 +39,31 @@ void stepAll(Engine& engine, int steps)
     if (!engine.creatures.empty() && engine.creatures.front()->animationFrameCount() > 0)
         std::printf("Animation frame %d of %d\n", engine.creatures.front()->currentAnimationFrame(),
                     engine.creatures.front()->animationFrameCount());
+}
+
+// n and shift+n: each creature with several clips on to its next or previous one.
+void switchClips(Engine& engine, int step)
+{
+    bool any = false;
+    for (Creature* creature : engine.creatures)
+        any = creature->switchClip(creature->clip + step, engine.modelFolder) || any;
+    if (!any)
+        std::printf("No creature has more than one clip: give a creature line more -anim options, or the model "
+                    "more ANIM files on the command line.\n");
+}
+
+// Home and End: the first or the last frame, held still.
+void poseAtClipEnd(Engine& engine, bool last)
+{
+    if (paused == 0)
+        paused = 1;
+    for (Creature* creature : engine.creatures)
+        creature->poseAtFrame(last ? creature->clipLengthFrames() : 0.0);
+    if (!engine.creatures.empty() && engine.creatures.front()->animationFrameCount() > 0) {
+        const Creature& first = *engine.creatures.front();
+        std::printf("Animation frame %d of %d\n", last ? first.animationFrameCount() - 1 : 0,
+                    first.animationFrameCount());
+    }
 }
 
 void setSpeed(InspectState& state, double speed)
@@ -73,17 +100,45 @@ std::string speedText(double speed)
     return text;
 }
 
-OrbitCamera* orbitCameraFor(Creature& creature, const Camera& like)
+Md5Bounds creatureWorldBox(const Creature& creature)
 {
-    PoseBounds bounds = creaturePoseBounds(creature);
-    if (bounds.kind != PoseBounds::boxed)
-        bounds = skinnedPoseBounds(creature.joints, creature.meshes);
+    // The pose's own box, without culling's margin, which is not to scale.
+    const PoseBounds bounds = exactPoseBounds(creature.joints, creature.meshes);
     double model[16];
     creatureModelMatrix(creature, model);
     Md5Bounds world{creature.position, creature.position};
     if (bounds.kind == PoseBounds::boxed)
         world = worldBoxOf(bounds.box, model);
-    return new OrbitCamera(like, frameBox(world, like.fovy, like.aspect));
+    return world;
+}
+
+OrbitCamera* orbitCameraFor(Creature& creature, const Camera& like)
+{
+    return new OrbitCamera(like, frameBox(creatureWorldBox(creature), like.fovy, like.aspect));
+}
+
+void frameOrbitOn(Engine& engine, int index)
+{
+    InspectState& state = inspectState();
+    if (index < 0 || index >= static_cast<int>(engine.creatures.size()) || !engine.camera)
+        return;
+    if (state.framedCreature < 0)
+        state.firstPerson = engine.camera;
+    delete state.orbit;
+    state.dragging = state.panning = false;
+    state.framedCreature = index;
+    state.orbit = orbitCameraFor(*engine.creatures[index], *state.firstPerson);
+    engine.camera = state.orbit;
+}
+
+void turnTurntable(double elapsedSeconds)
+{
+    InspectState& state = inspectState();
+    if (!state.turntable || !state.orbit)
+        return;
+    state.orbit->orbitYaw = static_cast<float>(
+        std::fmod(state.orbit->orbitYaw + kTurntableDegreesPerSecond * elapsedSeconds, 360.0));
+    state.orbit->place();
 }
 
 void switchOrbitCamera(Engine& engine)
@@ -109,7 +164,9 @@ void switchOrbitCamera(Engine& engine)
 bool inspectTakesMotion(int dx, int dy)
 {
     InspectState& state = inspectState();
-    if (state.orbit && state.dragging)
+    if (state.orbit && state.panning)
+        state.orbit->onPan(dx, dy);
+    else if (state.orbit && state.dragging)
         state.orbit->onDrag(dx, dy);
     return state.orbit || state.pointerReleased;
 }
@@ -119,6 +176,8 @@ void inspectButton(int button, bool down)
     InspectState& state = inspectState();
     if (button == SDL_BUTTON_LEFT)
         state.dragging = down;
+    else if (button == SDL_BUTTON_RIGHT || button == SDL_BUTTON_MIDDLE)
+        state.panning = down;
     else if (state.orbit && down && button == SDL_BUTTON_WHEELUP)
         state.orbit->onWheel(1);
     else if (state.orbit && down && button == SDL_BUTTON_WHEELDOWN)
@@ -141,6 +200,21 @@ void pollInspectKeys()
         stepAll(engine, 1);
     for (int n = presses.take(SDLK_COMMA); n > 0; --n)
         stepAll(engine, -1);
+    // shift+n: the modifiers as they are when the presses are taken.
+    const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+    for (int n = presses.take(SDLK_n); n > 0; --n)
+        switchClips(engine, shift ? -1 : 1);
+    for (int n = presses.take(SDLK_HOME); n > 0; --n)
+        poseAtClipEnd(engine, false);
+    for (int n = presses.take(SDLK_END); n > 0; --n)
+        poseAtClipEnd(engine, true);
+    for (int n = presses.take(SDLK_o); n > 0; --n) {
+        state.turntable = !state.turntable;
+        std::printf("Turntable %s%s\n", state.turntable ? "on" : "off",
+                    state.turntable && !state.orbit ? " (it turns the orbit camera: press c)" : "");
+    }
+    for (int n = presses.take(SDLK_F9); n > 0; --n)
+        recorder().toggle();
     for (int n = presses.take(SDLK_m); n > 0; --n)
         setPointerReleased(!state.pointerReleased);
     const int viewKeys[debugViewCount] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4};

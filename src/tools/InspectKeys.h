@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Md5Types.h"
+
 #include <cstdint>
 #include <string>
 
@@ -35,6 +37,9 @@ struct InspectState {
     OrbitCamera* orbit = nullptr;
     class Camera* firstPerson = nullptr;
     bool dragging = false;
+    bool panning = false;  // right or middle button held
+    // o: the orbit camera turns round its target at kTurntableDegreesPerSecond.
+    bool turntable = false;
     bool pointerReleased = false;
     bool views[debugViewCount] = {};
     // Playback speed of every creature ([ and ]).
@@ -45,6 +50,16 @@ InspectState& inspectState();
 // The next camera of c: the orbit framed on the next creature, or after the
 // last one the first-person camera as it was.
 void switchOrbitCamera(Engine& engine);
+// The orbit camera framed on creature index (from the first-person camera
+// as it was, whichever camera is on now); nothing for an index out of range.
+void frameOrbitOn(Engine& engine, int index);
+// The turntable's turn for a frame of elapsedSeconds.
+constexpr double kTurntableDegreesPerSecond = 30.0;
+void turnTurntable(double elapsedSeconds);
+
+// The box of the creature's current pose (every vertex skinned from its
+// joints), moved by its model matrix; its position alone without vertices.
+Md5Bounds creatureWorldBox(const Creature& creature);
 // An orbit camera's framing of the creature's current pose box, moved by its
 // model matrix (model/Placement.h, Cscale included).
 OrbitCamera* orbitCameraFor(Creature& creature, const class Camera& like);

@@ -44,7 +44,8 @@ private:
     void animation(const Creature& creature, bool modelRead);
     // alreadyCounted: a missing material was counted when the scene named it.
     void material(const std::string& name, const char* indent, bool alreadyCounted = false);
-    bool image(const char* slot, const std::string& file, bool retryWithTga, const char* indent);
+    bool image(const Material& material, const char* slot, const std::string& file, bool retryWithTga,
+               const char* indent);
 
     const Engine& engine;
     std::set<std::string> listedMaterials;
@@ -202,15 +203,22 @@ void ModelCheck::material(const std::string& name, const char* indent, bool alre
         if (slot.file.empty())
             continue;
         any = true;
-        if (!image(slot.slot, slot.file, slot.retryWithTga, deeper.c_str()))
+        if (!image(*found, slot.slot, slot.file, slot.retryWithTga, deeper.c_str()))
             ++faults;
     }
     if (!any)
         std::printf("%snames no image\n", deeper.c_str());
 }
 
-bool ModelCheck::image(const char* slot, const std::string& file, bool retryWithTga, const char* indent)
+bool ModelCheck::image(const Material& material, const char* slot, const std::string& file, bool retryWithTga,
+                       const char* indent)
 {
+    // Where the run looks first (beside a command-line model, beside the
+    // material file): the first folder holding a file of that name is checked.
+    for (const std::string& folder : material.imageFoldersBefore(engine.modelFolder))
+        for (const ImageCandidate& candidate : imageCandidates(modelPath(folder, file), retryWithTga))
+            if (pathExists(candidate.path))
+                return checkImage(slot, modelPath(folder, file), retryWithTga, indent);
     return checkImage(slot, modelPath(engine.modelFolder, file), retryWithTga, indent);
 }
 

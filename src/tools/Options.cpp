@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +19,28 @@ Options runOptions;
 
 namespace {
 
-enum LongOnly { kConfig = 256, kScene, kCheck, kStrict, kFrames, kScreenshot, kStats, kNoWatch, kHelp, kVersion };
+enum LongOnly {
+    kConfig = 256,
+    kScene,
+    kCheck,
+    kStrict,
+    kFrames,
+    kScreenshot,
+    kStats,
+    kNoWatch,
+    kHelp,
+    kVersion,
+    kAnim,
+    kShafts,
+    kRecord,
+    kFps,
+    kOrbit,
+    kView,
+    kSize,
+    kFrame,
+    kTime,
+    kTurntable,
+};
 
 const option kLongOptions[] = {
     {"config", required_argument, nullptr, kConfig},
@@ -28,6 +51,16 @@ const option kLongOptions[] = {
     {"screenshot", required_argument, nullptr, kScreenshot},
     {"stats", no_argument, nullptr, kStats},
     {"no-watch", no_argument, nullptr, kNoWatch},
+    {"anim", required_argument, nullptr, kAnim},
+    {"shafts", no_argument, nullptr, kShafts},
+    {"record", required_argument, nullptr, kRecord},
+    {"fps", required_argument, nullptr, kFps},
+    {"orbit", required_argument, nullptr, kOrbit},
+    {"view", required_argument, nullptr, kView},
+    {"size", required_argument, nullptr, kSize},
+    {"frame", required_argument, nullptr, kFrame},
+    {"time", required_argument, nullptr, kTime},
+    {"turntable", no_argument, nullptr, kTurntable},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -63,6 +96,53 @@ bool readFrameCount(const char* text, int& frames)
     frames = static_cast<int>(value);
     return true;
 }
+
+// A whole number from low to high, in decimal and nothing else.
+bool readWholeIn(const char* text, long low, long high, int& out)
+{
+    if (*text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+// "640x480": each side from 16 to the widest window.
+bool readSize(const char* text, int& width, int& height)
+{
+    const char* cross = std::strchr(text, 'x');
+    if (!cross)
+        return false;
+    const std::string w(text, cross);
+    return readWholeIn(w.c_str(), 16, 16383, width) && readWholeIn(cross + 1, 16, 16383, height);
+}
+
+bool readSeconds(const char* text, double& seconds)
+{
+    if ((*text < '0' || *text > '9') && *text != '.')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    seconds = std::strtod(text, &end);
+    return errno == 0 && *end == '\0' && std::isfinite(seconds) && seconds >= 0.0;
+}
+
+bool endsWith(const std::string& word, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    if (word.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(word[word.size() - n + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+const char* const kViewNames[] = {"wireframe", "normals", "insets", "skeleton"};
 
 }  // namespace
 
@@ -104,6 +184,59 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
         case kScene:
             options.scenePath = optarg;
             options.sceneGiven = true;
+            break;
+        case kAnim:
+            options.animFiles.push_back(optarg);
+            break;
+        case kShafts:
+            options.shafts = true;
+            break;
+        case kRecord:
+            options.recordFolder = optarg;
+            break;
+        case kFps:
+            if (!readWholeIn(optarg, 1, 1000, options.fps)) {
+                error = std::string("--fps takes a whole number of frames a second from 1 to 1000, not '") + shown(optarg) + "'";
+                return OptionsResult::invalid;
+            }
+            break;
+        case kOrbit:
+            if (!readWholeIn(optarg, 0, INT_MAX, options.orbitCreature)) {
+                error = std::string("--orbit takes the number of a creature, counting from 0, not '") + shown(optarg) + "'";
+                return OptionsResult::invalid;
+            }
+            break;
+        case kView: {
+            bool known = false;
+            for (int view = 0; view < 4; ++view)
+                if (std::strcmp(optarg, kViewNames[view]) == 0)
+                    known = options.views[view] = true;
+            if (!known) {
+                error = std::string("--view takes wireframe, normals, insets or skeleton, not '") + shown(optarg) + "'";
+                return OptionsResult::invalid;
+            }
+            break;
+        }
+        case kSize:
+            if (!readSize(optarg, options.width, options.height)) {
+                error = std::string("--size takes WIDTHxHEIGHT, each from 16 to 16383, not '") + shown(optarg) + "'";
+                return OptionsResult::invalid;
+            }
+            break;
+        case kFrame:
+            if (!readWholeIn(optarg, 0, INT_MAX, options.poseFrame)) {
+                error = std::string("--frame takes a whole frame number from 0, not '") + shown(optarg) + "'";
+                return OptionsResult::invalid;
+            }
+            break;
+        case kTime:
+            if (!readSeconds(optarg, options.poseSeconds)) {
+                error = std::string("--time takes seconds from 0, such as 1.5, not '") + shown(optarg) + "'";
+                return OptionsResult::invalid;
+            }
+            break;
+        case kTurntable:
+            options.turntable = true;
             break;
         case kCheck:
             options.check = true;
@@ -154,9 +287,20 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
             return OptionsResult::invalid;
         }
     }
-    if (optind < argc) {
-        error = "unexpected argument '" + shown(argv[optind]) + "'";
-        return OptionsResult::invalid;
+    // GNU getopt has moved the words that are no options to the end.
+    for (int word = optind; word < argc; ++word) {
+        const std::string file = argv[word];
+        if (endsWith(file, ".md5mesh") && options.modelFile.empty()) {
+            options.modelFile = file;
+        } else if (endsWith(file, ".md5mesh")) {
+            error = "one model at a time: '" + shown(options.modelFile) + "' and '" + shown(file) + "'";
+            return OptionsResult::invalid;
+        } else if (endsWith(file, ".md5anim")) {
+            options.animFiles.push_back(file);
+        } else {
+            error = "unexpected argument '" + shown(file) + "'";
+            return OptionsResult::invalid;
+        }
     }
     if (help)
         return OptionsResult::help;
@@ -164,6 +308,18 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
         return OptionsResult::version;
     if (options.check && (options.frames != 0 || !options.screenshotPath.empty() || options.stats)) {
         error = "--check opens no window, so it takes no --frames, --screenshot or --stats";
+        return OptionsResult::invalid;
+    }
+    if (options.check && !options.recordFolder.empty()) {
+        error = "--check opens no window, so it records nothing (--record)";
+        return OptionsResult::invalid;
+    }
+    if (!options.animFiles.empty() && options.modelFile.empty()) {
+        error = "an animation needs its model: orvane MODEL.md5mesh " + options.animFiles.front();
+        return OptionsResult::invalid;
+    }
+    if (options.poseFrame >= 0 && options.poseSeconds >= 0.0) {
+        error = "--frame and --time both choose the pose: give one of them";
         return OptionsResult::invalid;
     }
     return OptionsResult::run;
@@ -177,9 +333,13 @@ void printVersion(std::FILE* out)
 void printUsage(std::FILE* out)
 {
     std::fputs(
-        "Usage: orvane [OPTION]...\n"
-        "Draws the scene of .\\cfg\\scene.txt with the settings of .\\cfg\\config.txt, both\n"
-        "read from the working directory, in an OpenGL window until you quit.\n"
+        "Usage: orvane [OPTION]... [MODEL.md5mesh [ANIM.md5anim]...]\n"
+        "Without a model, draws the scene of .\\cfg\\scene.txt with the settings of\n"
+        ".\\cfg\\config.txt, both read from the working directory (or, where it has no\n"
+        "config.txt, the bundled sample scene), in an OpenGL window until you quit.\n"
+        "With a model, draws it on a stage of its own, framed by the orbit camera: a\n"
+        "floor, one light, its material files and images looked for beside it; each\n"
+        "ANIM is a clip to play (n / N switch).\n"
         "\n"
         "Options:\n"
         "  --config FILE      read the configuration from FILE instead of .\\cfg\\config.txt\n"
@@ -194,7 +354,20 @@ void printUsage(std::FILE* out)
         "  --screenshot FILE  write the last frame to FILE as PNG\n"
         "  --stats            print, at exit, the frame count, the median, p90 and maximum\n"
         "                     frame time, and the median time of each pass\n"
-        "  --no-watch         reload the shader files only on F5, not when one changes\n"
+        "  --anim FILE        one more clip for the model (as ANIM); may be repeated\n"
+        "  --shafts           light shafts on the model's stage too (off by default)\n"
+        "  --record DIR       write every frame to DIR as frame-00001.png, ..., never\n"
+        "                     overwriting; with --frames the animation steps by 1/fps\n"
+        "  --fps N            the fixed step of --frames runs: 1/N s a frame (default 30)\n"
+        "  --orbit N          start on the orbit camera framing creature N (from 0)\n"
+        "  --view NAME        start with a debug view on: wireframe, normals, insets or\n"
+        "                     skeleton; may be repeated\n"
+        "  --size WxH         the window's size, instead of the configured one\n"
+        "  --frame F          every creature posed at frame F of its clip, paused\n"
+        "  --time T           every creature posed at T seconds into its clip, paused\n"
+        "  --turntable        the orbit camera spins round the creature (as o does)\n"
+        "  --no-watch         reload the shader, model, animation, material and image\n"
+        "                     files only on F5, not when one changes\n"
         "  --help             print this help and exit\n"
         "  --version          print the version and exit\n"
         "\n"
@@ -209,11 +382,18 @@ void printUsage(std::FILE* out)
         "  t / g              light shafts: density up / down while held\n"
         "  F2                 frame-time overlay on or off\n"
         "  h                  key help overlay on or off\n"
-        "  F5                 reload the shader files\n"
+        "  F5                 reload the shader files, and the model, its clips,\n"
+        "                     materials and images\n"
         "  F12                save the window as orvane-0001.png, orvane-0002.png, ...\n"
         "  c                  orbit camera on the first creature, then the next; after the\n"
         "                     last, the first-person camera as it was\n"
         "  left drag, wheel   orbit camera: orbit, zoom (the arrows orbit and zoom too)\n"
+        "  right or middle drag, shift+arrows\n"
+        "                     orbit camera: pan\n"
+        "  o                  orbit camera: turntable on or off\n"
+        "  n / N (shift+n)    next / previous clip of every creature that has several\n"
+        "  Home / End         first / last frame of the clip (pauses the creatures)\n"
+        "  F9                 recording on or off (numbered PNGs, as --record)\n"
         "  [ / ]              playback speed halved / doubled (1/16 to 16)\n"
         "  . / ,              one animation frame forward / back (pauses the creatures)\n"
         "  1                  wireframe view on or off\n"
@@ -222,6 +402,9 @@ void printUsage(std::FILE* out)
         "  4                  skeleton view on or off\n"
         "  m                  let the pointer go and show it; again to take it back\n"
         "  Escape, q          quit\n"
+        "\n"
+        "A thumbnail of your model, headless:\n"
+        "  xvfb-run -a orvane beast.md5mesh --view skeleton --frames 1 --screenshot s.png\n"
         "\n"
         "Without a display, run it on a virtual X server:\n"
         "  xvfb-run -a orvane --frames 120 --screenshot out.png --stats\n"

@@ -32,9 +32,11 @@ OrbitFraming frameBox(const Md5Bounds& b, float fovyDegrees, float aspect, float
     const double forHeight = (sizeY * 0.5) / (halfTan * fill);
     const double forWidth = (across * 0.5) / (halfTan * aspect * fill);
     // Framed in the plane of its centre; never so close that the camera
-    // stands inside the box.
-    const double distance = std::max({forHeight, forWidth, across * 0.5 + 1.0});
-    framing.distance = static_cast<float>(std::max<double>(distance, kOrbitMinDistance));
+    // stands inside the box, by a margin that scales with a small model.
+    const double distance = std::max({forHeight, forWidth, across * 0.5 + std::min(1.0, across * 0.02)});
+    // Only a box without size falls back to a fixed distance: any model, however
+    // small, is framed by its own size.
+    framing.distance = static_cast<float>(distance > 0.0 ? distance : kOrbitMinDistance);
     return framing;
 }
 
@@ -58,7 +60,7 @@ OrbitCamera::OrbitCamera(const Camera& like, OrbitFraming framing) : Camera(like
 {
     target = framing.target;
     distance = framing.distance;
-    minDistance = std::max(0.05f, framing.distance * 0.05f);
+    minDistance = framing.distance * 0.05f;
     // Seen from the side the first-person camera stands on.
     const float dx = like.position.x - target.x, dz = like.position.z - target.z;
     if (dx != 0.0f || dz != 0.0f)
@@ -85,6 +87,41 @@ void OrbitCamera::onDrag(int dx, int dy)
     place();
 }
 
+namespace {
+
+// The view's right and up directions, unit length.
+void viewAxes(const OrbitCamera& camera, Float3& right, Float3& upward)
+{
+    const double fx = camera.target.x - camera.position.x, fy = camera.target.y - camera.position.y,
+                 fz = camera.target.z - camera.position.z;
+    double rx = -fz, rz = fx;  // forward x (0, 1, 0)
+    const double rl = std::sqrt(rx * rx + rz * rz);
+    if (rl > 0.0) {
+        rx /= rl;
+        rz /= rl;
+    }
+    const double ux = -rz * fy, uy = rz * fx - rx * fz, uz = rx * fy;  // right x forward
+    const double ul = std::sqrt(ux * ux + uy * uy + uz * uz);
+    right = Float3{static_cast<float>(rx), 0.0f, static_cast<float>(rz)};
+    upward = ul > 0.0 ? Float3{static_cast<float>(ux / ul), static_cast<float>(uy / ul), static_cast<float>(uz / ul)}
+                      : Float3{0.0f, 1.0f, 0.0f};
+}
+
+}  // namespace
+
+void OrbitCamera::onPan(int dx, int dy)
+{
+    Float3 right, upward;
+    viewAxes(*this, right, upward);
+    // One window height of travel moves the target across the height seen at its distance.
+    const double perPixel = 2.0 * distance * std::tan(fovy * kPi / 360.0) / 600.0;
+    const double across = -dx * perPixel, along = dy * perPixel;
+    target = Float3{static_cast<float>(target.x + right.x * across + upward.x * along),
+                    static_cast<float>(target.y + right.y * across + upward.y * along),
+                    static_cast<float>(target.z + right.z * across + upward.z * along)};
+    place();
+}
+
 void OrbitCamera::onWheel(int steps)
 {
     distance = std::max(minDistance, distance * std::pow(kZoomPerStep, static_cast<float>(steps)));
@@ -94,6 +131,13 @@ void OrbitCamera::onWheel(int steps)
 void OrbitCamera::onKeyboard(const uint8_t* keys, int32_t elapsedMs)
 {
     const float elapsed = static_cast<float>(elapsedMs);
+    if (keys[SDLK_LSHIFT] || keys[SDLK_RSHIFT]) {
+        // Half a second of a held arrow pans as far as a 100-pixel drag.
+        const int step = static_cast<int>(std::lround(elapsed * 0.2f));
+        onPan((keys[SDLK_LEFT] ? step : 0) - (keys[SDLK_RIGHT] ? step : 0),
+              (keys[SDLK_DOWN] ? step : 0) - (keys[SDLK_UP] ? step : 0));
+        return;
+    }
     if (keys[SDLK_LEFT])
         orbitYaw -= elapsed * kDegreesPerMs;
     if (keys[SDLK_RIGHT])

@@ -6,6 +6,7 @@
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "model/Creature.h"
+#include "model/Md5Animation.h"
 #include "tools/InspectKeys.h"
 
 #include <GL/freeglut.h>
@@ -68,8 +69,12 @@ std::vector<std::string> statsOverlayLines(const OverlayFigures& figures)
     lines.push_back(formatted("%d creatures, %ld triangles", figures.creatures, figures.triangles));
     lines.push_back(std::string("light shafts ") + (figures.shaftsOn ? "on" : "off"));
     lines.push_back("speed " + speedText(figures.speed) + (figures.paused ? ", paused" : ""));
-    for (const OverlayFigures::CreatureFrame& shown : figures.creatureFrames)
-        lines.push_back(formatted("creature %d: frame %d of %d", shown.creature, shown.frame, shown.count));
+    for (const OverlayFigures::CreatureFrame& shown : figures.creatureFrames) {
+        std::string line = formatted("creature %d: frame %d of %d", shown.creature, shown.frame, shown.count);
+        if (!shown.clip.empty())
+            line += formatted(", %s %.2f s of %.2f s", shown.clip.c_str(), shown.seconds, shown.lengthSeconds);
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -87,11 +92,16 @@ std::vector<std::string> helpOverlayLines(const ScatteringValues& values)
         "t / g       density up / down (held)",
         "F2          frame-time overlay",
         "h           this help",
-        "F5          reload the shader files",
+        "F5          reload shaders, model, clips, materials",
         "F12         save a screenshot",
         "c           orbit camera: each creature, then walk",
         "left drag   orbit (orbit camera)",
         "wheel       zoom (orbit camera)",
+        "right drag  pan (orbit camera; shift+arrows too)",
+        "o           turntable (orbit camera)",
+        "n / N       next / previous clip",
+        "Home / End  first / last frame of the clip",
+        "F9          record frames on / off",
         "[ / ]       playback speed half / double",
         ". / ,       one frame forward / back (paused)",
         "1           wireframe view",
@@ -261,7 +271,15 @@ OverlayFigures currentFigures(const Engine& engine)
         if ((framed >= 0 && i != framed) || (framed < 0 && i >= kMostShown))
             continue;
         const Creature& creature = *engine.creatures[i];
-        figures.creatureFrames.push_back({i + 1, creature.currentAnimationFrame(), creature.animationFrameCount()});
+        OverlayFigures::CreatureFrame shown{i + 1, creature.currentAnimationFrame(), creature.animationFrameCount(),
+                                            "", 0.0, 0.0};
+        if (shown.count > 0 && creature.animation->frameRate > 0) {
+            const size_t slash = creature.animationFile.find_last_of("/\\");
+            shown.clip = slash == std::string::npos ? creature.animationFile : creature.animationFile.substr(slash + 1);
+            shown.seconds = creature.animationTime / static_cast<double>(creature.animation->frameRate);
+            shown.lengthSeconds = creature.clipLengthFrames() / static_cast<double>(creature.animation->frameRate);
+        }
+        figures.creatureFrames.push_back(shown);
     }
     return figures;
 }

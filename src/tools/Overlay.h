@@ -51,6 +51,10 @@ struct OverlayFigures {
         int creature = 0;  // from 1, in scene order
         int frame = 0;
         int count = 0;
+        // The clip playing (its file's name, no folder), where in it, and its length.
+        std::string clip;
+        double seconds = 0.0;
+        double lengthSeconds = 0.0;
     };
     std::vector<CreatureFrame> creatureFrames;
     bool paused = false;

@@ -110,7 +110,7 @@ std::string screenshotTargetProblem(const std::string& path)
 }
 
 ScreenshotWrite writeScreenshot(const std::string& path, int width, int height, const unsigned char* rgb,
-                                ExistingFile existing)
+                                ExistingFile existing, bool announce)
 {
     struct stat before {};
     const bool exists = lstat(path.c_str(), &before) == 0;
@@ -163,7 +163,8 @@ ScreenshotWrite writeScreenshot(const std::string& path, int width, int height, 
         unlink(temporary.c_str());
         return fail(why);
     }
-    std::printf("Screenshot saved: %s%s\n", path.c_str(), exists ? " (it replaces the file that was there)" : "");
+    if (announce)
+        std::printf("Screenshot saved: %s%s\n", path.c_str(), exists ? " (it replaces the file that was there)" : "");
     return ScreenshotWrite::saved;
 }
 
@@ -208,4 +209,20 @@ int saveNumberedScreenshot(int from)
     }
     reportError(numberedScreenshotName(999999), "could not write the screenshot: every number is taken");
     return 0;
+}
+
+ScreenshotWrite saveNewScreenshot(const std::string& path)
+{
+    int width = 0, height = 0;
+    if (!windowSize(width, height)) {
+        reportError(path, "could not write the frame: there is no window");
+        return ScreenshotWrite::failed;
+    }
+    // Anything of that name, a file or not, is left alone.
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0)
+        return ScreenshotWrite::nameTaken;
+    std::vector<unsigned char> rgb;
+    readWindowPixels(width, height, rgb);
+    return writeScreenshot(path, width, height, rgb.data(), ExistingFile::keep, false);
 }

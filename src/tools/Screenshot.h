@@ -25,9 +25,10 @@ enum class ScreenshotWrite { saved, nameTaken, failed };
 // temporary file and leaves whatever path held. A target that is not a
 // regular file is refused. Prints "Screenshot saved: <path>" (saying when it
 // replaced a file) or one error line saying why; nothing for nameTaken.
-// F12, --screenshot and the viewer's recordings all write through it.
+// F12, --screenshot and the viewer's recordings all write through it; a
+// recording (announce false) prints only its errors.
 ScreenshotWrite writeScreenshot(const std::string& path, int width, int height, const unsigned char* rgb,
-                                ExistingFile existing);
+                                ExistingFile existing, bool announce = true);
 
 // The frame just rendered written to path as PNG through writeScreenshot,
 // replacing a regular file of that name.
@@ -41,3 +42,8 @@ std::string numberedScreenshotName(int number);
 // writeScreenshot does. from is where the search starts (the last number used
 // plus one); the number taken is returned, 0 on failure.
 int saveNumberedScreenshot(int from);
+
+// The frame just rendered written to path through writeScreenshot only if no
+// file has that name (nameTaken, and nothing written, otherwise); prints
+// nothing but an error. A recording's frames.
+ScreenshotWrite saveNewScreenshot(const std::string& path);

@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "tools/KeyPresses.h"
 #include "tools/Options.h"
+#include "tools/ModelReload.h"
 #include "tools/Overlay.h"
 #include "tools/ShaderReload.h"
 
@@ -56,13 +57,17 @@ void pollToolKeys(uint32_t nowMs)
     if (!watchStarted) {
         watchStarted = true;
         shaderReloader().watchFolder(engine.shaderFolder, !runOptions.noWatch && engine.creatureShader);
+        modelReloader().watchFiles(engine, !runOptions.noWatch);
     }
     KeyPresses& presses = keyPresses();
     for (int n = presses.take(SDLK_F2); n > 0; --n)
         overlay().toggleStats();
     for (int n = presses.take(SDLK_h); n > 0; --n)
         overlay().toggleHelp();
-    for (int n = presses.take(SDLK_F5); n > 0; --n)
+    for (int n = presses.take(SDLK_F5); n > 0; --n) {
         reloadShadersNow();
+        modelReloader().reloadAll(engine);
+    }
+    modelReloader().reloadChanged(engine, nowMs);
     afterReload(engine, shaderReloader().reloadChanged(enginePrograms(engine), nowMs));
 }

@@ -99,7 +99,7 @@ TEST(CommandLine, HelpWithoutADisplayPrintsEveryOptionAndKeyAndTouchesNoTerminal
     ASSERT_TRUE(help.finished);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: orvane [OPTION]...\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: orvane [OPTION]... [MODEL.md5mesh [ANIM.md5anim]...]\n", 0), 0u) << help.out;
     for (const char* word : {"--config FILE", "--scene FILE", "--check", "--strict", "--frames N", "--screenshot FILE",
                              "--stats", "--help", "--version", "F12", "F2", "F5", "Escape, q"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
@@ -144,7 +144,7 @@ TEST(CommandLine, WrongOptionsPrintTheUsageAndExit2BeforeAnythingElse)
         std::vector<std::string> lines = splitLines(wrong.err);
         ASSERT_GE(lines.size(), 3u) << wrong.err;
         EXPECT_EQ(lines[0], c.first);
-        EXPECT_EQ(lines[2], "Usage: orvane [OPTION]...");
+        EXPECT_EQ(lines[2], "Usage: orvane [OPTION]... [MODEL.md5mesh [ANIM.md5anim]...]");
     }
 }
 

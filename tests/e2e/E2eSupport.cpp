@@ -391,6 +391,18 @@ int SavedPicture::reddish() const
     return found;
 }
 
+SavedPicture readPicture(const std::string& path)
+{
+    SavedPicture picture;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in)
+        return picture;
+    std::string why;
+    picture.read = readPngRgb(in, picture.width, picture.height, picture.rgb, why);
+    std::fclose(in);
+    return picture;
+}
+
 SavedPicture takeF12Screenshot(OrvaneProcess& orvane, const std::string& folder, int& count, int width,
                                int height, int holdMs, int waitSeconds)
 {
@@ -400,15 +412,8 @@ SavedPicture takeF12Screenshot(OrvaneProcess& orvane, const std::string& folder,
     holdKey("F12", holdMs);
     EXPECT_TRUE(orvane.waitForConsole(std::string("Screenshot saved: ") + name, waitSeconds))
         << orvane.consoleOutput();
-    SavedPicture picture;
-    std::FILE* in = std::fopen((folder + "/" + name).c_str(), "rb");
-    EXPECT_NE(in, nullptr) << name;
-    if (!in)
-        return picture;
-    std::string why;
-    picture.read = readPngRgb(in, picture.width, picture.height, picture.rgb, why);
-    std::fclose(in);
-    EXPECT_TRUE(picture.read) << why;
+    SavedPicture picture = readPicture(folder + "/" + name);
+    EXPECT_TRUE(picture.read) << name;
     EXPECT_EQ(picture.width, width);
     EXPECT_EQ(picture.height, height);
     return picture;

@@ -138,6 +138,9 @@ struct SavedPicture {
     int reddish() const;
 };
 
+// A PNG file as RGB rows top first; read is false when it cannot be read.
+SavedPicture readPicture(const std::string& path);
+
 // Holds F12 for holdMs, waits for the demo to say it saved orvane-NNNN.png
 // (NNNN: ++count) in folder, and reads it; a picture that is missing, cannot
 // be read or is not width x height fails the test.

@@ -19,11 +19,6 @@ namespace {
 constexpr int kWindowSeconds = 60;
 constexpr int kQuitSeconds = 30;
 
-// What the scene reader prints when ".\cfg\scene.txt" is missing.
-const std::vector<std::string> kNoSceneFile = {"Error: could not open config file '.\\cfg\\scene.txt'!"};
-
-const std::string kNoConfigFile = "Error: could not open config file '.\\cfg\\config.txt'!";
-
 class StartupE2e : public testing::Test {
 protected:
     void SetUp() override
@@ -82,16 +77,23 @@ TEST_F(StartupE2e, ConfiguredWindowAndTranscriptThenQuitWithQ)
     expectTranscript(transcript);
 }
 
-TEST_F(StartupE2e, WithoutConfigurationDefaultWindowAndOneOpenMessage)
+// A folder without cfg/: the bundled configuration and sample scene beside
+// the binary are read instead, their folders taken below the data folder.
+TEST_F(StartupE2e, WithoutConfigurationTheBundledOnesAreRead)
 {
     WindowGeometry window = runAndQuit("q");
     EXPECT_EQ(window.width, 1024);
     EXPECT_EQ(window.height, 768);
-
-    Transcript transcript;
-    transcript.config = {kNoConfigFile};
-    transcript.scene = kNoSceneFile;
-    expectTranscript(transcript);
+    const std::vector<std::string> lines = splitLines(console);
+    ASSERT_GE(lines.size(), 4u) << console;
+    EXPECT_EQ(lines[0], "Starting engine... ");
+    EXPECT_EQ(lines[1], "folder path = '.\\shaders\\'");
+    EXPECT_EQ(console.find("could not open"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Could not load"), std::string::npos) << console;
+    EXPECT_NE(console.find("Loading 3 creatures."), std::string::npos) << console;
+    EXPECT_NE(console.find("Creature 0 '" + std::string(ORVANE_SOURCE_DIR) + "/models\\sample\\creature.md5mesh'"),
+              std::string::npos)
+        << console;
 }
 
 TEST_F(StartupE2e, RejectedSizeKeepsDefaultAndEscapeQuits)

@@ -134,13 +134,13 @@ TEST(OverlayLines, StatsShowTimesPassesCountsAndTheShafts)
     figures.shaftsOn = false;
     figures.speed = 0.125;
     figures.paused = true;
-    figures.creatureFrames = {{1, 7, 40}, {3, 0, 12}};
+    figures.creatureFrames = {{1, 7, 40, "", 0.0, 0.0}, {3, 0, 12, "walk.md5anim", 0.25, 0.5}};
     const std::vector<std::string> lines = statsOverlayLines(figures);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[lines.size() - 4], "light shafts off");
     EXPECT_EQ(lines[lines.size() - 3], "speed 1/8x, paused");
     EXPECT_EQ(lines[lines.size() - 2], "creature 1: frame 7 of 40");
-    EXPECT_EQ(lines.back(), "creature 3: frame 0 of 12");
+    EXPECT_EQ(lines.back(), "creature 3: frame 0 of 12, walk.md5anim 0.25 s of 0.50 s");
 }
 
 TEST(OverlayLines, HelpNamesEveryKeyAndTheFourValues)
@@ -156,7 +156,8 @@ TEST(OverlayLines, HelpNamesEveryKeyAndTheFourValues)
     for (const std::string& line : lines)
         all += line + "\n";
     for (const char* key : {"mouse", "arrows", "Space", "F1", "w / s", "e / d", "r / f", "t / g", "F2", "h ", "F5",
-                            "F12", "c ", "[ / ]", ". / ,", "1 ", "2 ", "3 ", "4 ", "m ", "left drag", "wheel", "Escape, q"})
+                            "F12", "c ", "[ / ]", ". / ,", "1 ", "2 ", "3 ", "4 ", "m ", "left drag", "wheel", "right drag",
+                            "o ", "n / N", "Home / End", "F9", "Escape, q"})
         EXPECT_NE(all.find(std::string("\n") + key), std::string::npos) << key << " missing from\n" << all;
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "exposure 0.001300  decay 1.006500");

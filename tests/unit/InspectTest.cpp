@@ -89,7 +89,8 @@ TEST(OrbitFraming, FramesTheScaledCreature)
         sample.rotation = 30.0f;
         sample.uniformScale = scale;
         std::unique_ptr<OrbitCamera> orbit(orbitCameraFor(sample, like));
-        const PoseBounds bounds = creaturePoseBounds(sample);
+        // The box framing fills: every vertex of the pose, without culling's margin.
+        const PoseBounds bounds = exactPoseBounds(sample.joints, sample.meshes);
         ASSERT_EQ(PoseBounds::boxed, bounds.kind);
         double model[16], clip[16];
         creatureModelMatrix(sample, model);
