@@ -20,6 +20,7 @@
 #include "tools/FrameTools.h"
 #include "tools/Overlay.h"
 #include "tools/ToolPasses.h"
+#include "tools/ToolState.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -60,7 +61,7 @@ struct FrameTimes {
 // frame walk's own timer.
 FrameTimes measure(Engine& engine, int warmUp, int frames)
 {
-    const std::vector<FramePass> passes = framePassesWithTools();
+    const std::vector<FramePass> passes = framePassesWithTools(engine, appTools());
     const int passCount = static_cast<int>(passes.size());
     std::vector<std::vector<double>> stages(passCount + 2);
     const int32_t frameMs = 16;
@@ -105,17 +106,17 @@ struct OverlayCost {
 OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
 {
     std::vector<double> times[4];
-    const std::vector<FramePass> passes = framePassesWithTools();
+    const std::vector<FramePass> passes = framePassesWithTools(engine, appTools());
     FrameRecord frame;
-    const FrameWalk noOverlay{[](const FramePass& pass) { return pass.draw == renderOverlayPass; }, nullptr};
+    const FrameWalk noOverlay{[](const FramePass& pass) { return std::string(pass.name) == "overlay"; }, nullptr};
     const int block = Overlay::kTimedFrameInterval;
     const int blocks = (warmUp + frames + block - 1) / block;
     for (int b = 0; b < 4 * blocks; ++b) {
         const int way = b % 4;
         if (way == 2)
-            overlay().toggleStats();
+            appTools().overlay.toggleStats();
         if (way == 3)
-            overlay().toggleHelp();
+            appTools().overlay.toggleHelp();
         for (int i = 0; i < block; ++i) {
             const Clock::time_point start = Clock::now();
             if (way == 0) {
@@ -129,9 +130,9 @@ OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
                 times[way].push_back(millisecondsSince(start));
         }
         if (way == 2)
-            overlay().toggleStats();
+            appTools().overlay.toggleStats();
         if (way == 3)
-            overlay().toggleHelp();
+            appTools().overlay.toggleHelp();
     }
     return OverlayCost{median(times[0]), median(times[1]), median(times[2]), median(times[3])};
 }
@@ -141,7 +142,7 @@ OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
 // with each one on alone.
 bool isDebugViewPass(const FramePass& pass)
 {
-    return pass.draw == renderDebugViews;
+    return std::string(pass.name) == "debug views";
 }
 
 std::vector<double> measureDebugViews(Engine& engine, int warmUp, int frames)
@@ -150,8 +151,8 @@ std::vector<double> measureDebugViews(Engine& engine, int warmUp, int frames)
     std::vector<std::vector<double>> times(ways);
     const int block = 10;
     const int blocks = (warmUp + frames + block - 1) / block;
-    bool* views = inspectState().views;
-    const std::vector<FramePass> passes = framePassesWithTools();
+    bool* views = appTools().inspect.views;
+    const std::vector<FramePass> passes = framePassesWithTools(engine, appTools());
     FrameRecord frame;
     const FrameWalk noViews{isDebugViewPass, nullptr};
     for (int b = 0; b < ways * blocks; ++b) {
@@ -182,18 +183,18 @@ std::vector<double> measureDebugViews(Engine& engine, int warmUp, int frames)
 void measureOverlayPass(Engine& engine, int frames)
 {
     std::vector<double> redrawn, blended;
-    overlay().toggleStats();
+    appTools().overlay.toggleStats();
     for (int i = 0; i < frames; ++i) {
         engine.render();
-        overlay().imageStale = i % 2 == 0;
+        appTools().overlay.imageStale = i % 2 == 0;
         glFinish();
         const Clock::time_point start = Clock::now();
-        renderOverlayPass(frameTools().lastFrame);
+        renderOverlayPass(engine, appTools().overlay, appTools().inspect);
         glFinish();
         (i % 2 == 0 ? redrawn : blended).push_back(millisecondsSince(start));
         SDL_GL_SwapBuffers();
     }
-    overlay().toggleStats();
+    appTools().overlay.toggleStats();
     std::printf("overlay pass alone: text drawn into its image %.3f ms, image blended onto the frame %.3f ms\n",
                 median(redrawn), median(blended));
 }
@@ -201,7 +202,7 @@ void measureOverlayPass(Engine& engine, int frames)
 void report(const char* label, const FrameTimes& t)
 {
     std::printf("%-30s frame %6.2f ms  update %5.2f", label, t.total, t.update);
-    const std::vector<FramePass> passes = framePassesWithTools();
+    const std::vector<FramePass> passes = framePassesWithTools(*Engine::engine, appTools());
     for (size_t p = 0; p < passes.size(); ++p)
         std::printf("  %s %5.2f", passes[p].name, t.passes[p]);
     std::printf("\n");

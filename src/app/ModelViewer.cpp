@@ -154,7 +154,7 @@ void addCommandLineModel(Engine& engine, const Options& options)
     stage.floor = floor;
 }
 
-void placeModelStage(Engine& engine)
+void placeModelStage(Engine& engine, InspectState& inspect)
 {
     ModelStage& stage = modelStage();
     if (!stage.model)
@@ -184,14 +184,14 @@ void placeModelStage(Engine& engine)
         camera.zFar = place.cameraFar;
     }
     const auto found = std::find(engine.creatures.begin(), engine.creatures.end(), stage.model);
-    frameOrbitOn(engine, static_cast<int>(found - engine.creatures.begin()));
+    frameOrbitOn(engine, inspect, static_cast<int>(found - engine.creatures.begin()));
 }
 
-void applyStartTools(Engine& engine, const Options& options)
+void applyStartTools(Engine& engine, InspectState& inspect, const Options& options)
 {
     if (options.orbitCreature >= 0) {
         if (options.orbitCreature < static_cast<int>(engine.creatures.size()))
-            frameOrbitOn(engine, options.orbitCreature);
+            frameOrbitOn(engine, inspect, options.orbitCreature);
         else
             std::printf("Warning: --orbit %d: the scene has %d creature%s, counted from 0; the camera stays as "
                         "it is.\n",
@@ -200,7 +200,7 @@ void applyStartTools(Engine& engine, const Options& options)
     }
     for (int view = 0; view < debugViewCount; ++view)
         if (options.views[view])
-            inspectState().views[view] = true;
+            inspect.views[view] = true;
     if (options.poseFrame >= 0 || options.poseSeconds >= 0.0) {
         for (Creature* creature : engine.creatures) {
             double frame = options.poseFrame;
@@ -212,7 +212,7 @@ void applyStartTools(Engine& engine, const Options& options)
         paused = 1;
     }
     if (options.turntable)
-        inspectState().turntable = true;
+        inspect.turntable = true;
     if (!options.recordFolder.empty())
         recorder().start(options.recordFolder);
 }

@@ -4,6 +4,7 @@
 
 class Creature;
 class Engine;
+struct InspectState;
 class Light;
 class Surface;
 struct Options;
@@ -30,8 +31,8 @@ void addCommandLineModel(Engine& engine, const Options& options);
 // After the creatures have loaded, before the surfaces are built: the stage
 // placed from the model's box, the orbit camera on it; then what the command
 // line asks of the tools (--orbit, --view, --frame, --time, --turntable).
-void placeModelStage(Engine& engine);
-void applyStartTools(Engine& engine, const Options& options);
+void placeModelStage(Engine& engine, InspectState& inspect);
+void applyStartTools(Engine& engine, InspectState& inspect, const Options& options);
 
 struct ModelStage {
     Creature* model = nullptr;

@@ -27,6 +27,7 @@
 #include "tools/Overlay.h"
 #include "tools/ToolKeys.h"
 #include "tools/ToolPasses.h"
+#include "tools/ToolState.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -43,6 +44,12 @@ Uint32 videoFlags = 0;
 // where the X server put it, not a move of the user's: the start view must
 // not turn by it.
 bool pointerCentred = false;
+}
+
+ToolState& appTools()
+{
+    static ToolState tools;
+    return tools;
 }
 
 bool pointerMotionTurns(int x, int y, int width, int height)
@@ -87,7 +94,7 @@ void Engine::assignDefaults()
     lightScatteringActivated = false;
     renderFullScreen = false;
     renderResizable = false;
-    inspectState().animationSpeed = 1.0;
+    appTools().inspect.animationSpeed = 1.0;
     textureMipmaps = false;
     textureAnisotropy = 1;
     shaderFolder = ".\\shaders\\";
@@ -267,7 +274,7 @@ void followWindowSize(Engine& engine)
         static_cast<float>(static_cast<double>(engine.renderWidth) / static_cast<double>(engine.renderHeight));
     if (engine.camera)
         engine.camera->aspect = aspect;
-    if (Camera* firstPerson = inspectState().firstPerson)
+    if (Camera* firstPerson = appTools().inspect.firstPerson)
         firstPerson->aspect = aspect;
     if (!engine.fboSupported)
         return;
@@ -298,14 +305,14 @@ void Engine::run()
     setCurrentStep("initialising the engine (GL, lights, shaders, models and surfaces)");
     initialise();
     centrePointerForStart(renderWidth, renderHeight);
-    FrameTools& tools = frameTools();
+    ToolState& tools = appTools();
     while (running) {
-        tools.startFrame();
+        tools.frame.startFrame();
         update();
         render();
-        tools.beforeSwap(*this);
+        tools.frame.beforeSwap(*this, tools.presses);
         SDL_GL_SwapBuffers();
-        tools.endFrame();
+        tools.frame.endFrame();
     }
 }
 
@@ -315,15 +322,15 @@ void Engine::run()
 // frame.
 void Engine::render()
 {
-    FrameTools& tools = frameTools();
-    Overlay& shown = overlay();
-    FrameRecord& frame = tools.lastFrame;
+    ToolState& tools = appTools();
+    Overlay& shown = tools.overlay;
+    FrameRecord& frame = tools.frame.lastFrame;
     const bool forOverlay = shown.timesPasses();
-    frame.number = tools.frame;
-    frame.timePasses = forOverlay || tools.timesPasses();
-    askOfFrame(frame);
-    walkFrame(*this, framePassesWithTools(), frame);
-    handPassTimes(frame, tools, shown, forOverlay);
+    frame.number = tools.frame.frame;
+    frame.timePasses = forOverlay || tools.frame.timesPasses();
+    askOfFrame(frame, tools.inspect);
+    walkFrame(*this, framePassesWithTools(*this, tools), frame);
+    handPassTimes(frame, tools.frame, shown, forOverlay);
     shown.frameDrawn();
 }
 
@@ -369,8 +376,8 @@ void Engine::initialiseModels()
     loadCreatures(modelFolder, creatures);
     for (Creature* creature : creatures)
         creature->readClips(modelFolder);
-    placeModelStage(*this);
-    applyStartTools(*this, runOptions);
+    placeModelStage(*this, appTools().inspect);
+    applyStartTools(*this, appTools().inspect, runOptions);
 
     std::printf("Loading %d surfaces.\n", static_cast<int>(surfaces.size()));
     for (Surface* surface : surfaces)
@@ -436,19 +443,19 @@ void Engine::update()
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_MOUSEMOTION:
-            if (camera && !inspectTakesMotion(event.motion.xrel, event.motion.yrel) &&
+            if (camera && !inspectTakesMotion(appTools().inspect, event.motion.xrel, event.motion.yrel) &&
                 pointerMotionTurns(event.motion.x, event.motion.y, renderWidth, renderHeight))
                 camera->onMouseMotion(event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            inspectButton(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+            inspectButton(appTools().inspect, event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
             break;
         case SDL_KEYDOWN:
-            keyPresses().keyDown(event.key.keysym.sym);
+            appTools().presses.keyDown(event.key.keysym.sym);
             break;
         case SDL_KEYUP:
-            keyPresses().keyUp(event.key.keysym.sym);
+            appTools().presses.keyUp(event.key.keysym.sym);
             break;
         case SDL_VIDEORESIZE:
             resizeWidth = event.resize.w;
@@ -467,14 +474,15 @@ void Engine::update()
     if (keys[SDLK_ESCAPE] || keys[SDLK_q])
         running = 0;
     dispatchKeyboardHandlers(keys);
-    pollToolKeys(SDL_GetTicks());
-    pollInspectKeys();
+    ToolState& tools = appTools();
+    pollToolKeys(*this, tools, SDL_GetTicks());
+    pollInspectKeys(*this, tools.inspect, tools.presses);
     if (camera)
         camera->onKeyboard(keys, frameTime);
     // A counted run (--frames) steps by 1/fps, whatever the render speed, so
     // that its frames are the same on every machine.
     const double elapsedSeconds = runOptions.fixedSteps() ? 1.0 / runOptions.fps : frameTime / 1000.0;
-    turnTurntable(elapsedSeconds);
+    turnTurntable(appTools().inspect, elapsedSeconds);
     if (paused == 0) {
         if (runOptions.fixedSteps())
             updateCreatures(1000, 1.0 / runOptions.fps);
@@ -486,7 +494,7 @@ void Engine::update()
 void Engine::updateCreatures(int32_t elapsedMs, double stepScale)
 {
     for (Creature* creature : creatures)
-        creature->advanceAnimation(elapsedMs, inspectState().animationSpeed * stepScale);
+        creature->advanceAnimation(elapsedMs, appTools().inspect.animationSpeed * stepScale);
     // With culling the frame skins what its passes draw (frame/Culling.h).
     // Without, all of them here, together, so that a crowd can be skinned
     // across threads.

@@ -3,6 +3,12 @@
 #include <string>
 
 class Engine;
+struct ToolState;
+
+// The program's tools (tools/ToolState.h): the one record the app keeps for
+// the run and hands to the tools' keys and passes; tests and benchmarks that
+// drive the engine's loop borrow it.
+ToolState& appTools();
 
 void initSDL();
 void initGL();

@@ -13,6 +13,7 @@
 #include "tools/Recorder.h"
 #include "tools/Options.h"
 #include "tools/Screenshot.h"
+#include "tools/ToolState.h"
 
 #include <cstdio>
 #include <string>
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
     recorder().stop();
     if (recorder().failed)
         status = 1;
-    FrameTools& tools = frameTools();
+    const FrameTools& tools = appTools().frame;
     if (runOptions.stats)
         std::fputs(tools.stats.report().c_str(), stdout);
     if (tools.screenshotFailed)

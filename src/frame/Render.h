@@ -11,9 +11,9 @@ class Light;
 // The passes of the frame, in their order, each handed the frame's record.
 struct FramePass {
     const char* name;
-    // When the pass runs; null: every frame.
-    bool (*runs)(const Engine& engine);
-    void (*draw)(FrameRecord& frame);
+    // When the pass runs; empty: every frame.
+    std::function<bool(const Engine& engine)> runs;
+    std::function<void(FrameRecord& frame)> draw;
 };
 // The frame's own passes, in their order. The tools' passes are not the
 // frame's: whoever walks the frame with them (the app, tools/ToolPasses.h)

@@ -18,18 +18,9 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-bool viewOn(DebugView view)
+bool insetsShown(const InspectState& state)
 {
-    return inspectState().views[view];
-}
-
-}  // namespace
-
-bool insetsShown()
-{
-    return viewOn(insetsView);
+    return state.views[insetsView];
 }
 
 namespace {
@@ -115,9 +106,8 @@ void drawTexturedQuad(unsigned texture, const InsetRect& r)
 
 // The map's depths read back and scaled into a grey image of the inset's
 // own: raw depths of a perspective map all lie near 1 and show white.
-unsigned depthInsetTexture(unsigned depthTexture)
+unsigned depthInsetTexture(unsigned depthTexture, unsigned& inset)
 {
-    static GLuint inset = 0;
     glBindTexture(GL_TEXTURE_2D, depthTexture);
     GLint width = 0, height = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
@@ -164,24 +154,24 @@ std::vector<unsigned char> depthInsetLevels(const std::vector<float>& depths)
     return levels;
 }
 
-bool debugViewsRun(const Engine&)
+bool debugViewsRun(const InspectState& state)
 {
-    for (bool on : inspectState().views)
+    for (bool on : state.views)
         if (on)
             return true;
     return false;
 }
 
-void renderDebugViews(FrameRecord& frame)
+void renderDebugViews(FrameRecord& frame, InspectState& state)
 {
-    if (viewOn(wireframeView))
+    if (state.views[wireframeView])
         renderWireframeView(frame);
-    if (viewOn(normalsView))
+    if (state.views[normalsView])
         renderNormalsView(frame);
-    if (viewOn(skeletonView))
+    if (state.views[skeletonView])
         renderSkeletonView(frame);
-    if (viewOn(insetsView))
-        renderInsetsView();
+    if (state.views[insetsView])
+        renderInsetsView(state);
 }
 
 void renderWireframeView(const FrameRecord& frame)
@@ -265,7 +255,7 @@ InsetRect insetRect(int windowWidth, int windowHeight, int index, float imageAsp
     return r;
 }
 
-void renderInsetsView()
+void renderInsetsView(InspectState& state)
 {
     Engine& engine = *Engine::engine;
     SavedState saved;
@@ -283,7 +273,7 @@ void renderInsetsView()
     int index = 0;
     const Light* light = engine.lights.empty() ? nullptr : engine.lights.front();
     if (light && light->shadowMapUsable(0))
-        drawTexturedQuad(depthInsetTexture(light->shadowMaps[0].depthTexture),
+        drawTexturedQuad(depthInsetTexture(light->shadowMaps[0].depthTexture, state.depthInset),
                          insetRect(engine.renderWidth, engine.renderHeight, index++, aspect));
     if (engine.lightScatteringTexture != 0 && engine.lightScatteringFboComplete)
         drawTexturedQuad(engine.lightScatteringTexture,

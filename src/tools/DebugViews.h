@@ -5,6 +5,7 @@
 #include <vector>
 
 class Engine;
+struct InspectState;
 
 // Views over the finished frame, each toggled by its key (tools/InspectKeys.h)
 // and drawn by one pass of the frame's table after the composite: never in
@@ -12,10 +13,10 @@ class Engine;
 // touches, so the frame's own state is as it would be without it.
 // The pass runs while any view is on, and draws those that are, in the
 // order below (the insets last, over everything).
-bool debugViewsRun(const Engine& engine);
-void renderDebugViews(FrameRecord& frame);
+bool debugViewsRun(const InspectState& state);
+void renderDebugViews(FrameRecord& frame, InspectState& state);
 // Whether the insets view is on: it shows the occlusion image as drawn.
-bool insetsShown();
+bool insetsShown(const InspectState& state);
 
 // The creatures in view are those the frame's culling decided (every one
 // with a fresh record).
@@ -25,7 +26,7 @@ void renderWireframeView(const FrameRecord& frame);
 void renderNormalsView(const FrameRecord& frame);
 // The first light's front shadow map and the light-scattering occlusion
 // image, small, at the window's bottom right.
-void renderInsetsView();
+void renderInsetsView(InspectState& state);
 // Lines from each joint to its parent, the joints marked, through the meshes.
 void renderSkeletonView(const FrameRecord& frame);
 

@@ -9,12 +9,6 @@
 
 #include <SDL.h>
 
-FrameTools& frameTools()
-{
-    static FrameTools tools;
-    return tools;
-}
-
 namespace {
 
 double msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
@@ -43,12 +37,12 @@ void FrameTools::passTimed(const char* name, double ms)
         stats.addPass(name, ms);
 }
 
-void FrameTools::beforeSwap(Engine& engine)
+void FrameTools::beforeSwap(Engine& engine, KeyPresses& presses)
 {
     const Clock::time_point toolsStart = Clock::now();
     setCurrentStep("saving a screenshot", frame);
     // One screenshot for each press since the last frame.
-    for (int presses = keyPresses().take(SDLK_F12); presses > 0; --presses) {
+    for (int n = presses.take(SDLK_F12); n > 0; --n) {
         const int taken = saveNumberedScreenshot(nextScreenshot);
         if (taken > 0)
             nextScreenshot = taken + 1;

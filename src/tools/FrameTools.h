@@ -6,6 +6,7 @@
 #include <chrono>
 
 class Engine;
+class KeyPresses;
 
 // What the command line and the tool keys add to the frame loop: the frame
 // limit (--frames), the last frame's screenshot (--screenshot), F12's
@@ -14,8 +15,9 @@ class Engine;
 class FrameTools {
 public:
     void startFrame();
-    // After render, before the swap, while the frame is in the back buffer.
-    void beforeSwap(Engine& engine);
+    // After render, before the swap, while the frame is in the back buffer;
+    // F12's presses taken from presses.
+    void beforeSwap(Engine& engine, KeyPresses& presses);
     void endFrame();
 
     // Whether the frame walk times its passes for --stats.
@@ -36,4 +38,3 @@ private:
     int nextScreenshot = 1;
 };
 
-FrameTools& frameTools();

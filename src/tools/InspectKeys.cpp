@@ -16,16 +16,14 @@
 
 namespace {
 
-void setPointerReleased(bool released)
+void setPointerReleased(const Engine& engine, InspectState& state, bool released)
 {
-    inspectState().pointerReleased = released;
+    state.pointerReleased = released;
     SDL_ShowCursor(released ? SDL_ENABLE : SDL_DISABLE);
     SDL_WM_GrabInput(released ? SDL_GRAB_OFF : SDL_GRAB_ON);
-    if (!released) {
-        // Back at the centre, so the first-person camera does not jump.
-        const Engine& engine = *Engine::engine;
+    // Back at the centre, so the first-person camera does not jump.
+    if (!released)
         warpPointer(engine.renderWidth / 2, engine.renderHeight / 2);
-    }
 }
 
 void stepAll(Engine& engine, int steps)
@@ -74,12 +72,6 @@ void setSpeed(InspectState& state, double speed)
 
 }  // namespace
 
-InspectState& inspectState()
-{
-    static InspectState state;
-    return state;
-}
-
 double halvedSpeed(double speed)
 {
     return std::max(kMinAnimationSpeed, speed * 0.5);
@@ -117,9 +109,8 @@ OrbitCamera* orbitCameraFor(Creature& creature, const Camera& like)
     return new OrbitCamera(like, frameBox(creatureWorldBox(creature), like.fovy, like.aspect));
 }
 
-void frameOrbitOn(Engine& engine, int index)
+void frameOrbitOn(Engine& engine, InspectState& state, int index)
 {
-    InspectState& state = inspectState();
     if (index < 0 || index >= static_cast<int>(engine.creatures.size()) || !engine.camera)
         return;
     if (state.framedCreature < 0)
@@ -131,9 +122,8 @@ void frameOrbitOn(Engine& engine, int index)
     engine.camera = state.orbit;
 }
 
-void turnTurntable(double elapsedSeconds)
+void turnTurntable(InspectState& state, double elapsedSeconds)
 {
-    InspectState& state = inspectState();
     if (!state.turntable || !state.orbit)
         return;
     state.orbit->orbitYaw = static_cast<float>(
@@ -141,9 +131,8 @@ void turnTurntable(double elapsedSeconds)
     state.orbit->place();
 }
 
-void switchOrbitCamera(Engine& engine)
+void switchOrbitCamera(Engine& engine, InspectState& state)
 {
-    InspectState& state = inspectState();
     if (state.framedCreature < 0)
         state.firstPerson = engine.camera;
     delete state.orbit;
@@ -161,9 +150,8 @@ void switchOrbitCamera(Engine& engine)
     engine.camera = state.orbit;
 }
 
-bool inspectTakesMotion(int dx, int dy)
+bool inspectTakesMotion(InspectState& state, int dx, int dy)
 {
-    InspectState& state = inspectState();
     if (state.orbit && state.panning)
         state.orbit->onPan(dx, dy);
     else if (state.orbit && state.dragging)
@@ -171,9 +159,8 @@ bool inspectTakesMotion(int dx, int dy)
     return state.orbit || state.pointerReleased;
 }
 
-void inspectButton(int button, bool down)
+void inspectButton(InspectState& state, int button, bool down)
 {
-    InspectState& state = inspectState();
     if (button == SDL_BUTTON_LEFT)
         state.dragging = down;
     else if (button == SDL_BUTTON_RIGHT || button == SDL_BUTTON_MIDDLE)
@@ -184,14 +171,11 @@ void inspectButton(int button, bool down)
         state.orbit->onWheel(-1);
 }
 
-void pollInspectKeys()
+void pollInspectKeys(Engine& engine, InspectState& state, KeyPresses& presses)
 {
-    Engine& engine = *Engine::engine;
-    InspectState& state = inspectState();
-    KeyPresses& presses = keyPresses();
     for (int n = presses.take(SDLK_c); n > 0; --n)
         if (engine.camera)
-            switchOrbitCamera(engine);
+            switchOrbitCamera(engine, state);
     for (int n = presses.take(SDLK_LEFTBRACKET); n > 0; --n)
         setSpeed(state, halvedSpeed(state.animationSpeed));
     for (int n = presses.take(SDLK_RIGHTBRACKET); n > 0; --n)
@@ -216,7 +200,7 @@ void pollInspectKeys()
     for (int n = presses.take(SDLK_F9); n > 0; --n)
         recorder().toggle();
     for (int n = presses.take(SDLK_m); n > 0; --n)
-        setPointerReleased(!state.pointerReleased);
+        setPointerReleased(engine, state, !state.pointerReleased);
     const int viewKeys[debugViewCount] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4};
     for (int view = 0; view < debugViewCount; ++view)
         for (int n = presses.take(viewKeys[view]); n > 0; --n)

@@ -14,12 +14,14 @@ class OrbitCamera;
 // animation frame while paused, m pointer grab, 1 to 4 the debug views.
 // Each acts once for each press since the last call (tools/KeyPresses.h);
 // called by the frame update.
-void pollInspectKeys();
+struct InspectState;
+class KeyPresses;
+void pollInspectKeys(Engine& engine, InspectState& state, KeyPresses& presses);
 
 // Mouse motion the first-person camera must not see: a drag of the orbit
 // camera, any motion while the orbit camera is on or the pointer is let go.
-bool inspectTakesMotion(int dx, int dy);
-void inspectButton(int button, bool down);
+bool inspectTakesMotion(InspectState& state, int dx, int dy);
+void inspectButton(InspectState& state, int button, bool down);
 
 // Playback speeds run by powers of two from 1/16 to 16.
 constexpr double kMinAnimationSpeed = 1.0 / 16.0;
@@ -44,18 +46,19 @@ struct InspectState {
     bool views[debugViewCount] = {};
     // Playback speed of every creature ([ and ]).
     double animationSpeed = 1.0;
+    // The depth inset's own texture (tools/DebugViews.h), made once.
+    unsigned depthInset = 0;
 };
-InspectState& inspectState();
 
 // The next camera of c: the orbit framed on the next creature, or after the
 // last one the first-person camera as it was.
-void switchOrbitCamera(Engine& engine);
+void switchOrbitCamera(Engine& engine, InspectState& state);
 // The orbit camera framed on creature index (from the first-person camera
 // as it was, whichever camera is on now); nothing for an index out of range.
-void frameOrbitOn(Engine& engine, int index);
+void frameOrbitOn(Engine& engine, InspectState& state, int index);
 // The turntable's turn for a frame of elapsedSeconds.
 constexpr double kTurntableDegreesPerSecond = 30.0;
-void turnTurntable(double elapsedSeconds);
+void turnTurntable(InspectState& state, double elapsedSeconds);
 
 // The box of the creature's current pose (every vertex skinned from its
 // joints), moved by its model matrix; its position alone without vertices.

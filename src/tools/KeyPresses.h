@@ -40,6 +40,6 @@ private:
     std::array<int, kKeys> pending_{};
 };
 
-// The program's one record of presses: the frame update's event loop feeds
-// it, the tool and inspection keys and F12 take from it.
-KeyPresses& keyPresses();
+// The program's record of presses is the tools' (tools/ToolState.h): the
+// frame update's event loop feeds it, the tool and inspection keys and F12
+// take from it.

@@ -153,16 +153,33 @@ std::string unopenableOptionFile(const Options& options)
         const char* option;
         const std::string& path;
     } files[] = {{options.configGiven, "--config", options.configPath}, {options.sceneGiven, "--scene", options.scenePath}};
+    auto problem = [](const std::string& what, const std::string& path) {
+        if (isFolder(path))
+            return what + " '" + path + "' cannot be opened: it is a folder";
+        errno = 0;
+        std::FILE* in = openFile(path, "rb");
+        if (!in)
+            return what + " '" + path + "' cannot be opened: " + std::strerror(errno);
+        std::fclose(in);
+        return std::string();
+    };
     for (const auto& file : files) {
         if (!file.given)
             continue;
-        if (isFolder(file.path))
-            return std::string(file.option) + " '" + file.path + "' cannot be opened: it is a folder";
-        errno = 0;
-        std::FILE* in = openFile(file.path, "rb");
-        if (!in)
-            return std::string(file.option) + " '" + file.path + "' cannot be opened: " + std::strerror(errno);
-        std::fclose(in);
+        const std::string why = problem(file.option, file.path);
+        if (!why.empty())
+            return why;
+    }
+    // The files of the one line: a mistyped name is said before any window opens.
+    if (!options.modelFile.empty()) {
+        const std::string why = problem("the model", options.modelFile);
+        if (!why.empty())
+            return why;
+    }
+    for (const std::string& anim : options.animFiles) {
+        const std::string why = problem("the animation", anim);
+        if (!why.empty())
+            return why;
     }
     return std::string();
 }
@@ -350,7 +367,8 @@ void printUsage(std::FILE* out)
         "                     each; exit 0 when everything loads and matches, 1 otherwise\n"
         "  --strict           exit 1 after the run when a file, model, animation, material or\n"
         "                     image failed to load\n"
-        "  --frames N         quit after N frames\n"
+        "  --frames N         quit after N frames; the animation steps by a fixed 1/fps a\n"
+        "                     frame (--fps), so the frames are the same on every machine\n"
         "  --screenshot FILE  write the last frame to FILE as PNG\n"
         "  --stats            print, at exit, the frame count, the median, p90 and maximum\n"
         "                     frame time, and the median time of each pass\n"

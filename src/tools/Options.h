@@ -56,9 +56,9 @@ enum class OptionsResult { run, help, version, invalid };
 // program's name or a line feed).
 OptionsResult parseOptions(int argc, char** argv, Options& options, std::string& error);
 
-// A --config or --scene file that cannot be opened, as the line to print
-// ("--config 'x.txt' cannot be opened: No such file or directory"); empty
-// when both open (or were not given).
+// A --config or --scene file, or the command line's model or animation,
+// that cannot be opened, as the line to print ("--config 'x.txt' cannot be
+// opened: No such file or directory"); empty when all open (or were not given).
 std::string unopenableOptionFile(const Options& options);
 
 void printUsage(std::FILE* out);

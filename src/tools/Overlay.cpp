@@ -189,16 +189,9 @@ void Overlay::toggleHelp()
     imageStale = true;
 }
 
-Overlay& overlay()
+bool overlayRuns(const Overlay& shown)
 {
-    static Overlay shown;
-    return shown;
-}
-
-bool overlayRuns(const Engine&)
-{
-    const Overlay& current = overlay();
-    return current.statsShown || current.helpShown;
+    return shown.statsShown || shown.helpShown;
 }
 
 namespace {
@@ -246,9 +239,8 @@ Extent drawTextBox(const std::vector<std::string>& lines, int left, int top, boo
     return extent;
 }
 
-OverlayFigures currentFigures(const Engine& engine)
+OverlayFigures currentFigures(const Engine& engine, const Overlay& current, const InspectState& inspect)
 {
-    const Overlay& current = overlay();
     OverlayFigures figures;
     figures.frameMs = current.frames.mean(0);
     figures.fps = figures.frameMs > 0.0 ? 1000.0 / figures.frameMs : 0.0;
@@ -262,9 +254,9 @@ OverlayFigures currentFigures(const Engine& engine)
     figures.creatures = static_cast<int>(engine.creatures.size());
     figures.triangles = drawnTriangles(engine);
     figures.shaftsOn = lightScatteringRuns(engine);
-    figures.speed = inspectState().animationSpeed;
+    figures.speed = inspect.animationSpeed;
     figures.paused = paused != 0;
-    const int framed = inspectState().framedCreature;
+    const int framed = inspect.framedCreature;
     // A crowd would fill the window: the first few stand for it.
     constexpr int kMostShown = 6;
     for (int i = 0; i < static_cast<int>(engine.creatures.size()); ++i) {
@@ -298,12 +290,11 @@ ScatteringValues currentScatteringValues(const Engine& engine)
 }
 
 // The stats box, then the help box below it; an empty line separates them.
-std::vector<std::string> currentLines(const Engine& engine)
+std::vector<std::string> currentLines(const Engine& engine, const Overlay& current, const InspectState& inspect)
 {
-    const Overlay& current = overlay();
     std::vector<std::string> lines;
     if (current.statsShown)
-        lines = statsOverlayLines(currentFigures(engine));
+        lines = statsOverlayLines(currentFigures(engine, current, inspect));
     if (current.helpShown) {
         lines.push_back("\f");
         const std::vector<std::string> help = helpOverlayLines(currentScatteringValues(engine));
@@ -337,6 +328,8 @@ Extent drawBoxes(const std::vector<std::string>& lines, int top_, bool draw)
     flush();
     return covered;
 }
+
+}  // namespace
 
 // The boxes drawn into an image of their own, redrawn only when their text
 // changed (and at most every kRefreshMs for the figures): bitmap text costs
@@ -417,18 +410,8 @@ struct OverlayImage {
     }
 };
 
-OverlayImage& overlayImage()
+void renderOverlayPass(const Engine& engine, Overlay& current, const InspectState& inspect)
 {
-    static OverlayImage image;
-    return image;
-}
-
-}  // namespace
-
-void renderOverlayPass(FrameRecord&)
-{
-    const Engine& engine = *Engine::engine;
-    Overlay& current = overlay();
     ensureGlutReady();
 
     // Everything it changes is pushed and popped, so the next frame starts
@@ -458,12 +441,14 @@ void renderOverlayPass(FrameRecord&)
     glPushMatrix();
     glLoadIdentity();
 
-    OverlayImage& image = overlayImage();
+    if (!current.image)
+        current.image = std::make_shared<OverlayImage>();
+    OverlayImage& image = *current.image;
     bool cached = engine.fboSupported && ext::glBindFramebufferEXT && !image.failed;
     if (cached) {
         const double now = nowMs();
         if (current.imageStale || now - current.imageMs >= Overlay::kRefreshMs) {
-            std::vector<std::string> lines = currentLines(engine);
+            std::vector<std::string> lines = currentLines(engine, current, inspect);
             if (current.imageStale || lines != current.imageLines) {
                 cached = image.redraw(lines);
                 current.imageLines = std::move(lines);
@@ -483,7 +468,7 @@ void renderOverlayPass(FrameRecord&)
         // Without framebuffer objects the boxes go straight onto the frame.
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawBoxes(currentLines(engine), engine.renderHeight, true);
+        drawBoxes(currentLines(engine, current, inspect), engine.renderHeight, true);
     }
 
     glMatrixMode(GL_PROJECTION);

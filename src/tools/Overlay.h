@@ -1,13 +1,13 @@
 #pragma once
 
-#include "frame/FrameRecord.h"
-
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Engine;
+struct InspectState;
 
 // The means of samples (each a few values) whose time lies in the last
 // window, so the figures stay readable while they change every frame.
@@ -106,10 +106,12 @@ public:
     // The timed passes' names, by their place in the frame's table.
     std::vector<std::string> passNames;
 
-    // The text drawn last into the image, and when.
+    // The text drawn last into the image, and when; the image itself (its
+    // texture and framebuffer), made by the first pass that draws.
     std::vector<std::string> imageLines;
     double imageMs = -1.0;
     bool imageStale = true;
+    std::shared_ptr<struct OverlayImage> image;
 
 private:
     std::vector<double> framePasses;
@@ -118,8 +120,6 @@ private:
     double lastFrameEndMs = -1.0;
 };
 
-Overlay& overlay();
-
 // The frame's last pass: runs while either overlay is shown.
-bool overlayRuns(const Engine& engine);
-void renderOverlayPass(FrameRecord& frame);
+bool overlayRuns(const Overlay& shown);
+void renderOverlayPass(const Engine& engine, Overlay& shown, const InspectState& inspect);

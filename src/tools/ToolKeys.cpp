@@ -9,6 +9,7 @@
 #include "tools/ModelReload.h"
 #include "tools/Overlay.h"
 #include "tools/ShaderReload.h"
+#include "tools/ToolState.h"
 
 #include <SDL.h>
 
@@ -34,40 +35,31 @@ void afterReload(Engine& engine, int replaced)
 
 }  // namespace
 
-ShaderReloader& shaderReloader()
+void reloadShadersNow(Engine& engine, ShaderReloader& reloader)
 {
-    static ShaderReloader reloader;
-    return reloader;
-}
-
-void reloadShadersNow()
-{
-    Engine& engine = *Engine::engine;
     if (!engine.creatureShader && !engine.envShader && !engine.lightScatteringShader) {
         reportWarning("", "F5 has no shader to reload: the GL driver runs no GLSL programs here.");
         return;
     }
-    afterReload(engine, shaderReloader().reloadAll(enginePrograms(engine)));
+    afterReload(engine, reloader.reloadAll(enginePrograms(engine)));
 }
 
-void pollToolKeys(uint32_t nowMs)
+void pollToolKeys(Engine& engine, ToolState& tools, uint32_t nowMs)
 {
-    Engine& engine = *Engine::engine;
-    static bool watchStarted = false;
-    if (!watchStarted) {
-        watchStarted = true;
-        shaderReloader().watchFolder(engine.shaderFolder, !runOptions.noWatch && engine.creatureShader);
+    if (!tools.watchStarted) {
+        tools.watchStarted = true;
+        tools.reloader.watchFolder(engine.shaderFolder, !runOptions.noWatch && engine.creatureShader);
         modelReloader().watchFiles(engine, !runOptions.noWatch);
     }
-    KeyPresses& presses = keyPresses();
+    KeyPresses& presses = tools.presses;
     for (int n = presses.take(SDLK_F2); n > 0; --n)
-        overlay().toggleStats();
+        tools.overlay.toggleStats();
     for (int n = presses.take(SDLK_h); n > 0; --n)
-        overlay().toggleHelp();
+        tools.overlay.toggleHelp();
     for (int n = presses.take(SDLK_F5); n > 0; --n) {
-        reloadShadersNow();
+        reloadShadersNow(engine, tools.reloader);
         modelReloader().reloadAll(engine);
     }
     modelReloader().reloadChanged(engine, nowMs);
-    afterReload(engine, shaderReloader().reloadChanged(enginePrograms(engine), nowMs));
+    afterReload(engine, tools.reloader.reloadChanged(enginePrograms(engine), nowMs));
 }

@@ -3,6 +3,7 @@
 #include "tools/DebugViews.h"
 #include "tools/FrameTools.h"
 #include "tools/Overlay.h"
+#include "tools/ToolState.h"
 
 #include <cstring>
 
@@ -12,20 +13,24 @@ const char* const kOverlayPass = "overlay";
 
 }  // namespace
 
-std::vector<FramePass> framePassesWithTools()
+std::vector<FramePass> framePassesWithTools(const Engine& engine, ToolState& tools)
 {
     std::vector<FramePass> passes = framePasses();
     auto finalState = passes.begin();
     while (finalState != passes.end() && std::strcmp(finalState->name, "final state") != 0)
         ++finalState;
-    passes.insert(finalState, FramePass{"debug views", debugViewsRun, renderDebugViews});
-    passes.push_back(FramePass{kOverlayPass, overlayRuns, renderOverlayPass});
+    InspectState& inspect = tools.inspect;
+    Overlay& shown = tools.overlay;
+    passes.insert(finalState, FramePass{"debug views", [&inspect](const Engine&) { return debugViewsRun(inspect); },
+                                        [&inspect](FrameRecord& frame) { renderDebugViews(frame, inspect); }});
+    passes.push_back(FramePass{kOverlayPass, [&shown](const Engine&) { return overlayRuns(shown); },
+                               [&engine, &shown, &inspect](FrameRecord&) { renderOverlayPass(engine, shown, inspect); }});
     return passes;
 }
 
-void askOfFrame(FrameRecord& frame)
+void askOfFrame(FrameRecord& frame, const InspectState& inspect)
 {
-    frame.occlusionImageShown = insetsShown();
+    frame.occlusionImageShown = insetsShown(inspect);
 }
 
 void handPassTimes(const FrameRecord& frame, FrameTools& tools, Overlay& shown, bool forOverlay)

@@ -4,18 +4,22 @@
 
 #include <vector>
 
+class Engine;
 class FrameTools;
 class Overlay;
+struct InspectState;
+struct ToolState;
 
 // The frame's table with the tools' passes put in, as the program walks it:
 // the debug views over the finished frame while culling's lists still say
 // what the camera sees, just before "final state"; the overlay last, so that
-// neither the occlusion image nor the next frame sees it.
-std::vector<FramePass> framePassesWithTools();
+// neither the occlusion image nor the next frame sees it. Both draw from the
+// engine and the tools' record, which must outlive the table.
+std::vector<FramePass> framePassesWithTools(const Engine& engine, ToolState& tools);
 
 // What the tools ask of the frame about to be walked: the occlusion image
 // drawn whole while the insets show it.
-void askOfFrame(FrameRecord& frame);
+void askOfFrame(FrameRecord& frame, const InspectState& inspect);
 
 // A walked frame's pass times handed on: to --stats every pass that ran;
 // to F2 (when it asked for this frame) every pass but the overlay's own,

@@ -314,6 +314,36 @@ TEST(ReloadE2e, AChangedMeshIsDrawnAndABrokenOneKeepsTheLastGood)
     session.quit(30);
 }
 
+// A changed clip is played from the time the creature was at; a broken one
+// leaves the last good one playing.
+TEST(ReloadE2e, AChangedClipIsPlayedAndABrokenOneKeepsTheLastGood)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    DemoSession session;
+    const TempWorkDir& dir = session.dir;
+    writeScaledCreature(dir, 1.0, "beast.md5mesh", "clip.md5anim", true);
+    writeOwnMaterials(dir);
+    const std::string clip = dir.path() + "/clip.md5anim";
+    startDemoAndWait(session.orvane, dir.path(), {dir.path() + "/beast.md5mesh", clip, "--size", "200x150", "--frame",
+                                                  "12"},
+                     200, 150, kRunSeconds);
+    const SavedPicture walking = session.screenshot(200, 150, 300, 30);
+
+    dir.write("clip.md5anim", readFile(dir.path() + "/idle.md5anim"));
+    ASSERT_TRUE(session.orvane->waitForConsole("Reloaded '" + clip + "'.\n", 30)) << session.orvane->consoleOutput();
+    const SavedPicture idling = session.screenshot(200, 150, 300, 30);
+    EXPECT_GT(idling.differing(walking), 20) << "the reloaded clip does not pose the creature";
+
+    dir.write("clip.md5anim", "MD5Version 10\nnumFrames 3\n");
+    ASSERT_TRUE(session.orvane->waitForConsole(
+        "Warning: '" + clip + "': the changed animation did not load (see above): the creatures keep the last one "
+        "that did.",
+        30))
+        << session.orvane->consoleOutput();
+    EXPECT_EQ(session.screenshot(200, 150, 300, 30).differing(idling), 0) << "the last good clip is not what plays";
+    session.quit(30);
+}
+
 // The viewer's keys, each printing what it did: n and shift+n switch clips,
 // End and Home the clip's last and first frame, o the turntable, F9 a
 // recording of its own.

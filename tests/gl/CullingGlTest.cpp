@@ -3,6 +3,8 @@
 // neither cleared, drawn into nor sampled, and is drawn again when one
 // enters it; a light of type 0 has no back map at all.
 #include "FrameScene.h"
+#include "tools/ToolState.h"
+#include "app/Startup.h"
 #include "engine/Engine.h"
 #include "frame/Camera.h"
 #include "frame/Culling.h"
@@ -120,8 +122,8 @@ Sampled renderNotingSampledMaps(FrameScene& scene)
             sampled = Sampled{!zeroMatrix(GL_TEXTURE0_ARB), !zeroMatrix(GL_TEXTURE1_ARB)};
     };
     FrameRecord frame;
-    askOfFrame(frame);
-    walkFrame(*Engine::engine, framePassesWithTools(), frame, noting);
+    askOfFrame(frame, appTools().inspect);
+    walkFrame(*Engine::engine, framePassesWithTools(*Engine::engine, appTools()), frame, noting);
     scene.pixels.assign(FrameScene::kSize * FrameScene::kSize * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, FrameScene::kSize, FrameScene::kSize, GL_RGBA, GL_UNSIGNED_BYTE, scene.pixels.data());
@@ -178,9 +180,9 @@ TEST(Culling, ACreatureNoPassSeesIsNeitherDrawnNorSkinnedAndComesBackInStep)
     for (int frame = 0; frame < 3; ++frame) {
         animateAll(50);
         scene.render();
-        EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInView, seen));
+        EXPECT_TRUE(holds(appTools().frame.lastFrame.creaturesInView, seen));
         EXPECT_TRUE(holds(light.shadowCasters[0], seen));
-        EXPECT_FALSE(holds(frameTools().lastFrame.creaturesInView, unseen));
+        EXPECT_FALSE(holds(appTools().frame.lastFrame.creaturesInView, unseen));
         EXPECT_FALSE(holds(light.shadowCasters[0], unseen));
         EXPECT_FALSE(holds(light.shadowCasters[1], seen));
     }
@@ -195,7 +197,7 @@ TEST(Culling, ACreatureNoPassSeesIsNeitherDrawnNorSkinnedAndComesBackInStep)
     // Brought into view, it is skinned for the time it reached meanwhile.
     unseen.position = Float3{-30, 0, 20};
     scene.render();
-    EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInView, unseen));
+    EXPECT_TRUE(holds(appTools().frame.lastFrame.creaturesInView, unseen));
     EXPECT_EQ(walked, readBuffer(unseen.positionBuffers[0]));
     EXPECT_FALSE(unseen.skinPending);
     scene.saveIfFailed("comes_back");
@@ -275,7 +277,7 @@ TEST(Culling, ACreatureOutOfViewStillCastsTheShadowThatFallsIntoIt)
     scene.initialise();
     const Light& light = *Engine::engine->lights.front();
     scene.render();
-    EXPECT_FALSE(holds(frameTools().lastFrame.creaturesInView, box));
+    EXPECT_FALSE(holds(appTools().frame.lastFrame.creaturesInView, box));
     EXPECT_TRUE(holds(light.shadowCasters[0], box));
     const std::vector<uint8_t> culled = scene.pixels;
     double x = 0, y = 0;
@@ -314,9 +316,9 @@ TEST(Culling, TheOcclusionPassLeavesOutSilhouettesTheShaftsCannotReach)
     const Float3 farMiddle{-62, 15, 0}, nearMiddle{40, 15, 0};
 
     scene.render();
-    EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInView, far));
-    EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInShafts, near));
-    EXPECT_FALSE(holds(frameTools().lastFrame.creaturesInShafts, far));
+    EXPECT_TRUE(holds(appTools().frame.lastFrame.creaturesInView, far));
+    EXPECT_TRUE(holds(appTools().frame.lastFrame.creaturesInShafts, near));
+    EXPECT_FALSE(holds(appTools().frame.lastFrame.creaturesInShafts, far));
     EXPECT_LT(scene.occlusionLevelAt(nearMiddle), 10);
     EXPECT_GT(scene.occlusionLevelAt(farMiddle), 20) << "the far box is left out of the image";
     const std::vector<uint8_t> culled = scene.pixels;
@@ -337,12 +339,12 @@ TEST(Culling, TheOcclusionPassLeavesOutSilhouettesTheShaftsCannotReach)
     engine.lightScatteringShader->haloRadiusLocation = -1;
     scene.render();
     engine.lightScatteringShader->haloRadiusLocation = haloLocation;
-    EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInShafts, far)) << "a program of the user's own";
+    EXPECT_TRUE(holds(appTools().frame.lastFrame.creaturesInShafts, far)) << "a program of the user's own";
 
-    inspectState().views[insetsView] = true;
+    appTools().inspect.views[insetsView] = true;
     scene.render();
-    inspectState().views[insetsView] = false;
-    EXPECT_FALSE(holds(frameTools().lastFrame.creaturesInShafts, far));
+    appTools().inspect.views[insetsView] = false;
+    EXPECT_FALSE(holds(appTools().frame.lastFrame.creaturesInShafts, far));
     EXPECT_LT(scene.occlusionLevelAt(farMiddle), 10) << "the insets show every silhouette in view";
 }
 
@@ -461,7 +463,7 @@ TEST(Culling, AScaledCreaturePartlyInViewIsDrawn)
     ASSERT_TRUE(boxMeetsFrustum(view, scaled, box));
 
     scene.render();
-    EXPECT_TRUE(holds(frameTools().lastFrame.creaturesInView, big));
+    EXPECT_TRUE(holds(appTools().frame.lastFrame.creaturesInView, big));
     int red = 0;
     for (int row = 0; row < FrameScene::kSize; ++row)
         for (int column = 0; column < FrameScene::kSize; ++column) {

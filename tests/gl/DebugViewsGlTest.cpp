@@ -2,6 +2,7 @@
 // the picture, leaves the GL state as it found it, and off again leaves the
 // frame as it was. The frame following a new window size.
 #include "FrameScene.h"
+#include "tools/ToolState.h"
 #include "GlProbes.h"
 #include "app/Startup.h"
 #include "engine/Engine.h"
@@ -86,8 +87,8 @@ void renderAround(const char* name, std::vector<double>& before, std::vector<dou
             (afterPass ? after : before) = glStateNow();
     };
     FrameRecord frame;
-    askOfFrame(frame);
-    walkFrame(*Engine::engine, framePassesWithTools(), frame, taking);
+    askOfFrame(frame, appTools().inspect);
+    walkFrame(*Engine::engine, framePassesWithTools(*Engine::engine, appTools()), frame, taking);
 }
 
 struct ViewCase {
@@ -107,7 +108,7 @@ class DebugViewsGl : public testing::TestWithParam<ViewCase> {
 protected:
     void TearDown() override
     {
-        for (bool& on : inspectState().views)
+        for (bool& on : appTools().inspect.views)
             on = false;
     }
 };
@@ -121,7 +122,7 @@ TEST_P(DebugViewsGl, ChangesTheFrameLeavesNoStateAndOffAgainRestoresIt)
     scene.render();  // the second frame: every map and buffer filled once
     const std::vector<uint8_t> plain = scene.pixels;
 
-    inspectState().views[GetParam().view] = true;
+    appTools().inspect.views[GetParam().view] = true;
     std::vector<double> before, after;
     renderAround(kPass, before, after);
     ASSERT_FALSE(before.empty()) << kPass << " is not a pass of the frame";
@@ -134,7 +135,7 @@ TEST_P(DebugViewsGl, ChangesTheFrameLeavesNoStateAndOffAgainRestoresIt)
     EXPECT_GT(changed, 20u) << GetParam().name << " drew nothing";
     scene.saveIfFailed(std::string("view-") + GetParam().name);
 
-    inspectState().views[GetParam().view] = false;
+    appTools().inspect.views[GetParam().view] = false;
     scene.render();
     EXPECT_EQ(scene.pixels, plain) << "off again, the frame is as it was";
 }

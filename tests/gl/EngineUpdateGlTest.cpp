@@ -1,5 +1,6 @@
 // The frame update against SDL's real event queue and key state.
 #include "TestSupport.h"
+#include "tools/ToolState.h"
 #include "app/Startup.h"
 #include "engine/Engine.h"
 #include "frame/Camera.h"
@@ -141,22 +142,22 @@ TEST_F(EngineUpdate, OncePerPressKeysActOnEachKeyDownEvent)
         {"two ] presses", {{SDLK_RIGHTBRACKET, true}, {SDLK_RIGHTBRACKET, false}, {SDLK_RIGHTBRACKET, true},
                            {SDLK_RIGHTBRACKET, false}}, false, 4.0},
     };
-    const double savedSpeed = inspectState().animationSpeed;
+    const double savedSpeed = appTools().inspect.animationSpeed;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        inspectState().views[wireframeView] = false;
-        inspectState().animationSpeed = 1.0;
+        appTools().inspect.views[wireframeView] = false;
+        appTools().inspect.animationSpeed = 1.0;
         for (const auto& event : c.events)
             push(event.first, event.second);
         captureStdout([this] { engine->update(); });
-        EXPECT_EQ(inspectState().views[wireframeView], c.wireframe);
-        EXPECT_EQ(inspectState().animationSpeed, c.speed);
+        EXPECT_EQ(appTools().inspect.views[wireframeView], c.wireframe);
+        EXPECT_EQ(appTools().inspect.animationSpeed, c.speed);
         // Let go: the next case starts with every key up.
         push(SDLK_1, false);
         captureStdout([this] { engine->update(); });
     }
-    inspectState().views[wireframeView] = false;
-    inspectState().animationSpeed = savedSpeed;
+    appTools().inspect.views[wireframeView] = false;
+    appTools().inspect.animationSpeed = savedSpeed;
 }
 
 TEST_F(EngineUpdate, QuitEventStopsTheLoop)

@@ -1,6 +1,8 @@
 // The frame drawn by the engine on small scenes made here: shadows on the
 // floor, the marker, and scenes the frame must survive.
 #include "FrameScene.h"
+#include "tools/ToolState.h"
+#include "app/Startup.h"
 #include "engine/Engine.h"
 #include "frame/Light.h"
 #include "frame/Render.h"
@@ -385,7 +387,7 @@ TEST(Frame, TheWalkRecordsEveryPassOfTheTable)
     scene.initialise();
     Engine& engine = *Engine::engine;
     engine.lightScatteringActivated = false;
-    const std::vector<FramePass> passes = framePassesWithTools();
+    const std::vector<FramePass> passes = framePassesWithTools(*Engine::engine, appTools());
     std::vector<std::string> names;
     for (const FramePass& pass : passes)
         names.push_back(pass.name);

@@ -1,6 +1,8 @@
 // The F2 and h overlays on the engine's own frame: their pixels when shown,
 // none when hidden, and no GL state left for the next frame.
 #include "FrameScene.h"
+#include "tools/ToolState.h"
+#include "app/Startup.h"
 #include "GlProbes.h"
 #include "engine/Engine.h"
 #include "gl/Extensions.h"
@@ -18,16 +20,16 @@ struct Shown {
     {
         // As F2 shows it: the figures of earlier tests' frames gone, the
         // first frame timed pass by pass, whatever ran in this process before.
-        overlay().statsShown = false;
+        appTools().overlay.statsShown = false;
         if (stats)
-            overlay().toggleStats();
-        overlay().helpShown = help;
-        overlay().imageStale = true;
+            appTools().overlay.toggleStats();
+        appTools().overlay.helpShown = help;
+        appTools().overlay.imageStale = true;
     }
     ~Shown()
     {
-        overlay().statsShown = false;
-        overlay().helpShown = false;
+        appTools().overlay.statsShown = false;
+        appTools().overlay.helpShown = false;
     }
 };
 

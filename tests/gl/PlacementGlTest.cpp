@@ -3,6 +3,8 @@
 // use, so a scaled creature partly in view is drawn and the skeleton and
 // normals lie on its scaled mesh.
 #include "FrameScene.h"
+#include "tools/ToolState.h"
+#include "app/Startup.h"
 #include "engine/Engine.h"
 #include "frame/Camera.h"
 #include "frame/Culling.h"
@@ -154,7 +156,7 @@ protected:
     }
     void TearDown() override
     {
-        for (bool& on : inspectState().views)
+        for (bool& on : appTools().inspect.views)
             on = false;
     }
 
@@ -203,15 +205,15 @@ TEST_F(ScaledPlacement, TheSkeletonAndTheNormalsLieOnTheScaledMesh)
     EXPECT_LT(distance2d(joints[1], expectedWindowPoint(model, Float3{0, 0, 30})), 1e-6);
 
     glViewport(0, 0, FrameScene::kSize, FrameScene::kSize);
-    inspectState().views[skeletonView] = true;
-    expectSamePoints(feedbackOf([] { FrameRecord frame; renderDebugViews(frame); }), joints, "the skeleton");
-    inspectState().views[skeletonView] = false;
+    appTools().inspect.views[skeletonView] = true;
+    expectSamePoints(feedbackOf([] { FrameRecord frame; renderDebugViews(frame, appTools().inspect); }), joints, "the skeleton");
+    appTools().inspect.views[skeletonView] = false;
 
     // Each normal starts on a corner of the scaled mesh; its other end is
     // a line length out, which lies on no corner.
-    inspectState().views[normalsView] = true;
-    const std::vector<WindowPoint> normals = feedbackOf([] { FrameRecord frame; renderDebugViews(frame); });
-    inspectState().views[normalsView] = false;
+    appTools().inspect.views[normalsView] = true;
+    const std::vector<WindowPoint> normals = feedbackOf([] { FrameRecord frame; renderDebugViews(frame, appTools().inspect); });
+    appTools().inspect.views[normalsView] = false;
     std::vector<WindowPoint> starts;
     for (size_t i = 0; i < normals.size(); i += 2)
         starts.push_back(normals[i]);

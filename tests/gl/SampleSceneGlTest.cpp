@@ -2,6 +2,7 @@
 // content made by the generator, read and uploaded through the engine's own
 // readers on a real context.
 #include "FrameScene.h"
+#include "tools/ToolState.h"
 #include "SampleContent.h"
 #include "TestSupport.h"
 #include "app/Startup.h"
@@ -311,7 +312,7 @@ TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
             // colour, the culled face).
             frame(true);
             const std::vector<uint8_t> culled = frame(true);
-            EXPECT_EQ(creatureCount, frameTools().lastFrame.creaturesInView.size());
+            EXPECT_EQ(creatureCount, appTools().frame.lastFrame.creaturesInView.size());
             EXPECT_EQ(creatureCount, light.shadowCasters[0].size());
             EXPECT_TRUE(light.shadowCasters[1].empty());
             frame(false);

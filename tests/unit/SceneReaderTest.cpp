@@ -710,3 +710,26 @@ TEST(SceneReader, OneLightSaysNothingAboutLights)
 }
 
 }  // namespace
+
+namespace {
+
+// Each -anim of a creature line is a clip; the first one plays.
+TEST(SceneReader, EveryAnimOfACreatureLineIsAClip)
+{
+    SceneEngine scene;
+    SceneReader reader;
+    captureStdout([&] {
+        reader.readText("creature -model a.md5mesh -anim walk.md5anim -nodraw 1 -anim run.md5anim -anim idle.md5anim\n"
+                        "creature -model b.md5mesh\n");
+    });
+    ASSERT_EQ(scene.engine.creatures.size(), 2u);
+    const Creature& first = *scene.engine.creatures[0];
+    EXPECT_EQ(first.animationFile, "walk.md5anim");
+    EXPECT_EQ(first.clipFiles, (std::vector<std::string>{"walk.md5anim", "run.md5anim", "idle.md5anim"}));
+    EXPECT_EQ(first.hiddenMesh, 1);
+    EXPECT_EQ(first.clip, 0);
+    EXPECT_TRUE(scene.engine.creatures[1]->clipFiles.empty());
+    EXPECT_EQ(scene.engine.creatures[1]->animationFile, "");
+}
+
+}  // namespace

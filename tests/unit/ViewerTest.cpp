@@ -111,6 +111,22 @@ TEST(ViewerOptions, UsageNamesEveryNewOptionAndKey)
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 
+// A mistyped model or animation on the command line is said before any window.
+TEST(ViewerOptions, AModelOrAnimationThatCannotBeOpenedIsNamed)
+{
+    TempWorkDir dir;
+    dir.write("beast.md5mesh", "MD5Version 10\n");
+    dir.write("walk.md5anim", "MD5Version 10\n");
+    Options o;
+    o.modelFile = "beast.md5mesh";
+    o.animFiles = {"walk.md5anim"};
+    EXPECT_EQ(unopenableOptionFile(o), "");
+    o.animFiles.push_back("wlak.md5anim");
+    EXPECT_EQ(unopenableOptionFile(o), "the animation 'wlak.md5anim' cannot be opened: No such file or directory");
+    o.modelFile = "baest.md5mesh";
+    EXPECT_EQ(unopenableOptionFile(o), "the model 'baest.md5mesh' cannot be opened: No such file or directory");
+}
+
 float distanceBetween(Float3 a, Float3 b)
 {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));

@@ -1,7 +1,0 @@
-#include "tools/KeyPresses.h"
-
-KeyPresses& keyPresses()
-{
-    static KeyPresses presses;
-    return presses;
-}
