@@ -90,6 +90,8 @@ public:
     // A material whose name is name followed by a blank and more: what a
     // reader that ends names at the first blank would have cut to name.
     Material* findCutAtBlank(const std::string& name) const;
+    // A material whose name differs from name in letter case only.
+    Material* findIgnoringCase(const std::string& name) const;
     void parseLine(const std::string& line);
 
     // Every material file readFile was asked for, once each, in order: what

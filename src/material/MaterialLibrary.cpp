@@ -78,6 +78,21 @@ void MaterialLibrary::readFile(const std::string& modelFolder, const std::string
     readText(text, path);
 }
 
+Material* MaterialLibrary::findIgnoringCase(const std::string& name) const
+{
+    for (const auto& entry : materials) {
+        const std::string& other = entry.first;
+        if (other.size() != name.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(other[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+        if (same)
+            return entry.second;
+    }
+    return nullptr;
+}
+
 namespace {
 
 // Material files are text files: a line ending of CR LF reads as LF, as it

@@ -284,6 +284,9 @@ void Creature::reportMissingMaterial(int meshIndex) const
     else if (const Material* cut = library->findCutAtBlank(name))
         hint = "names end at the first blank, and '" + cut->sourceFile + "' defines '" + cut->name +
                "': rename the material without blanks";
+    else if (const Material* cased = library->findIgnoringCase(name))
+        hint = "'" + cased->sourceFile + "' defines '" + cased->name +
+               "', which differs in letter case only: names must match exactly";
     else
         hint = "name a material exactly as the shader line does (letter case and folders included), in a material "
                "file the scene lists";

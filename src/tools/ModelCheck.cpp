@@ -11,6 +11,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "scene/Surface.h"
+#include "tools/ShaderReload.h"
 
 #include <SDL.h>
 
@@ -35,6 +36,7 @@ public:
 
     void creature(int number, Creature& creature);
     void surface(int number, const Surface& surface);
+    void shaderFiles();
 
     int faults = 0;
 
@@ -62,7 +64,8 @@ void ModelCheck::creature(int number, Creature& creature)
     std::set<std::string> named;
     for (int m = 0; m < creature.meshCount; ++m) {
         const Material* found = creature.findMeshMaterial(m);
-        creature.reportMeshMaterial(m, found, false);
+        // With the lines a run gives for a material not found, and its hint.
+        creature.reportMeshMaterial(m, found, true);
         if (!found && creature.meshMaterials.count(m) == 0 && creature.meshes[m].shaderLineMissing) {
             std::printf("  mesh %d: no shader line, so no material\n", m);
             ++faults;
@@ -100,7 +103,7 @@ bool ModelCheck::model(Creature& creature, const std::string& path)
                     counted(mesh.vertexCount, "vertex", "vertices").c_str(),
                     counted(mesh.triangleCount, "triangle", "triangles").c_str(), creature.materialNameOf(m).c_str(),
                     creature.meshMaterials.count(m) ? " (by -material)" : "",
-                    m == creature.hiddenMesh ? ", hidden by -nodraw" : "");
+                    creature.hidesMesh(m) ? ", hidden by -nodraw" : "");
     }
     return true;
 }
@@ -130,6 +133,9 @@ void ModelCheck::bounds(Creature& creature)
     }
     std::printf("  bounds (model space, z up): min %.2f %.2f %.2f, max %.2f %.2f %.2f; height %.2f\n", low.x, low.y,
                 low.z, high.x, high.y, high.z, high.z - low.z);
+    if (creature.uniformScale != 1.0f)
+        std::printf("  Cscale %g: height %.2f in the scene\n", static_cast<double>(creature.uniformScale),
+                    static_cast<double>((high.z - low.z) * creature.uniformScale));
 }
 
 void ModelCheck::animation(const Creature& creature, bool modelRead)
@@ -183,6 +189,17 @@ void ModelCheck::material(const std::string& name, const char* indent, bool alre
         return;
     }
     std::printf("%smaterial '%s': found\n", indent, name.c_str());
+    // How it draws besides its images: what the keywords set, defaults included.
+    std::string alpha = "alphatest off";
+    if (found->alphaTests()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "alphatest %.3g (alpha %s it discarded)",
+                      static_cast<double>(found->alphaTest), found->alphaTestBelow ? "at or above" : "below");
+        alpha = text;
+    }
+    std::printf("%s  %s, %s, normal map green %s\n", indent, alpha.c_str(),
+                found->twoSided ? "two-sided" : "one-sided (front faces)",
+                found->normalGreenUp ? "up the image (normalgreenup)" : "down the image");
     // The slots Material::loadTextures loads, in its order; normal and height
     // maps are also looked for with ".tga" appended.
     const struct {
@@ -246,6 +263,32 @@ void ModelCheck::surface(int number, const Surface& surface)
     material(surface.materialName, "  ", true);
 }
 
+// The six files the shader folder must hold, each read whole as the run
+// reads it. Without them nothing is shaded: the run draws unshadowed.
+void ModelCheck::shaderFiles()
+{
+    int missing = 0;
+    for (int slot = 0; slot < kShaderProgramSlots; ++slot)
+        for (int stage = 0; stage < 2; ++stage) {
+            const std::string path = engine.shaderFolder + shaderFileOf(slot, stage);
+            std::string text;
+            const FileRead read = readWholeFile(path, text);
+            if (read == FileRead::ok && !text.empty())
+                continue;
+            ++missing;
+            std::printf("  shader '%s': %s\n", path.c_str(),
+                        read == FileRead::ok ? "empty"
+                        : read == FileRead::notOpened ? (isFolder(path) ? "is a folder" : "missing")
+                                                      : "refused (see the line above)");
+        }
+    if (missing == 0)
+        std::printf("Shaders in '%s': all 6 files found and readable\n", engine.shaderFolder.c_str());
+    else
+        std::printf("Shaders in '%s': %d of the 6 files missing or unreadable (listed above)\n",
+                    engine.shaderFolder.c_str(), missing);
+    faults += missing;
+}
+
 }  // namespace
 
 bool checkImage(const char* slot, const std::string& path, bool retryWithTga, const char* indent)
@@ -291,11 +334,13 @@ int runModelCheck(Engine& engine)
                 counted(static_cast<int>(engine.creatures.size()), "creature", "creatures").c_str(),
                 counted(static_cast<int>(engine.surfaces.size()), "surface", "surfaces").c_str());
     ModelCheck check(engine);
+    // Numbered from 0, as the run's lines name them ("creature 0", "surface 0").
     for (size_t i = 0; i < engine.creatures.size(); ++i)
-        check.creature(static_cast<int>(i) + 1, *engine.creatures[i]);
+        check.creature(static_cast<int>(i), *engine.creatures[i]);
     reportSharedEmptyShader(engine.creatures);
     for (size_t i = 0; i < engine.surfaces.size(); ++i)
-        check.surface(static_cast<int>(i) + 1, *engine.surfaces[i]);
+        check.surface(static_cast<int>(i), *engine.surfaces[i]);
+    check.shaderFiles();
 
     const int faults = readFaults + check.faults;
     if (faults == 0 && contentFaultCount() == 0) {

@@ -289,6 +289,7 @@ protected:
     void SetUp() override
     {
         dir.write("my/settings.txt", "modelFolder .\\models\\\n");
+        copyShaders(dir);
         dir.write("models/test.mtr", kMaterials);
         dir.write("models/thing.md5mesh", kThingMesh);
         dir.write("models/thing.md5anim", readFixture("md5/walk.md5anim"));
@@ -332,19 +333,22 @@ TEST_F(CheckE2e, GoodSceneFromOtherFilesListsEverythingAndExits0)
         "Warning: 'my/room.txt': line 4: wall (surface 1) has no -material: it is drawn with no texture of its own, "
         "with whatever the draw before it left bound; give it -material NAME.",
         "Checking 1 creature and 2 surfaces.",
-        "Creature 1: model '.\\models\\thing.md5mesh'",
+        "Creature 0: model '.\\models\\thing.md5mesh'",
         "  2 joints, 1 mesh, 3 vertices, 1 triangle",
         "  bounds (model space, z up): min 0.00 0.00 0.00, max 4.00 2.00 15.00; height 15.00",
         "  mesh 0: 3 vertices, 1 triangle, material 'test/skin'",
         "  animation '.\\models\\thing.md5anim': 2 joints, 3 frames at 24 frames a second; matches the mesh",
         "  material 'test/skin': found",
+        "    alphatest off, one-sided (front faces), normal map green down the image",
         "    diffusemap '.\\models\\skin.tga': found, 30 bytes, TGA 2 x 2",
         "    heightmap '.\\models\\skin_h': found as '.\\models\\skin_h.tga', 30 bytes, TGA 2 x 2",
         "    bumpmap '.\\models\\skin_n.tga': found, 30 bytes, TGA 2 x 2",
-        "Surface 1 (floor):",
+        "Surface 0 (floor):",
         "  material 'test/floor': found",
+        "    alphatest off, one-sided (front faces), normal map green down the image",
         "    diffusemap '.\\models\\floor.png': found, " + pngSize + " bytes, PNG 4 x 3",
-        "Surface 2 (wall): no material",
+        "Surface 1 (wall): no material",
+        "Shaders in '.\\shaders\\': all 6 files found and readable",
         "Check passed: everything loads and matches.",
     });
 }
@@ -363,7 +367,7 @@ TEST_F(CheckE2e, NotFiniteValuesAndMissingBracesAreFaults)
     expectLines(check, {
         "model path = '.\\models\\'",
         "Checking 1 creature and 0 surfaces.",
-        "Creature 1: model '.\\models\\nan.md5mesh'",
+        "Creature 0: model '.\\models\\nan.md5mesh'",
         "Error: '.\\models\\nan.md5mesh': line 9: joint 1 holds nan, which is not a finite number; write a number "
         "there.",
         "Error: '.\\models\\nan.md5mesh': the model holds values that are not finite numbers (1 line, see above): it "
@@ -372,6 +376,7 @@ TEST_F(CheckE2e, NotFiniteValuesAndMissingBracesAreFaults)
         "Warning: '.\\models\\open.md5anim': line 29: frame 0 has no closing '}': this line comes where it should "
         "be; end the block with '}' (or check its count).",
         "  animation '.\\models\\open.md5anim': 2 joints, 3 frames at 24 frames a second; no mesh to match",
+        "Shaders in '.\\shaders\\': all 6 files found and readable",
         "Check failed: 2 faults (see the lines above).",
     });
 }
@@ -386,6 +391,7 @@ TEST(CheckSampleE2e, TheBundledSceneLoadsAndMatches)
     ASSERT_EQ(error, "");
     dir.write("cfg/config.txt", readSource("cfg/config.txt"));
     dir.write("cfg/scene.txt", readSource("cfg/scene.txt"));
+    copyShaders(dir);
     Ended check = runToEnd(dir, {"--check"});
     ASSERT_TRUE(check.finished);
     EXPECT_EQ(check.status, 0) << check.out;
@@ -396,6 +402,50 @@ TEST(CheckSampleE2e, TheBundledSceneLoadsAndMatches)
     for (const std::string& line : lines)
         matching += line.find("; matches the mesh") != std::string::npos;
     EXPECT_EQ(matching, 3) << check.out;
+}
+
+// What a run would say or do, --check says too: the creature numbered as the
+// run numbers it, every mesh its -nodraw hides, the height Cscale gives, how
+// each material draws, the hint for a name in the wrong letter case, and the
+// shader files the configuration's folder must hold.
+TEST_F(CheckE2e, SaysWhatTheRunSaysAndDoes)
+{
+    dir.write("models/four.md5mesh", readFixture("md5/twomeshes.md5mesh"));
+    dir.write("models/drawn.mtr",
+              "Models/Test/Skin\n{\n\tdiffusemap skin.tga\n}\n\n"
+              "models/test/eyes\n{\n\talphatest 0.5\n\ttwosided\n\tnormalgreenup\n\tdiffusemap skin.tga\n}\n");
+    dir.write("cfg/config.txt", "modelFolder .\\models\\\n");
+    dir.write("cfg/scene.txt",
+              "material drawn.mtr\n"
+              "creature -model thing.md5mesh\n"
+              "creature -model four.md5mesh -nodraw 0 1\n"
+              "Cscale 3\n");
+    std::remove((dir.path() + "/shaders/creature_fragmentShader_shadow.glsl").c_str());
+    dir.write("shaders/env_vertexShader_shadow.glsl", "");
+    Ended check = runToEnd(dir, {"--check"});
+    ASSERT_TRUE(check.finished);
+    EXPECT_EQ(check.status, 1);
+    const std::vector<std::string> lines = splitLines(check.out);
+    auto has = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    for (const std::string& line : {
+             std::string("Creature 1: model '.\\models\\four.md5mesh'"),
+             std::string("  mesh 0: 4 vertices, 2 triangles, material 'models/test/skin', hidden by -nodraw"),
+             std::string("  mesh 1: 3 vertices, 1 triangle, material 'models/test/eyes', hidden by -nodraw"),
+             std::string("  bounds (model space, z up): min -0.36 -0.48 0.00, max 2.00 1.75 4.96; height 4.96"),
+             std::string("  Cscale 3: height 14.88 in the scene"),
+             std::string("Warning: '.\\models\\four.md5mesh': creature 1, mesh 0 looks for the material "
+                         "'models/test/skin', which no material file defines (2 materials read: 'Models/Test/Skin', "
+                         "'models/test/eyes'); the mesh is drawn without its material. 'drawn.mtr' defines "
+                         "'Models/Test/Skin', which differs in letter case only: names must match exactly."),
+             std::string("  material 'models/test/eyes': found"),
+             std::string("    alphatest 0.5 (alpha below it discarded), two-sided, normal map green up the image "
+                         "(normalgreenup)"),
+             std::string("  shader '.\\shaders\\creature_fragmentShader_shadow.glsl': missing"),
+             std::string("  shader '.\\shaders\\env_vertexShader_shadow.glsl': empty"),
+             std::string("Shaders in '.\\shaders\\': 2 of the 6 files missing or unreadable (listed above)"),
+         })
+        EXPECT_TRUE(has(line)) << line << "\n" << check.out << check.err;
+    EXPECT_FALSE(has("Creature 2: model '.\\models\\four.md5mesh'")) << "numbered from 0, as the run";
 }
 
 TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
@@ -420,11 +470,11 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "Could not load Material file:'gone.mtr'",
         "Error could not load material 'test/none'.",
         "Checking 3 creatures and 2 surfaces.",
-        "Creature 1: model '.\\models\\nothere.md5mesh'",
+        "Creature 0: model '.\\models\\nothere.md5mesh'",
         "Error: could not open file '.\\models\\nothere.md5mesh'!",
         "  the model could not be read (see the line above)",
         "  animation: none",
-        "Creature 2: model '.\\models\\thing.md5mesh'",
+        "Creature 1: model '.\\models\\thing.md5mesh'",
         "  2 joints, 1 mesh, 3 vertices, 1 triangle",
         "  bounds (model space, z up): min 0.00 0.00 0.00, max 4.00 2.00 15.00; height 15.00",
         "  mesh 0: 3 vertices, 1 triangle, material 'test/skin'",
@@ -435,10 +485,11 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "names differ: joint 1 is \"torso\" in 'renamed.md5anim' and \"body\" in 'thing.md5mesh'. The joints have "
         "the same parents, so the pose holds; rename the joints if another joint was meant.",
         "  material 'test/skin': found",
+        "    alphatest off, one-sided (front faces), normal map green down the image",
         "    diffusemap '.\\models\\skin.tga': found, 30 bytes, TGA 2 x 2",
         "    heightmap '.\\models\\skin_h': found as '.\\models\\skin_h.tga', 30 bytes, TGA 2 x 2",
         "    bumpmap '.\\models\\skin_n.tga': found, 30 bytes, TGA 2 x 2",
-        "Creature 3: model '.\\models\\four.md5mesh'",
+        "Creature 2: model '.\\models\\four.md5mesh'",
         // The fixture's "upper arm" ends at its blank: the reader's own warning.
         "Warning: '.\\models\\four.md5mesh': line 11: joint 2 is cut short: it gives 1 of its 8 values, the rest "
         "are read as 0; write the whole line.",
@@ -448,16 +499,28 @@ TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
         "  mesh 1: 3 vertices, 1 triangle, material 'models/test/eyes'",
         "  animation '.\\models\\thing.md5anim': 2 joints, 3 frames at 24 frames a second; does NOT match the "
         "mesh: 'thing.md5anim' has 2 joints, 'four.md5mesh' has 4",
+        "Shader 'models/test/skin'was NOT found in the library:",
+        "Warning: '.\\models\\four.md5mesh': creature 2, mesh 0 looks for the material 'models/test/skin', which no "
+        "material file defines (3 materials read: 'test/broken', 'test/floor', 'test/skin'); the mesh is drawn "
+        "without its material. Name a material exactly as the shader line does (letter case and folders "
+        "included), in a material file the scene lists.",
         "  material 'models/test/skin': NOT found in the material files read",
+        "Shader 'models/test/eyes'was NOT found in the library:",
+        "Warning: '.\\models\\four.md5mesh': creature 2, mesh 1 looks for the material 'models/test/eyes', which no "
+        "material file defines (3 materials read: 'test/broken', 'test/floor', 'test/skin'); the mesh is drawn "
+        "without its material. Name a material exactly as the shader line does (letter case and folders "
+        "included), in a material file the scene lists.",
         "  material 'models/test/eyes': NOT found in the material files read",
-        "Surface 1 (floor):",
+        "Surface 0 (floor):",
         "  material 'test/none': NOT found in the material files read",
-        "Surface 2 (wall):",
+        "Surface 1 (wall):",
         "  material 'test/broken': found",
+        "    alphatest off, one-sided (front faces), normal map green down the image",
         "    diffusemap '.\\models\\gone.tga': missing",
         "Error: '.\\models\\notes.tga': it is not a TGA image that can be read: colour-map type 32 is not 0 or 1; "
         "write the file again.",
         "    specularmap '.\\models\\notes.tga': refused (see the line above)",
+        "Shaders in '.\\shaders\\': all 6 files found and readable",
         "Check failed: 8 faults (see the lines above).",
     });
 }

@@ -11,6 +11,7 @@
 #include "scene/SceneReader.h"
 #include "scene/Surface.h"
 #include "tools/ModelCheck.h"
+#include "tools/ShaderReload.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ const ExporterCase kCases[] = {
      "wall -min 0 0 0 -max 10 5 0 -normal 0 0 1\n",
      {sceneWarning(2, "wall (surface 0) has no -material: it is drawn with no texture of its own, with whatever the "
                       "draw before it left bound; give it -material NAME."),
-      "Surface 1 (wall): no material"},
+      "Surface 0 (wall): no material"},
      0},
     {"a misspelt material word",
      {{"typo.mtr", "paint\n{\n\tdiffusemapp paint.tga\n\tqer_editorimage paint_ed.tga\n\tsort decal\n}\n"}},
@@ -276,6 +277,10 @@ TEST_P(ExporterFiles, CheckSaysWhatTheReadersFound)
     dir.write("cfg/scene.txt", "material test.mtr\n" + c.scene);
     dir.write("models/test.mtr", kMaterials);
     dir.write("models/empty.mtr", "{\n}\n");
+    // The shader folder --check looks into: files to find, not to compile.
+    for (int slot = 0; slot < kShaderProgramSlots; ++slot)
+        for (int stage = 0; stage < 2; ++stage)
+            dir.write(std::string("shaders/") + shaderFileOf(slot, stage), "void main() {}\n");
     for (const auto& file : c.models)
         dir.write("models/" + file.first, file.second);
 
