@@ -356,7 +356,7 @@ void compareLevels(Engine& engine, const char* label, int rounds, int warmUp, in
     report((std::string(label) + ", levels on").c_str(), lastOn);
     long byLevel[3];
     FrameRecord frame;
-    cullCreatures(frame);
+    cullCreatures(engine, frame);
     countTrianglesByLevel(frame.creaturesInView, byLevel);
     forgetCulling(frame);
     std::printf("%s: levels off %.2f ms, on %.2f ms, on/off %.3f (rounds %.3f to %.3f); whole frames off %.2f ms, "
