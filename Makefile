@@ -45,11 +45,13 @@ run: configure
 test: build build-test
 	@bash scripts/with-private-xvfb.sh ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
-# The scalar skinning path alone (as on a processor without SSE2), with g++ and
-# its unit tests: .ci/run builds it so that path cannot rot.
+# The scalar skinning path alone (as on a processor without SSE2) and the unit
+# tests on it, with the compiler and warnings of the test build: .ci/run builds
+# it so that path cannot rot.
 SCALAR_BUILD ?= build-scalar
 test-scalar: deps
-	cmake -S . -B $(SCALAR_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SKIN_SCALAR_ONLY=ON $(CMAKE_WERROR)
+	cmake -S . -B $(SCALAR_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVANE_SKIN_SCALAR_ONLY=ON $(CMAKE_WERROR)
 	cmake --build $(SCALAR_BUILD) -j $(JOBS) --target unit_tests
 	$(SCALAR_BUILD)/tests/unit_tests --gtest_brief=1
 

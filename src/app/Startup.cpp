@@ -97,6 +97,8 @@ void Engine::assignDefaults()
     appTools().inspect.animationSpeed = 1.0;
     textureMipmaps = false;
     textureAnisotropy = 1;
+    levelOfDetail = true;
+    levelOfDetailBias = 1.0f;
     shaderFolder = ".\\shaders\\";
     modelFolder = "D:\\downloads\\doom3\\extractedModels\\";
 }
@@ -389,7 +391,7 @@ void Engine::initialiseModels()
 void Engine::initialiseLights()
 {
     if (lights.empty())
-        reportWarning(SceneReader::kPath, "the scene has no light: drawing with a neutral ambient light, without "
+        reportWarning(SceneReader::instancePath, "the scene has no light: drawing with a neutral ambient light, without "
                                           "shadows and without a light marker; add a \"light\" line to light it.\n");
     for (Light* light : lights)
         light->buildMarker();
@@ -416,6 +418,8 @@ void Engine::initialiseShaders()
                            "the scene is drawn lit and textured without shadows. Fix or restore the creature "
                            "shader files.");
         reportWarning(failure.file, "%s", failure.text.c_str());
+        deleteProgramObjects(*creatureShader);
+        delete creatureShader;
         creatureShader = nullptr;
     }
     envShader = new EnvShader("env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl");
