@@ -189,7 +189,7 @@ void measureOverlayPass(Engine& engine, int frames)
         appTools().overlay.imageStale = i % 2 == 0;
         glFinish();
         const Clock::time_point start = Clock::now();
-        renderOverlayPass(engine, appTools().overlay, appTools().inspect);
+        renderOverlayPass(engine, appTools().overlay, appTools().inspect, appTools().frame.lastFrame);
         glFinish();
         (i % 2 == 0 ? redrawn : blended).push_back(millisecondsSince(start));
         SDL_GL_SwapBuffers();

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl1.2-dev libsdl-image1.2-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri
-  libpng-dev libx11-dev
+  libpng-dev libx11-dev libmeshoptimizer-dev
   xvfb xauth x11-utils x11-xserver-utils
 )
 # The tests type keys (xdotool) and capture the screen (ImageMagick's import).

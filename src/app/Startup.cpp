@@ -97,6 +97,8 @@ void Engine::assignDefaults()
     appTools().inspect.animationSpeed = 1.0;
     textureMipmaps = false;
     textureAnisotropy = 1;
+    levelOfDetail = true;
+    levelOfDetailBias = 1.0f;
     shaderFolder = ".\\shaders\\";
     modelFolder = "D:\\downloads\\doom3\\extractedModels\\";
 }

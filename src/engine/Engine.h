@@ -54,6 +54,11 @@ public:
     // to compare. What it decides each frame is the frame's record
     // (frame/FrameRecord.h), not a setting.
     bool cullingEnabled = true;
+    // Far creatures drawn with coarser meshes (configuration's levelOfDetail),
+    // and the factor their height on screen is multiplied by before the
+    // level is chosen (levelOfDetailBias: above 1 keeps the full meshes further).
+    bool levelOfDetail = true;
+    float levelOfDetailBias = 1.0f;
     // renderResizable: the window may be resized, and the frame follows it.
     bool renderResizable = false;
 

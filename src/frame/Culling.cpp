@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "frame/Camera.h"
+#include "frame/DetailLevels.h"
 #include "frame/Light.h"
 #include "frame/LightShafts.h"
 #include "gl/LightScattering.h"
@@ -367,7 +368,13 @@ bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum)
 void cullCreatures(FrameRecord& frame)
 {
     Engine& engine = *Engine::engine;
+    // The levels first: a creature whose level changed is skinned again.
+    const std::vector<Creature*> changed = chooseDetailLevels(engine);
     if (!engine.cullingEnabled || !engine.camera) {
+        // The update skinned every creature at the level it had.
+        skinCreatures(changed);
+        for (Creature* creature : changed)
+            creature->skinPending = false;
         forgetCulling(frame);
         return;
     }

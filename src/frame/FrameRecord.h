@@ -35,6 +35,10 @@ struct FrameRecord {
     std::vector<Creature*> creaturesInView;
     std::vector<Creature*> creaturesInShafts;
 
+    // The triangles of the creatures the main pass drew, by their level of
+    // detail (the full meshes, then about 1/2 and 1/4 of their triangles).
+    long creatureTrianglesByLevel[3] = {};
+
     // Each pass of the table walked, by its place in the table.
     std::vector<PassSample> passes;
 };

@@ -9,6 +9,7 @@
 
 #include "engine/Engine.h"
 #include "frame/Culling.h"
+#include "frame/DetailLevels.h"
 #include "frame/Light.h"
 #include "frame/LightShafts.h"
 #include "frame/SceneDraw.h"
@@ -215,7 +216,9 @@ void renderMainPass(FrameRecord& frame)
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, dimSpecular);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
     }
-    drawCreatures(creaturesInCameraView(*engine, frame));
+    const std::vector<Creature*>& inView = creaturesInCameraView(*engine, frame);
+    drawCreatures(inView);
+    countTrianglesByLevel(inView, frame.creatureTrianglesByLevel);
     drawSurfaces();
 }
 

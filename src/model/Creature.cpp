@@ -153,6 +153,7 @@ void Creature::sizeMeshArrays(int32_t count)
     size(meshes);
     size(meshTangents);
     size(meshIndices);
+    size(meshLevels);
     size(meshPositions);
     size(meshNormals);
     size(meshTexCoords);
@@ -176,6 +177,7 @@ void Creature::readModelAndAnimation(std::string* modelSaid, AnimationReads* rea
         reportSceneOptions();
         lookUpMaterials();
         prepareMeshes();
+        makeDetailLevels();
         createBuffers();
     }
     // The animation is read even when the model was not.
@@ -363,6 +365,8 @@ void Creature::copyModelOf(const Creature& reader)
     // The read-only model is shared; the skinned arrays are this creature's.
     meshes = reader.meshes;
     meshIndices = reader.meshIndices;
+    meshLevels = reader.meshLevels;
+    modelBuffers = reader.modelBuffers;
     meshTexCoords = reader.meshTexCoords;
     skinLayouts = reader.skinLayouts;
     meshTangents = reader.meshTangents;
@@ -421,21 +425,74 @@ void Creature::readAnimation(AnimationReads* reads)
     read.skeletonsBuilt = true;
 }
 
+void Creature::makeDetailLevels()
+{
+    const bool levels = Engine::engine->levelOfDetail;
+    for (int i = 0; i < meshCount; ++i)
+        if (levels || !meshLevels[i].coarser.empty())
+            meshLevels.edit()[i] = levels ? makeMeshLevels(meshes[i], joints) : MeshLevels();
+}
+
+void Creature::setDetailLevel(int32_t level)
+{
+    level = std::max(0, std::min(level, kDetailLevels - 1));
+    if (level != detailLevel)
+        skinPending = true;
+    detailLevel = level;
+}
+
+int32_t Creature::detailLevelCount() const
+{
+    int32_t count = 1;
+    for (int m = 0; m < static_cast<int>(meshLevels.size()) && m < meshCount; ++m)
+        if (!hidesMesh(m))
+            count = std::max(count, 1 + static_cast<int32_t>(meshLevels[m].coarser.size()));
+    return count;
+}
+
+int32_t Creature::meshLevelOf(int mesh) const
+{
+    if (detailLevel <= 0 || mesh >= static_cast<int>(meshLevels.size()))
+        return 0;
+    return std::min(detailLevel, static_cast<int32_t>(meshLevels[mesh].coarser.size()));
+}
+
+int32_t Creature::drawnVertexCount(int mesh) const
+{
+    const int32_t level = meshLevelOf(mesh);
+    return level == 0 ? meshes[mesh].vertexCount : meshLevels[mesh].coarser[level - 1].vertexCount;
+}
+
+int32_t Creature::drawnTriangleCount(int mesh) const
+{
+    const int32_t level = meshLevelOf(mesh);
+    return level == 0 ? meshes[mesh].triangleCount : meshLevels[mesh].coarser[level - 1].triangleCount;
+}
+
+const SkinLayout& Creature::drawnSkinLayout(int mesh) const
+{
+    const int32_t level = meshLevelOf(mesh);
+    return level == 0 ? skinLayouts[mesh] : meshLevels[mesh].coarser[level - 1].layout;
+}
+
 void Creature::drawMesh(int meshIndex)
 {
     const Md5Mesh& mesh = meshes[meshIndex];
     bindMaterialTextures(mesh.material);
 
+    const int32_t level = meshLevelOf(meshIndex);
+    const bool shared = modelBuffers && meshIndex < static_cast<int>(modelBuffers->meshes.size()) &&
+                        level < static_cast<int>(modelBuffers->meshes[meshIndex].size());
     MeshArrays arrays;
     arrays.positionBuffer = positionBuffers[meshIndex];
     arrays.normalBuffer = normalBuffers[meshIndex];
-    arrays.texCoordBuffer = texCoordBuffers[meshIndex];
+    arrays.texCoordBuffer = shared ? modelBuffers->meshes[meshIndex][level].texCoords : texCoordBuffers[meshIndex];
     // The tangents are read from the creature's memory, not from a buffer.
     arrays.tangents = meshTangents[meshIndex].data();
     arrays.tangentLocation = tangentAttribute;
-    arrays.indexBuffer = indexBuffers[meshIndex];
+    arrays.indexBuffer = shared ? modelBuffers->meshes[meshIndex][level].indices : indexBuffers[meshIndex];
     arrays.mode = GL_TRIANGLES;
-    arrays.indexCount = mesh.triangleCount * 3;
+    arrays.indexCount = (shared ? drawnTriangleCount(meshIndex) : mesh.triangleCount) * 3;
     drawMeshArrays(arrays);
     finishMaterialDraw(mesh.material);
 }

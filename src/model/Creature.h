@@ -3,6 +3,7 @@
 #include "math/Types.h"
 #include "model/Bounds.h"
 #include "model/Md5Types.h"
+#include "model/MeshLevels.h"
 #include "model/SharedArray.h"
 #include "model/Skinning.h"
 
@@ -92,6 +93,9 @@ public:
 
     // Bind-pose normals and tangents, stored per weight in joint space.
     void prepareMeshes();
+    // Each mesh's coarser levels from its prepared weights, when the engine
+    // draws levels of detail (none otherwise).
+    void makeDetailLevels();
     // The four buffer objects of every mesh; texture coordinates and indices filled.
     void createBuffers();
     // skinVertices, then positions and normals uploaded to the mesh buffers.
@@ -149,14 +153,46 @@ public:
     int32_t formatVersion = 0;
     char commandLine[1024] = {};
     char lineBuffer[1024] = {};
+    // Each mesh's coarser levels (made by prepareMeshes when levels of detail
+    // are on), shared like the model.
+    SharedArray<MeshLevels> meshLevels;
+    // The level of detail the creature is drawn at, which its skinned arrays
+    // and its position and normal buffers hold once skinned: 0 the full
+    // meshes, each mesh at most its coarsest level. Set with setDetailLevel.
+    int32_t detailLevel = 0;
+    // Changes the level; the skin is pending again when it changes.
+    void setDetailLevel(int32_t level);
+    // How many levels some drawn mesh has (1: only the full meshes).
+    int32_t detailLevelCount() const;
+    // What the mesh draws at the creature's level: its level, vertices,
+    // triangles, skin layout, and the shared index and texture-coordinate buffers.
+    int32_t meshLevelOf(int mesh) const;
+    int32_t drawnVertexCount(int mesh) const;
+    int32_t drawnTriangleCount(int mesh) const;
+    const SkinLayout& drawnSkinLayout(int mesh) const;
     SharedArray<std::vector<uint32_t>> meshIndices;
     std::vector<std::vector<float>> meshPositions;
     std::vector<std::vector<float>> meshNormals;
     SharedArray<std::vector<float>> meshTexCoords;
     std::vector<uint32_t> positionBuffers;
     std::vector<uint32_t> normalBuffers;
+    // The full meshes' texture-coordinate and index buffers: those of modelBuffers.
     std::vector<uint32_t> texCoordBuffers;
     std::vector<uint32_t> indexBuffers;
+    // The GL buffers of what creatures of one model share, per mesh and level:
+    // made by the first creature's createBuffers, taken by the others while
+    // their model is the same arrays (an edited copy uploads its own).
+    struct ModelBuffers {
+        struct Level {
+            uint32_t indices = 0;
+            uint32_t texCoords = 0;
+        };
+        std::vector<std::vector<Level>> meshes;
+        SharedArray<std::vector<uint32_t>> indices;
+        SharedArray<std::vector<float>> texCoords;
+        SharedArray<MeshLevels> levels;
+    };
+    std::shared_ptr<const ModelBuffers> modelBuffers;
     std::string modelFile;
     std::string animationFile;
     // Every animation the creature can play, in order (the scene line's -anim

@@ -118,26 +118,54 @@ void Creature::prepareMeshes()
         makeSkinLayout(meshes[i], static_cast<int32_t>(joints.size()), skinLayouts.edit()[i]);
 }
 
+namespace {
+
+uint32_t uploadStatic(const void* data, size_t bytes)
+{
+    uint32_t name = 0;
+    ext::glGenBuffersARB(1, &name);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+    ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(bytes), data, GL_STATIC_DRAW_ARB);
+    return name;
+}
+
+}  // namespace
+
 void Creature::createBuffers()
 {
     for (int i = 0; i < meshCount; ++i) {
-        const Md5Mesh& mesh = meshes[i];
         ext::glGenBuffersARB(1, &positionBuffers[i]);
         ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, positionBuffers[i]);
         ext::glGenBuffersARB(1, &normalBuffers[i]);
         ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, normalBuffers[i]);
-
-        ext::glGenBuffersARB(1, &texCoordBuffers[i]);
-        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, texCoordBuffers[i]);
-        ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB,
-                             static_cast<GLsizeiptrARB>(mesh.vertexCount) * 2 * sizeof(float),
-                             meshTexCoords[i].data(), GL_STATIC_DRAW_ARB);
-
-        ext::glGenBuffersARB(1, &indexBuffers[i]);
-        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, indexBuffers[i]);
-        ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB,
-                             static_cast<GLsizeiptrARB>(mesh.triangleCount) * 3 * sizeof(uint32_t),
-                             meshIndices[i].data(), GL_STATIC_DRAW_ARB);
+    }
+    // What the model's creatures share is uploaded by the first of them only.
+    const bool sameModel = modelBuffers && static_cast<int>(modelBuffers->meshes.size()) == meshCount &&
+                           modelBuffers->indices.sharesWith(meshIndices) &&
+                           modelBuffers->texCoords.sharesWith(meshTexCoords) &&
+                           (meshLevels.empty() ? modelBuffers->levels.empty() : modelBuffers->levels.sharesWith(meshLevels));
+    if (!sameModel) {
+        auto made = std::make_shared<ModelBuffers>();
+        made->indices = meshIndices;
+        made->texCoords = meshTexCoords;
+        made->levels = meshLevels;
+        made->meshes.resize(static_cast<size_t>(meshCount));
+        for (int i = 0; i < meshCount; ++i) {
+            const Md5Mesh& mesh = meshes[i];
+            made->meshes[i].push_back(ModelBuffers::Level{
+                uploadStatic(meshIndices[i].data(), static_cast<size_t>(mesh.triangleCount) * 3 * sizeof(uint32_t)),
+                uploadStatic(meshTexCoords[i].data(), static_cast<size_t>(mesh.vertexCount) * 2 * sizeof(float))});
+            if (i < static_cast<int>(meshLevels.size()))
+                for (const MeshLevel& level : meshLevels[i].coarser)
+                    made->meshes[i].push_back(ModelBuffers::Level{
+                        uploadStatic(level.indices.data(), level.indices.size() * sizeof(uint32_t)),
+                        uploadStatic(level.texCoords.data(), level.texCoords.size() * sizeof(float))});
+        }
+        modelBuffers = std::move(made);
+    }
+    for (int i = 0; i < meshCount; ++i) {
+        indexBuffers[i] = modelBuffers->meshes[i][0].indices;
+        texCoordBuffers[i] = modelBuffers->meshes[i][0].texCoords;
     }
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
@@ -581,7 +609,7 @@ void Creature::skinVertices(int meshIndex)
     SkinOutputs outputs{skinTarget(meshPositions[meshIndex]), skinTarget(meshNormals[meshIndex]),
                         skinTarget(meshTangents[meshIndex])};
     // Fails only on arrays that do not fit the layout, which a read never leaves: then nothing is written.
-    runSkinning(skinLayouts[meshIndex], skinJointRows, outputs);
+    runSkinning(drawnSkinLayout(meshIndex), skinJointRows, outputs);
 }
 
 namespace {
@@ -592,7 +620,8 @@ void uploadSkinnedMesh(Creature& creature, int meshIndex)
     // A mesh whose buffers were never made (no GL yet) is skinned on the CPU only.
     if (creature.positionBuffers[meshIndex] == 0 || creature.normalBuffers[meshIndex] == 0)
         return;
-    GLsizeiptrARB size = static_cast<GLsizeiptrARB>(creature.meshes[meshIndex].vertexCount) * 3 * sizeof(float);
+    // Only the vertices of the level drawn.
+    GLsizeiptrARB size = static_cast<GLsizeiptrARB>(creature.drawnVertexCount(meshIndex)) * 3 * sizeof(float);
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, creature.positionBuffers[meshIndex]);
     ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, size, creature.meshPositions[meshIndex].data(), GL_DYNAMIC_DRAW_ARB);
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, creature.normalBuffers[meshIndex]);
@@ -635,7 +664,9 @@ void skinCreaturesOnCpu(const std::vector<Creature*>& creatures, SkinThreadPool&
             if (creature->hidesMesh(m))
                 continue;
             items.push_back({creature, m});
-            weights += creature->meshes[m].weightCount;
+            weights += creature->meshLevelOf(m) == 0
+                           ? creature->meshes[m].weightCount
+                           : static_cast<int64_t>(creature->drawnSkinLayout(m).slots.size()) * 4;
         }
     }
     if (threads <= 0)
@@ -644,7 +675,7 @@ void skinCreaturesOnCpu(const std::vector<Creature*>& creatures, SkinThreadPool&
         Creature& c = *items[i].creature;
         const int m = items[i].mesh;
         SkinOutputs outputs{skinTarget(c.meshPositions[m]), skinTarget(c.meshNormals[m]), skinTarget(c.meshTangents[m])};
-        runSkinning(c.skinLayouts[m], c.skinJointRows, outputs);
+        runSkinning(c.drawnSkinLayout(m), c.skinJointRows, outputs);
     });
 }
 

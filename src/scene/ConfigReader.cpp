@@ -156,6 +156,18 @@ void ConfigReader::registerKeys()
     r.registerKeyword("renderFullScreen", flag(&Engine::renderFullScreen));
     r.registerKeyword("renderResizable", flag(&Engine::renderResizable));
     r.registerKeyword("textureMipmaps", flag(&Engine::textureMipmaps));
+    r.registerKeyword("levelOfDetail", flag(&Engine::levelOfDetail));
+    r.registerKeyword("levelOfDetailBias", [&r]() {
+        float value = Engine::engine->levelOfDetailBias;
+        if (!r.readFloat(value, "levelOfDetailBias"))
+            return;
+        if (!(value > 0.0f) || value > 100.0f)
+            r.error("levelOfDetailBias %g is out of range: give it a value greater than 0 and at most 100 (2 keeps "
+                    "the full meshes twice as far).",
+                    static_cast<double>(value));
+        else
+            Engine::engine->levelOfDetailBias = value;
+    });
     r.registerKeyword("textureAnisotropy", [&r]() {
         int32_t value = Engine::engine->textureAnisotropy;
         if (!r.readInt(value))

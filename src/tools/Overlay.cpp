@@ -1,6 +1,7 @@
 #include "tools/Overlay.h"
 
 #include "engine/Engine.h"
+#include "frame/FrameRecord.h"
 #include "frame/GlutReady.h"
 #include "frame/LightShafts.h"
 #include "gl/Extensions.h"
@@ -12,6 +13,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -67,6 +69,10 @@ std::vector<std::string> statsOverlayLines(const OverlayFigures& figures)
         lines.push_back(formatted("  %-12s %6.2f ms", figures.passNames[i].c_str(), ms));
     }
     lines.push_back(formatted("%d creatures, %ld triangles", figures.creatures, figures.triangles));
+    // Only once some creature in view is drawn coarser than its full meshes.
+    if (figures.trianglesByLevel.size() >= 3 && figures.trianglesByLevel[1] + figures.trianglesByLevel[2] > 0)
+        lines.push_back(formatted("in view: %ld full, %ld at 1/2, %ld at 1/4", figures.trianglesByLevel[0],
+                                  figures.trianglesByLevel[1], figures.trianglesByLevel[2]));
     lines.push_back(std::string("light shafts ") + (figures.shaftsOn ? "on" : "off"));
     lines.push_back("speed " + speedText(figures.speed) + (figures.paused ? ", paused" : ""));
     for (const OverlayFigures::CreatureFrame& shown : figures.creatureFrames) {
@@ -127,11 +133,12 @@ long drawnTriangles(const Engine& engine)
 {
     long triangles = 0;
     for (const Creature* creature : engine.creatures)
-        for (size_t mesh = 0; mesh < creature->meshIndices.size(); ++mesh)
-            if (static_cast<int>(mesh) != creature->hiddenMesh)
-                triangles += static_cast<long>(creature->meshIndices[mesh].size() / 3);
+        for (int mesh = 0; mesh < static_cast<int>(creature->meshIndices.size()); ++mesh)
+            if (mesh != creature->hiddenMesh)
+                triangles += creature->drawnTriangleCount(mesh);
     return triangles + 2 * static_cast<long>(engine.surfaces.size());
 }
+
 
 namespace {
 
@@ -239,7 +246,8 @@ Extent drawTextBox(const std::vector<std::string>& lines, int left, int top, boo
     return extent;
 }
 
-OverlayFigures currentFigures(const Engine& engine, const Overlay& current, const InspectState& inspect)
+OverlayFigures currentFigures(const Engine& engine, const Overlay& current, const InspectState& inspect,
+                              const FrameRecord& frame)
 {
     OverlayFigures figures;
     figures.frameMs = current.frames.mean(0);
@@ -253,6 +261,9 @@ OverlayFigures currentFigures(const Engine& engine, const Overlay& current, cons
     }
     figures.creatures = static_cast<int>(engine.creatures.size());
     figures.triangles = drawnTriangles(engine);
+    if (engine.levelOfDetail)
+        figures.trianglesByLevel.assign(std::begin(frame.creatureTrianglesByLevel),
+                                        std::end(frame.creatureTrianglesByLevel));
     figures.shaftsOn = lightScatteringRuns(engine);
     figures.speed = inspect.animationSpeed;
     figures.paused = paused != 0;
@@ -290,11 +301,12 @@ ScatteringValues currentScatteringValues(const Engine& engine)
 }
 
 // The stats box, then the help box below it; an empty line separates them.
-std::vector<std::string> currentLines(const Engine& engine, const Overlay& current, const InspectState& inspect)
+std::vector<std::string> currentLines(const Engine& engine, const Overlay& current, const InspectState& inspect,
+                                      const FrameRecord& frame)
 {
     std::vector<std::string> lines;
     if (current.statsShown)
-        lines = statsOverlayLines(currentFigures(engine, current, inspect));
+        lines = statsOverlayLines(currentFigures(engine, current, inspect, frame));
     if (current.helpShown) {
         lines.push_back("\f");
         const std::vector<std::string> help = helpOverlayLines(currentScatteringValues(engine));
@@ -410,7 +422,7 @@ struct OverlayImage {
     }
 };
 
-void renderOverlayPass(const Engine& engine, Overlay& current, const InspectState& inspect)
+void renderOverlayPass(const Engine& engine, Overlay& current, const InspectState& inspect, const FrameRecord& frame)
 {
     ensureGlutReady();
 
@@ -448,7 +460,7 @@ void renderOverlayPass(const Engine& engine, Overlay& current, const InspectStat
     if (cached) {
         const double now = nowMs();
         if (current.imageStale || now - current.imageMs >= Overlay::kRefreshMs) {
-            std::vector<std::string> lines = currentLines(engine, current, inspect);
+            std::vector<std::string> lines = currentLines(engine, current, inspect, frame);
             if (current.imageStale || lines != current.imageLines) {
                 cached = image.redraw(lines);
                 current.imageLines = std::move(lines);
@@ -468,7 +480,7 @@ void renderOverlayPass(const Engine& engine, Overlay& current, const InspectStat
         // Without framebuffer objects the boxes go straight onto the frame.
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawBoxes(currentLines(engine, current, inspect), engine.renderHeight, true);
+        drawBoxes(currentLines(engine, current, inspect, frame), engine.renderHeight, true);
     }
 
     glMatrixMode(GL_PROJECTION);

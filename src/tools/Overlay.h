@@ -7,6 +7,7 @@
 #include <vector>
 
 class Engine;
+struct FrameRecord;
 struct InspectState;
 
 // The means of samples (each a few values) whose time lies in the last
@@ -43,6 +44,10 @@ struct OverlayFigures {
     std::vector<double> passMs;
     int creatures = 0;
     long triangles = 0;
+    // The triangles of the creatures the main pass drew by level of detail
+    // (the frame's record); empty while levels of detail are off, and not
+    // shown while every creature in view is at its full meshes.
+    std::vector<long> trianglesByLevel;
     bool shaftsOn = false;
     // The creatures' playback speed, and the animation frame of the
     // creatures shown: the one the orbit camera frames, or each of them.
@@ -122,4 +127,4 @@ private:
 
 // The frame's last pass: runs while either overlay is shown.
 bool overlayRuns(const Overlay& shown);
-void renderOverlayPass(const Engine& engine, Overlay& shown, const InspectState& inspect);
+void renderOverlayPass(const Engine& engine, Overlay& shown, const InspectState& inspect, const FrameRecord& frame);

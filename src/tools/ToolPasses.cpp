@@ -24,7 +24,7 @@ std::vector<FramePass> framePassesWithTools(const Engine& engine, ToolState& too
     passes.insert(finalState, FramePass{"debug views", [&inspect](const Engine&) { return debugViewsRun(inspect); },
                                         [&inspect](FrameRecord& frame) { renderDebugViews(frame, inspect); }});
     passes.push_back(FramePass{kOverlayPass, [&shown](const Engine&) { return overlayRuns(shown); },
-                               [&engine, &shown, &inspect](FrameRecord&) { renderOverlayPass(engine, shown, inspect); }});
+                               [&engine, &shown, &inspect](FrameRecord& frame) { renderOverlayPass(engine, shown, inspect, frame); }});
     return passes;
 }
 

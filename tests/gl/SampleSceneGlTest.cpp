@@ -368,3 +368,119 @@ TEST_F(SampleSceneGl, TheFirstLookFilterLeavesTheStartFrameAsTheNineTapsDraw)
     FrameScene::savePixelsIfFailed(firstLook, "first-look");
     FrameScene::savePixelsIfFailed(nineTaps, "nine-taps");
 }
+
+// From the start camera, in the configured window, every creature stands
+// near enough for its full meshes: the start frame is the same with levels of
+// detail on and off, and the creatures do have coarser levels to go to.
+TEST_F(SampleSceneGl, TheStartFrameIsTheSameWithLevelsOfDetailOnAndOff)
+{
+    Engine& e = *Engine::engine;
+    const std::string output = startBundledScene(true);
+    // Heights as in the bundled configuration's 768 rows, not the test's 256.
+    const float bias = e.levelOfDetailBias;
+    e.levelOfDetailBias = 768.0f / 256.0f;
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    for (size_t i = creatures_; i < e.creatures.size(); ++i) {
+        EXPECT_EQ(3, e.creatures[i]->detailLevelCount());
+        e.creatures[i]->update(0);
+    }
+    auto frame = [&](bool levels) {
+        e.levelOfDetail = levels;
+        glClearColor(0, 0, 0, 0);
+        e.render();
+        e.render();
+        std::vector<uint8_t> pixels(256 * 256 * 4);
+        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<uint8_t> on = frame(true);
+    for (size_t i = creatures_; i < e.creatures.size(); ++i)
+        EXPECT_EQ(0, e.creatures[i]->detailLevel);
+    const std::vector<uint8_t> off = frame(false);
+    e.levelOfDetail = true;
+    e.levelOfDetailBias = bias;
+    EXPECT_TRUE(on == off);
+    FrameScene::savePixelsIfFailed(on, "levels-on");
+    FrameScene::savePixelsIfFailed(off, "levels-off");
+}
+
+namespace {
+
+// The pixels where a frame differs from the empty room's by more than a few levels.
+std::vector<bool> coverage(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& empty)
+{
+    std::vector<bool> covered(frame.size() / 4);
+    for (size_t p = 0; p < covered.size(); ++p)
+        for (int c = 0; c < 3; ++c)
+            covered[p] = covered[p] || std::abs(int(frame[4 * p + c]) - int(empty[4 * p + c])) > 6;
+    return covered;
+}
+
+}  // namespace
+
+// The first creature alone, seen from far enough to stand 80 and 45 pixels
+// high in the 256-pixel window: each time drawn at the level chosen for it,
+// whose silhouette differs from the full mesh's in under a tenth of its pixels.
+TEST_F(SampleSceneGl, AFarCreatureAtItsLevelKeepsTheSilhouetteOfItsFullMesh)
+{
+    Engine& e = *Engine::engine;
+    const std::string output = startBundledScene(false);
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    Creature& creature = *e.creatures[creatures_];
+    for (size_t i = creatures_ + 1; i < e.creatures.size(); ++i)
+        e.creatures[i]->position.y = -1000.0f;  // under the floor, out of every view
+    creature.update(0);
+    // No shadows, so that the silhouette is the creature's alone.
+    for (Light* light : e.lights)
+        light->shadowMaps[0].state = light->shadowMaps[1].state = TargetState::incomplete;
+    const double height = creature.bindPoseHeight();
+    const double tanHalf = std::tan(0.5 * e.camera->fovy * 3.141592653589793 / 180.0);
+    for (const double pixelsHigh : {80.0, 45.0}) {
+        SCOPED_TRACE(std::to_string(pixelsHigh) + " pixels high");
+        const float distance = static_cast<float>(height * 128.0 / tanHalf / pixelsHigh);
+        const Float3 middle{creature.position.x, static_cast<float>(0.5 * height), creature.position.z};
+        e.camera->position = Float3{middle.x, middle.y, middle.z - distance};
+        e.camera->lookAt = middle;
+        auto frame = [&](bool levels) {
+            e.levelOfDetail = levels;
+            glClearColor(0, 0, 0, 0);
+            e.render();
+            std::vector<uint8_t> pixels(256 * 256 * 4);
+            glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            return pixels;
+        };
+        const std::vector<uint8_t> chosen = frame(true);
+        const int level = creature.detailLevel;
+        EXPECT_EQ(pixelsHigh > 72.0 ? 1 : 2, level);
+        // What F2 shows: this creature's triangles, all at its level.
+        std::vector<long> byLevel(3, 0);
+        for (int m = 0; m < creature.meshCount; ++m)
+            if (!creature.hidesMesh(m))
+                byLevel[level] += creature.meshLevels[m].coarser[level - 1].triangleCount;
+        const long* recorded = appTools().frame.lastFrame.creatureTrianglesByLevel;
+        EXPECT_EQ(byLevel, std::vector<long>(recorded, recorded + 3));
+        const std::vector<uint8_t> full = frame(false);
+        EXPECT_EQ(0, creature.detailLevel);
+        const float kept = creature.position.y;
+        creature.position.y = -1000.0f;
+        const std::vector<uint8_t> empty = frame(false);
+        creature.position.y = kept;
+        const std::vector<bool> a = coverage(full, empty), b = coverage(chosen, empty);
+        int silhouette = 0, differing = 0, top = 256, bottom = -1;
+        for (size_t p = 0; p < a.size(); ++p) {
+            silhouette += a[p];
+            differing += a[p] != b[p];
+            if (a[p]) {
+                top = std::min(top, static_cast<int>(p / 256));
+                bottom = std::max(bottom, static_cast<int>(p / 256));
+            }
+        }
+        std::printf("%.0f px high (%d rows): level %d, %d of %d silhouette pixels differ\n", pixelsHigh,
+                    bottom - top + 1, level, differing, silhouette);
+        EXPECT_NEAR(pixelsHigh, bottom - top + 1, 0.15 * pixelsHigh);
+        EXPECT_LT(differing * 10, silhouette);
+        e.levelOfDetail = true;
+        FrameScene::savePixelsIfFailed(chosen, "chosen-" + std::to_string(static_cast<int>(pixelsHigh)));
+        FrameScene::savePixelsIfFailed(full, "full-" + std::to_string(static_cast<int>(pixelsHigh)));
+    }
+}

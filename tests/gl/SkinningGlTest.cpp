@@ -835,12 +835,25 @@ TEST_F(CreatureLoad, CreaturesNamingOneModelShareItsReadAndSayTheSame)
         EXPECT_TRUE(later.meshTexCoords.sharesWith(first.meshTexCoords));
         EXPECT_TRUE(later.skinLayouts.sharesWith(first.skinLayouts));
         EXPECT_NE(first.joints.data(), later.joints.data());
+        // On the GL too: one index and one texture-coordinate buffer per mesh
+        // and level, the skinned positions and normals each creature's own.
+        EXPECT_EQ(first.modelBuffers, later.modelBuffers);
         for (int m = 0; m < later.meshCount; ++m) {
             EXPECT_NE(first.meshPositions[m].data(), later.meshPositions[m].data());
             EXPECT_NE(first.meshNormals[m].data(), later.meshNormals[m].data());
             EXPECT_NE(first.meshTangents[m].data(), later.meshTangents[m].data());
+            EXPECT_EQ(first.indexBuffers[m], later.indexBuffers[m]);
+            EXPECT_EQ(first.texCoordBuffers[m], later.texCoordBuffers[m]);
+            EXPECT_NE(first.positionBuffers[m], later.positionBuffers[m]);
+            EXPECT_NE(first.normalBuffers[m], later.normalBuffers[m]);
         }
     }
+    // A copy whose indices were edited uploads its own.
+    together[5].meshIndices.edit()[0][0] = together[5].meshIndices[0][1];
+    captureStdout([&] { together[5].createBuffers(); });
+    EXPECT_NE(first.indexBuffers[0], together[5].indexBuffers[0]);
+    EXPECT_EQ(together[5].meshIndices[0], readBuffer<uint32_t>(together[5].indexBuffers[0], together[5].meshIndices[0].size()));
+    EXPECT_EQ(first.meshIndices[0], readBuffer<uint32_t>(first.indexBuffers[0], first.meshIndices[0].size()));
     ASSERT_NE(nullptr, first.animation);
     EXPECT_EQ(first.animation, together[5].animation);
     EXPECT_FALSE(together[2].meshes.sharesWith(first.meshes));

@@ -131,6 +131,11 @@ TEST(OverlayLines, StatsShowTimesPassesCountsAndTheShafts)
                                               "light shafts on",
                                               "speed 1x",
                                           }));
+    figures.trianglesByLevel = {12000, 3300, 805};
+    EXPECT_EQ("in view: 12000 full, 3300 at 1/2, 805 at 1/4", statsOverlayLines(figures)[4]);
+    figures.trianglesByLevel = {12000, 0, 0};
+    EXPECT_EQ("light shafts on", statsOverlayLines(figures)[4]);
+    figures.trianglesByLevel.clear();
     figures.shaftsOn = false;
     figures.speed = 0.125;
     figures.paused = true;
