@@ -331,7 +331,7 @@ void Engine::render()
     frame.number = tools.frame.frame;
     frame.timePasses = forOverlay || tools.frame.timesPasses();
     askOfFrame(frame, tools.inspect);
-    walkFrame(*this, framePassesWithTools(*this, tools), frame);
+    walkFrame(*this, framePassesWithTools(tools), frame);
     handPassTimes(frame, tools.frame, shown, forOverlay);
     shown.frameDrawn();
 }
@@ -391,7 +391,7 @@ void Engine::initialiseModels()
 void Engine::initialiseLights()
 {
     if (lights.empty())
-        reportWarning(SceneReader::kPath, "the scene has no light: drawing with a neutral ambient light, without "
+        reportWarning(SceneReader::instancePath, "the scene has no light: drawing with a neutral ambient light, without "
                                           "shadows and without a light marker; add a \"light\" line to light it.\n");
     for (Light* light : lights)
         light->buildMarker();
@@ -418,6 +418,8 @@ void Engine::initialiseShaders()
                            "the scene is drawn lit and textured without shadows. Fix or restore the creature "
                            "shader files.");
         reportWarning(failure.file, "%s", failure.text.c_str());
+        deleteProgramObjects(*creatureShader);
+        delete creatureShader;
         creatureShader = nullptr;
     }
     envShader = new EnvShader("env_vertexShader_shadow.glsl", "env_fragmentShader_shadow.glsl");

@@ -210,3 +210,12 @@ void CreatureShader::setMaterial(const Material* material) const
     ext::glUniform1fARB(alphaThresholdLocation, material && material->alphaTestBelow ? -threshold : threshold);
     ext::glUniform1fARB(normalGreenSignLocation, material && material->normalGreenUp ? -1.0f : 1.0f);
 }
+
+void deleteProgramObjects(const ShaderProgram& program)
+{
+    if (!ext::glDeleteObjectARB)
+        return;
+    for (uint32_t object : {program.program, program.vertexShader, program.fragmentShader})
+        if (object != 0)
+            ext::glDeleteObjectARB(object);
+}

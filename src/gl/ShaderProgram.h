@@ -45,6 +45,9 @@ public:
     std::string linkLog;
 };
 
+// The GL objects of a program (the program and its two shaders), deleted.
+void deleteProgramObjects(const ShaderProgram& program);
+
 // What to say of a program that did not build, naming what failed: the
 // vertex file, else the fragment file (their own lines are above it), else
 // the link, followed by its log. file: the path the line names.

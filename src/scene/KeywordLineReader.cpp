@@ -108,6 +108,7 @@ void KeywordLineReader::readText(const std::string& text)
 {
     TextLines lines(text);
     lineNumber = 0;
+    unknownLines_ = 0;
     bool lineStarts = true;
     size_t before = lines.offset();
     while (lines.next(line, sizeof line)) {
@@ -120,6 +121,10 @@ void KeywordLineReader::readText(const std::string& text)
         readLine();
     }
     continuedLine = false;
+    if (unknownLines_ > kUnknownLinesSaid)
+        reportWarning(fileName, "%d more lines begin with a word that is not a keyword (%d in all); they are "
+                                "ignored and not listed.",
+                      unknownLines_ - kUnknownLinesSaid, unknownLines_);
 }
 
 void KeywordLineReader::readLine()
@@ -133,7 +138,7 @@ void KeywordLineReader::readLine()
     token.clear();
     if (found != table.end())
         found->second();
-    else if (!keyword.empty())
+    else if (!keyword.empty() && ++unknownLines_ <= kUnknownLinesSaid)
         warnUnknownWord(keyword);
 }
 

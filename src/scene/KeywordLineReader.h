@@ -123,4 +123,8 @@ private:
 
     std::string blanks_;
     std::string wordEnds_;
+    // A file of misspelt lines would bury everything else: the first few are
+    // named, then one line gives the count.
+    static constexpr int kUnknownLinesSaid = 5;
+    int unknownLines_ = 0;
 };

@@ -33,7 +33,8 @@ SceneReader& SceneReader::instance()
 void SceneReader::readFile(const std::string& path)
 {
     if (reader.readFile(path) == FileRead::notOpened) {
-        std::printf("Error: could not open config file '%s'!\n", path.c_str());
+        // The default file keeps its fixed line; one the command line named is called what it is.
+        std::printf("Error: could not open %s file '%s'!\n", path == kPath ? "config" : "scene", path.c_str());
         noteContentFault();
         return;
     }

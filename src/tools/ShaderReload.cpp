@@ -28,15 +28,6 @@ std::string infoLog(uint32_t object)
     return std::string(log.data());
 }
 
-void deleteObjects(const ShaderProgram& program)
-{
-    if (!ext::glDeleteObjectARB)
-        return;
-    for (uint32_t object : {program.program, program.vertexShader, program.fragmentShader})
-        if (object != 0)
-            ext::glDeleteObjectARB(object);
-}
-
 // Says which file to mend; the compiler has printed its log already.
 void reportFailure(const ShaderProgram& fresh, const std::string& folder, int slot, const std::string& linkLog)
 {
@@ -69,10 +60,10 @@ bool rebuild(Shader* target, const std::string& folder, int slot, Build build, K
     std::string linkLog;
     if (!shaderProgramBuilt(fresh, linkLog)) {
         reportFailure(fresh, folder, slot, linkLog);
-        deleteObjects(fresh);
+        deleteProgramObjects(fresh);
         return false;
     }
-    deleteObjects(*target);
+    deleteProgramObjects(*target);
     keep(fresh, *target);
     *target = fresh;
     std::printf("Shader program reloaded: '%s' and '%s'.\n", shaderFileOf(slot, 0), shaderFileOf(slot, 1));

@@ -835,6 +835,8 @@ TEST(OtherFilesE2e, ConfigAndSceneOptionsAreReadInANormalRun)
     EXPECT_EQ(run.status, 0) << run.err;
     Transcript transcript;
     transcript.config = {"folder path = '.\\shaders\\'"};
+    // The scene's warning names the scene file read.
+    transcript.initialise[3].replace(transcript.initialise[3].find(".\\cfg\\scene.txt"), 15, "setup/empty room.txt");
     std::vector<std::string> expected = transcript.lines();
     expected.insert(expected.end() - 1, "Screenshot saved: frame.png");
     std::vector<std::string> actual = splitLines(run.out);

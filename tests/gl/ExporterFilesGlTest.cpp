@@ -4,6 +4,7 @@
 // lines for shader names, -material and shader "".
 #include "FrameScene.h"
 #include "engine/Engine.h"
+#include "gl/Extensions.h"
 #include "material/Material.h"
 #include "model/Creature.h"
 
@@ -195,4 +196,69 @@ TEST(ExporterFilesGl, TheLoadNamesEachMeshsMaterialAsCheckDoes)
               std::string::npos)
         << said;
     EXPECT_EQ(flag.meshCount, 1);
+}
+
+namespace {
+
+// A 4 by 4 red texture of one alpha.
+uint32_t redOfAlpha(unsigned char alpha)
+{
+    unsigned char data[4 * 4 * 4];
+    for (size_t i = 0; i < sizeof data; i += 4) {
+        data[i] = 255;
+        data[i + 1] = 0;
+        data[i + 2] = 0;
+        data[i + 3] = alpha;
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
+}
+
+// Whether a flat box above a grey floor shows its red, its material read from
+// the material text given, its texture of the alpha given.
+bool plateShows(const std::string& materialBody, unsigned char alpha)
+{
+    MaterialLibrary library;
+    captureStdout([&] { library.readText("plate\n{\n" + materialBody + "}\n", "plate.mtr"); });
+    FrameScene scene;
+    scene.addLight({0, 150, 60}, {0, 0, 0});
+    scene.addSurface(SurfaceKind::Floor, {-150, 0, -150}, {150, 0, 150}, {0, 1, 0},
+                     scene.material(solidTexture(120, 120, 120), 0, 0));
+    Material* plate = scene.material(redOfAlpha(alpha), 0, 0);
+    plate->alphaTest = library.find("plate")->alphaTest;
+    plate->alphaTestBelow = library.find("plate")->alphaTestBelow;
+    scene.addCreature(boxModel(30, 30, 1), {0, 30, 0}, 0.0f, plate);
+    scene.setCamera({0, 150, 100}, {0, 0, 0});
+    scene.initialise();
+    scene.render();
+    const Rgb centre = scene.average(128, 128, 3);
+    scene.saveIfFailed("plate-" + std::to_string(alpha));
+    return centre.r > centre.g + 60;
+}
+
+}  // namespace
+
+// The alpha tests of .shader files: GE128 keeps alpha from one half up, GT0
+// any alpha above 0, LT128 only alpha below one half.
+TEST(ExporterFilesGl, AlphaFuncKeepsTheFragmentsItsFileNames)
+{
+    struct Case {
+        const char* body;
+        unsigned char alpha;
+        bool shows;
+    } cases[] = {
+        {"\talphaFunc GE128\n", 128, true}, {"\talphaFunc GE128\n", 127, false}, {"\talphaFunc GT0\n", 1, true},
+        {"\talphaFunc GT0\n", 0, false},    {"\talphaFunc LT128\n", 127, true},  {"\talphaFunc LT128\n", 128, false},
+        {"\talphaFunc LT128\n", 0, true},   {"", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.body) + " alpha " + std::to_string(c.alpha));
+        EXPECT_EQ(plateShows(c.body, c.alpha), c.shows);
+    }
 }

@@ -11,6 +11,7 @@
 #include "material/Material.h"
 #include "model/Creature.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -475,7 +476,29 @@ TEST(FrameLook, BrokenSceneShadersGiveALitTexturedFrameWithoutTheProgram)
     scene.addSurface(SurfaceKind::Floor, {-150, 0, -150}, {150, 0, 150}, {0, 1, 0},
                      scene.material(solidTexture(220, 140, 60), 0, 0));
     scene.setCamera({-20, 90, 70}, {-25, 0, 0});
+    // The program and shader names alive before and after: the failed
+    // program's own are deleted with it, so only the others' are new.
+    auto isProgram = reinterpret_cast<PFNGLISPROGRAMPROC>(SDL_GL_GetProcAddress("glIsProgram"));
+    auto isShader = reinterpret_cast<PFNGLISSHADERPROC>(SDL_GL_GetProcAddress("glIsShader"));
+    ASSERT_TRUE(isProgram && isShader);
+    auto liveNames = [&] {
+        std::vector<GLuint> names;
+        for (GLuint name = 1; name < 4096; ++name)
+            if (isProgram(name) || isShader(name))
+                names.push_back(name);
+        return names;
+    };
+    const std::vector<GLuint> before = liveNames();
     scene.initialise();
+    std::vector<GLuint> kept;
+    for (const ShaderProgram* program : {static_cast<const ShaderProgram*>(Engine::engine->envShader),
+                                         static_cast<const ShaderProgram*>(Engine::engine->lightScatteringShader)})
+        if (program)
+            kept.insert(kept.end(), {program->program, program->vertexShader, program->fragmentShader});
+    for (GLuint name : liveNames())
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            EXPECT_NE(std::find(kept.begin(), kept.end(), name), kept.end())
+                << "name " << name << " outlives the program that did not build";
     EXPECT_NE(std::string::npos, scene.output.find("Vertex shader 'creature_fragmentShader_shadow.glsl' failed"));
     const size_t line = scene.output.find("the creature program did not build");
     EXPECT_NE(std::string::npos, line) << scene.output;

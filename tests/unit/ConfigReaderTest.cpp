@@ -116,6 +116,21 @@ const ConfigCase kCases[] = {
       warningAt(5, "unknown keyword 'modelFoldr' (did you mean 'modelFolder'?); the line is ignored."),
       warningAt(6, "unknown keyword 'light'; the line is ignored."),
       warningAt(7, "unknown keyword 'zz'; the line is ignored.")}},
+    // A file of misspelt lines names the first five, then counts the rest in
+    // one line at its end; the keys among them are still read.
+    {"UnknownLinesCappedAtFiveThenCounted",
+     "zz 1\r\nzz 2\r\nrenderWidth 640\r\nzz 3\r\nzz 4\r\nzz 5\r\nzz 6\r\nzz 7\r\nzz 8\r\nrenderHeight 480\r\n",
+     [](Settings& s) {
+         s.renderWidth = 640;
+         s.renderHeight = 480;
+     },
+     {warningAt(1, "unknown keyword 'zz'; the line is ignored."),
+      warningAt(2, "unknown keyword 'zz'; the line is ignored."),
+      warningAt(4, "unknown keyword 'zz'; the line is ignored."),
+      warningAt(5, "unknown keyword 'zz'; the line is ignored."),
+      warningAt(6, "unknown keyword 'zz'; the line is ignored."),
+      "Warning: " + kFile + "3 more lines begin with a word that is not a keyword (8 in all); they are ignored and "
+                            "not listed."}},
     {"ByteOrderMarkNamedAndTheFirstLineIgnored", "\xEF\xBB\xBFrenderWidth 800\r\nrenderHeight 600\r\n",
      [](Settings& s) { s.renderHeight = 600; },
      {warningAt(1, "the file starts with a byte-order mark, so its first word 'renderWidth' is not read as a "

@@ -242,7 +242,9 @@ const SceneCase kCases[] = {
      },
      {unknownWord(2, "lightPostion", "lightPosition"), unknownWord(7, "Cpostion", "Cposition"),
       unknownWord(8, "Crotaton", "Crotation"), unknownWord(9, "flor", "floor"), unknownWord(10, "wal", "wall"),
-      unknownWord(11, "render"), unknownWord(12, "-nodraw")}},
+      // Five are named, the rest counted.
+      "Warning: '.\\cfg\\scene.txt': 2 more lines begin with a word that is not a keyword (7 in all); they are "
+      "ignored and not listed."}},
     {"PropertiesBeforeTheFirstLightOrCreatureIgnored",
      "diffuse 1 1 1 1\nambient 1 1 1 1\nspecular 1 1 1 1\nconstantAttenuation 2\n"
      "linearAttenuation 2\nquadraticAttenuation 2\nlightPosition 1 2 3\nlightLookAt 1 2 3\n"
@@ -555,6 +557,9 @@ TEST(SceneReader, MissingFilePrintsTheOpenMessage)
     std::string output = captureStdout([&] { reader.readFile(); });
     EXPECT_EQ(output, "Error: could not open config file '.\\cfg\\scene.txt'!\n");
     EXPECT_TRUE(scene.engine.lights.empty());
+    // A file the command line named is called a scene file, by its own name.
+    output = captureStdout([&] { reader.readFile("rooms/gone.txt"); });
+    EXPECT_EQ(output, "Error: could not open scene file 'rooms/gone.txt'!\n");
 }
 
 TEST(SceneReader, ReadsTheSceneFileBelowTheWorkingDirectory)
