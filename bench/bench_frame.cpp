@@ -62,7 +62,7 @@ struct FrameTimes {
 // frame walk's own timer.
 FrameTimes measure(Engine& engine, int warmUp, int frames)
 {
-    const std::vector<FramePass> passes = framePassesWithTools(engine, appTools());
+    const std::vector<FramePass> passes = framePassesWithTools(appTools());
     const int passCount = static_cast<int>(passes.size());
     std::vector<std::vector<double>> stages(passCount + 2);
     const int32_t frameMs = 16;
@@ -107,7 +107,7 @@ struct OverlayCost {
 OverlayCost measureOverlay(Engine& engine, int warmUp, int frames)
 {
     std::vector<double> times[4];
-    const std::vector<FramePass> passes = framePassesWithTools(engine, appTools());
+    const std::vector<FramePass> passes = framePassesWithTools(appTools());
     FrameRecord frame;
     const FrameWalk noOverlay{[](const FramePass& pass) { return std::string(pass.name) == "overlay"; }, nullptr};
     const int block = Overlay::kTimedFrameInterval;
@@ -153,7 +153,7 @@ std::vector<double> measureDebugViews(Engine& engine, int warmUp, int frames)
     const int block = 10;
     const int blocks = (warmUp + frames + block - 1) / block;
     bool* views = appTools().inspect.views;
-    const std::vector<FramePass> passes = framePassesWithTools(engine, appTools());
+    const std::vector<FramePass> passes = framePassesWithTools(appTools());
     FrameRecord frame;
     const FrameWalk noViews{isDebugViewPass, nullptr};
     for (int b = 0; b < ways * blocks; ++b) {
@@ -243,7 +243,7 @@ void measureOverlayPass(Engine& engine, int frames)
 void report(const char* label, const FrameTimes& t)
 {
     std::printf("%-30s frame %6.2f ms  update %5.2f", label, t.total, t.update);
-    const std::vector<FramePass> passes = framePassesWithTools(*Engine::engine, appTools());
+    const std::vector<FramePass> passes = framePassesWithTools(appTools());
     for (size_t p = 0; p < passes.size(); ++p)
         std::printf("  %s %5.2f", passes[p].name, t.passes[p]);
     std::printf("\n");
@@ -456,7 +456,7 @@ int main()
     engine.creatures = crowdAroundTheCamera(engine, originals, 150);
     engine.updateCreatures(16);
     FrameRecord crowdFrame;
-    cullCreatures(crowdFrame);
+    cullCreatures(engine, crowdFrame);
     std::printf("crowd: %zu creatures, %zu in the camera's view (%zu within the shafts' reach), %zu in the light's "
                 "front map, %zu in its back map\n",
                 engine.creatures.size(), crowdFrame.creaturesInView.size(), crowdFrame.creaturesInShafts.size(),

@@ -331,7 +331,7 @@ void Engine::render()
     frame.number = tools.frame.frame;
     frame.timePasses = forOverlay || tools.frame.timesPasses();
     askOfFrame(frame, tools.inspect);
-    walkFrame(*this, framePassesWithTools(*this, tools), frame);
+    walkFrame(*this, framePassesWithTools(tools), frame);
     handPassTimes(frame, tools.frame, shown, forOverlay);
     shown.frameDrawn();
 }

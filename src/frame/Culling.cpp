@@ -365,9 +365,8 @@ bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum)
     return meets(creaturePoseBounds(creature), frustum, model);
 }
 
-void cullCreatures(FrameRecord& frame)
+void cullCreatures(Engine& engine, FrameRecord& frame)
 {
-    Engine& engine = *Engine::engine;
     // The levels first: a creature whose level changed is skinned again.
     const std::vector<Creature*> changed = chooseDetailLevels(engine);
     if (!engine.cullingEnabled || !engine.camera) {

@@ -93,7 +93,7 @@ bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum);
 // the creatures some list holds whose skin lags their pose, and marks the
 // lists decided until the frame's final state. With culling off every list
 // holds every creature.
-void cullCreatures(FrameRecord& frame);
+void cullCreatures(Engine& engine, FrameRecord& frame);
 // After the frame: the passes draw every creature again until the next
 // culling pass (a pass called on its own draws them all, as without culling).
 void forgetCulling(FrameRecord& frame);

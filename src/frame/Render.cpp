@@ -24,10 +24,9 @@
 
 namespace {
 
-const Light* firstLight()
+const Light* firstLight(const Engine& engine)
 {
-    const Engine* engine = Engine::engine;
-    return engine->lights.empty() ? nullptr : engine->lights.front();
+    return engine.lights.empty() ? nullptr : engine.lights.front();
 }
 
 void useProgram(GLhandleARB program)
@@ -86,34 +85,33 @@ void restoreFinalState()
 // The first light's marker in white and the creatures as black silhouettes,
 // on the dark grey that stays the clear colour of every later clear. With the
 // target's depth, what stands behind the marker is hidden by it.
-void renderOcclusionPass(FrameRecord& frame)
+void renderOcclusionPass(Engine& engine, FrameRecord& frame)
 {
-    Engine* engine = Engine::engine;
     glDisable(GL_LIGHTING);
     glDisable(GL_LIGHT0);
-    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, engine->lightScatteringFbo);
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, engine.lightScatteringFbo);
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const LightScatteringSize size =
-        lightScatteringSize(engine->renderWidth, engine->renderHeight, engine->fboLightScatteringRatio);
+        lightScatteringSize(engine.renderWidth, engine.renderHeight, engine.fboLightScatteringRatio);
     glViewport(0, 0, size.width, size.height);
-    setCameraView(*engine->camera);
+    setCameraView(*engine.camera);
     glEnable(GL_DEPTH_TEST);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    firstLight()->drawMarker();
+    firstLight(engine)->drawMarker();
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     useProgram(0);
     setMaterialPass(MaterialPass::depthOnly);
     // The insets show the image itself: there every silhouette in view shows.
     // A creature wholly behind the light cannot block its rays.
-    drawCreatures(notBehindLight(frame.occlusionImageShown ? creaturesInCameraView(*engine, frame)
-                                                           : creaturesInOcclusion(*engine, frame),
-                                 firstLight()->position, *engine->camera));
+    drawCreatures(notBehindLight(frame.occlusionImageShown ? creaturesInCameraView(engine, frame)
+                                                           : creaturesInOcclusion(engine, frame),
+                                 firstLight(engine)->position, *engine.camera));
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }
 
-void finishFrame(FrameRecord& frame)
+void finishFrame(Engine&, FrameRecord& frame)
 {
     restoreFinalState();
     forgetCulling(frame);
@@ -158,19 +156,18 @@ void loadShadowMatrices(const Light* light, const FrameRecord& frame)
     ext::glActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
-void renderShadowPasses(FrameRecord& frame)
+void renderShadowPasses(Engine& engine, FrameRecord& frame)
 {
-    for (Light* light : Engine::engine->lights)
+    for (Light* light : engine.lights)
         light->renderShadowMaps(frame.cullingDecided);
 }
 
-void renderMainPass(FrameRecord& frame)
+void renderMainPass(Engine& engine, FrameRecord& frame)
 {
-    Engine* engine = Engine::engine;
-    const Light* light = firstLight();
+    const Light* light = firstLight(engine);
 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, engine->renderWidth, engine->renderHeight);
+    glViewport(0, 0, engine.renderWidth, engine.renderHeight);
     if (ext::glBindFramebufferEXT)
         ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -186,7 +183,7 @@ void renderMainPass(FrameRecord& frame)
         }
     }
 
-    setCameraView(*engine->camera);
+    setCameraView(*engine.camera);
     if (light) {
         setLightZero(*light);
         glDisable(GL_LIGHTING);
@@ -197,12 +194,12 @@ void renderMainPass(FrameRecord& frame)
 
     glCullFace(GL_FRONT);
     glEnable(GL_DEPTH_TEST);
-    if (engine->creatureShader) {
+    if (engine.creatureShader) {
         setMaterialPass(MaterialPass::shaded);
         // From the maps as they are now: they may have been made again.
-        engine->creatureShader->lookup =
-            light ? lightShadowLookup(*light, engine->renderWidth, engine->renderHeight) : ShadowLookup{};
-        engine->creatureShader->use();
+        engine.creatureShader->lookup =
+            light ? lightShadowLookup(*light, engine.renderWidth, engine.renderHeight) : ShadowLookup{};
+        engine.creatureShader->use();
     } else {
         // Without shaders (or with ones that did not build), fixed-function
         // lighting from light 0 and the diffuse maps are what can be drawn.
@@ -216,17 +213,16 @@ void renderMainPass(FrameRecord& frame)
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, dimSpecular);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
     }
-    const std::vector<Creature*>& inView = creaturesInCameraView(*engine, frame);
+    const std::vector<Creature*>& inView = creaturesInCameraView(engine, frame);
     drawCreatures(inView);
     countTrianglesByLevel(inView, frame.creatureTrianglesByLevel);
     drawSurfaces();
 }
 
-void renderComposite(FrameRecord&)
+void renderComposite(Engine& engine, FrameRecord&)
 {
-    const Engine* engine = Engine::engine;
-    const bool scattering = lightScatteringRuns(*engine);
-    LightScatteringShader* shader = engine->lightScatteringShader;
+    const bool scattering = lightScatteringRuns(engine);
+    LightScatteringShader* shader = engine.lightScatteringShader;
     if (scattering)
         shader->updateLightPositionOnScreen();
     useProgram(0);
@@ -237,14 +233,14 @@ void renderComposite(FrameRecord&)
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    const int halfWidth = engine->renderWidth / 2;
-    const int halfHeight = engine->renderHeight / 2;
+    const int halfWidth = engine.renderWidth / 2;
+    const int halfHeight = engine.renderHeight / 2;
     glOrtho(-halfWidth, halfWidth, -halfHeight, halfHeight, 0, 500);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     // A light behind the camera or far outside the view adds nothing.
     if (scattering && shader->fade > 0.0f)
-        drawLightScatteringQuad(engine->renderWidth, engine->renderHeight);
+        drawLightScatteringQuad(engine.renderWidth, engine.renderHeight);
     else if (scattering)
         useProgram(0);
 }
@@ -278,11 +274,11 @@ void walkFrame(Engine& engine, const std::vector<FramePass>& passes, FrameRecord
         if (how.around)
             how.around(pass, false);
         if (!frame.timePasses) {
-            pass.draw(frame);
+            pass.draw(engine, frame);
         } else {
             glFinish();
             const Clock::time_point start = Clock::now();
-            pass.draw(frame);
+            pass.draw(engine, frame);
             glFinish();
             sample.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }

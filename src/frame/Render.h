@@ -8,12 +8,13 @@
 class Engine;
 class Light;
 
-// The passes of the frame, in their order, each handed the frame's record.
+// The passes of the frame, in their order, each handed the engine and the
+// frame's record.
 struct FramePass {
     const char* name;
     // When the pass runs; empty: every frame.
     std::function<bool(const Engine& engine)> runs;
-    std::function<void(FrameRecord& frame)> draw;
+    std::function<void(Engine& engine, FrameRecord& frame)> draw;
 };
 // The frame's own passes, in their order. The tools' passes are not the
 // frame's: whoever walks the frame with them (the app, tools/ToolPasses.h)
@@ -36,17 +37,17 @@ void walkFrame(Engine& engine, const std::vector<FramePass>& passes, FrameRecord
 
 // Light scattering's occlusion image: the first light's marker and the
 // creatures' silhouettes in the light-scattering framebuffer.
-void renderOcclusionPass(FrameRecord& frame);
+void renderOcclusionPass(Engine& engine, FrameRecord& frame);
 // Every light's shadow maps, in list order.
-void renderShadowPasses(FrameRecord& frame);
-void renderMainPass(FrameRecord& frame);
+void renderShadowPasses(Engine& engine, FrameRecord& frame);
+void renderMainPass(Engine& engine, FrameRecord& frame);
 // The light shafts added onto the frame, while light scattering runs.
-void renderComposite(FrameRecord& frame);
+void renderComposite(Engine& engine, FrameRecord& frame);
 // Lighting and depth test on, texturing off, for whatever draws after the frame.
 void restoreFinalState();
 // restoreFinalState, and the frame's culling forgotten: passes called on
 // their own draw every creature.
-void finishFrame(FrameRecord& frame);
+void finishFrame(Engine& engine, FrameRecord& frame);
 
 // The occlusion image through the bound scattering shader, added onto the
 // frame on a width by height quad; unbinds the program.

@@ -150,22 +150,22 @@ const char* notFiniteName(float value)
 
 }  // namespace
 
-void Md5Scanner::finiteAt(const Entry& entry, std::initializer_list<float> values, size_t offset)
-{
-    finiteAt(entry, values.begin(), static_cast<int32_t>(values.size()), offset);
-}
-
 void Md5Scanner::finiteAt(const Entry& entry, const float* values, int32_t count, size_t offset)
 {
     for (int32_t i = 0; i < count; ++i) {
-        if (isFiniteValue(values[i]))
-            continue;
-        const std::string name = entry.kind + (" " + std::to_string(entry.index)) + entry.where;
-        addCapped(notFinite_, "Error", offset,
-                  name + " holds " + notFiniteName(values[i]) + ", which is not a finite number; write a number there.",
-                  "more lines hold values that are not finite numbers; they are not listed.");
-        return;
+        if (!isFiniteValue(values[i])) {
+            sayNotFinite(entry, values[i], offset);
+            return;
+        }
     }
+}
+
+void Md5Scanner::sayNotFinite(const Entry& entry, float value, size_t offset)
+{
+    const std::string name = entry.kind + (" " + std::to_string(entry.index)) + entry.where;
+    addCapped(notFinite_, "Error", offset,
+              name + " holds " + notFiniteName(value) + ", which is not a finite number; write a number there.",
+              "more lines hold values that are not finite numbers; they are not listed.");
 }
 
 bool Md5Scanner::allFinite(const char* what)

@@ -147,8 +147,16 @@ public:
     // A value that is not a finite number (nan, inf, or beyond a float's
     // range) cannot be skinned or drawn: the entry is named with its line (the
     // first few of a file) and the file is refused once read (allFinite).
-    void finite(const Entry& entry, std::initializer_list<float> values) { finiteAt(entry, values, pieceOffset()); }
-    void finiteAt(const Entry& entry, std::initializer_list<float> values, size_t pieceOffset);
+    // Inline, and the line found only for a value that is not finite: this
+    // runs for every entry of a file.
+    void finite(const Entry& entry, std::initializer_list<float> values)
+    {
+        for (float value : values)
+            if (!(value - value == 0.0f)) {
+                sayNotFinite(entry, value, pieceOffset());
+                return;
+            }
+    }
     void finiteAt(const Entry& entry, const float* values, int32_t count, size_t pieceOffset);
     // Says the entries finite named, then why the file is refused; true when there were none.
     // what names the file's content ("the model").
@@ -174,6 +182,7 @@ public:
 private:
     bool ended(const std::string& missing);
     void sayCut(const Entry& entry, int given, int expected, size_t pieceOffset);
+    void sayNotFinite(const Entry& entry, float value, size_t pieceOffset);
     void cutShortKeyword(const char* keyword, const Entry& entry, int assigned, int expected);
     // Number (from 1) of the file line that holds the character at offset.
     int32_t lineNumberAt(size_t offset) const;

@@ -162,21 +162,20 @@ bool debugViewsRun(const InspectState& state)
     return false;
 }
 
-void renderDebugViews(FrameRecord& frame, InspectState& state)
+void renderDebugViews(const Engine& engine, const FrameRecord& frame, InspectState& state)
 {
     if (state.views[wireframeView])
-        renderWireframeView(frame);
+        renderWireframeView(engine, frame);
     if (state.views[normalsView])
-        renderNormalsView(frame);
+        renderNormalsView(engine, frame);
     if (state.views[skeletonView])
-        renderSkeletonView(frame);
+        renderSkeletonView(engine, frame);
     if (state.views[insetsView])
-        renderInsetsView(state);
+        renderInsetsView(engine, state);
 }
 
-void renderWireframeView(const FrameRecord& frame)
+void renderWireframeView(const Engine& engine, const FrameRecord& frame)
 {
-    Engine& engine = *Engine::engine;
     if (!engine.camera)
         return;
     SavedState saved;
@@ -200,9 +199,8 @@ void renderWireframeView(const FrameRecord& frame)
     setMaterialPass(pass);
 }
 
-void renderNormalsView(const FrameRecord& frame)
+void renderNormalsView(const Engine& engine, const FrameRecord& frame)
 {
-    Engine& engine = *Engine::engine;
     if (!engine.camera)
         return;
     SavedState saved;
@@ -255,9 +253,8 @@ InsetRect insetRect(int windowWidth, int windowHeight, int index, float imageAsp
     return r;
 }
 
-void renderInsetsView(InspectState& state)
+void renderInsetsView(const Engine& engine, InspectState& state)
 {
-    Engine& engine = *Engine::engine;
     SavedState saved;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -280,9 +277,8 @@ void renderInsetsView(InspectState& state)
                          insetRect(engine.renderWidth, engine.renderHeight, index++, aspect));
 }
 
-void renderSkeletonView(const FrameRecord& frame)
+void renderSkeletonView(const Engine& engine, const FrameRecord& frame)
 {
-    Engine& engine = *Engine::engine;
     if (!engine.camera)
         return;
     SavedState saved;

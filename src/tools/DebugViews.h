@@ -14,21 +14,21 @@ struct InspectState;
 // The pass runs while any view is on, and draws those that are, in the
 // order below (the insets last, over everything).
 bool debugViewsRun(const InspectState& state);
-void renderDebugViews(FrameRecord& frame, InspectState& state);
+void renderDebugViews(const Engine& engine, const FrameRecord& frame, InspectState& state);
 // Whether the insets view is on: it shows the occlusion image as drawn.
 bool insetsShown(const InspectState& state);
 
 // The creatures in view are those the frame's culling decided (every one
 // with a fresh record).
 // The triangles' edges of the creatures in view and of the surfaces.
-void renderWireframeView(const FrameRecord& frame);
+void renderWireframeView(const Engine& engine, const FrameRecord& frame);
 // Each vertex's normal (blue) and tangent (red) as a short line.
-void renderNormalsView(const FrameRecord& frame);
+void renderNormalsView(const Engine& engine, const FrameRecord& frame);
 // The first light's front shadow map and the light-scattering occlusion
 // image, small, at the window's bottom right.
-void renderInsetsView(InspectState& state);
+void renderInsetsView(const Engine& engine, InspectState& state);
 // Lines from each joint to its parent, the joints marked, through the meshes.
-void renderSkeletonView(const FrameRecord& frame);
+void renderSkeletonView(const Engine& engine, const FrameRecord& frame);
 
 // Pixel rectangles of the two insets in a window of that size: a quarter of
 // its height each (at most a third of its width), side by side from the

@@ -13,7 +13,7 @@ const char* const kOverlayPass = "overlay";
 
 }  // namespace
 
-std::vector<FramePass> framePassesWithTools(const Engine& engine, ToolState& tools)
+std::vector<FramePass> framePassesWithTools(ToolState& tools)
 {
     std::vector<FramePass> passes = framePasses();
     auto finalState = passes.begin();
@@ -22,9 +22,11 @@ std::vector<FramePass> framePassesWithTools(const Engine& engine, ToolState& too
     InspectState& inspect = tools.inspect;
     Overlay& shown = tools.overlay;
     passes.insert(finalState, FramePass{"debug views", [&inspect](const Engine&) { return debugViewsRun(inspect); },
-                                        [&inspect](FrameRecord& frame) { renderDebugViews(frame, inspect); }});
+                                        [&inspect](Engine& engine, FrameRecord& frame) { renderDebugViews(engine, frame, inspect); }});
     passes.push_back(FramePass{kOverlayPass, [&shown](const Engine&) { return overlayRuns(shown); },
-                               [&engine, &shown, &inspect](FrameRecord& frame) { renderOverlayPass(engine, shown, inspect, frame); }});
+                               [&shown, &inspect](Engine& engine, FrameRecord& frame) {
+                                   renderOverlayPass(engine, shown, inspect, frame);
+                               }});
     return passes;
 }
 

@@ -14,8 +14,8 @@ struct ToolState;
 // the debug views over the finished frame while culling's lists still say
 // what the camera sees, just before "final state"; the overlay last, so that
 // neither the occlusion image nor the next frame sees it. Both draw from the
-// engine and the tools' record, which must outlive the table.
-std::vector<FramePass> framePassesWithTools(const Engine& engine, ToolState& tools);
+// tools' record, which must outlive the table.
+std::vector<FramePass> framePassesWithTools(ToolState& tools);
 
 // What the tools ask of the frame about to be walked: the occlusion image
 // drawn whole while the insets show it.

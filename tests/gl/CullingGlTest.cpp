@@ -123,7 +123,7 @@ Sampled renderNotingSampledMaps(FrameScene& scene)
     };
     FrameRecord frame;
     askOfFrame(frame, appTools().inspect);
-    walkFrame(*Engine::engine, framePassesWithTools(*Engine::engine, appTools()), frame, noting);
+    walkFrame(*Engine::engine, framePassesWithTools(appTools()), frame, noting);
     scene.pixels.assign(FrameScene::kSize * FrameScene::kSize * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, FrameScene::kSize, FrameScene::kSize, GL_RGBA, GL_UNSIGNED_BYTE, scene.pixels.data());

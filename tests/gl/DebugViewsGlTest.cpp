@@ -93,7 +93,7 @@ void renderAround(const char* name, std::vector<double>& before, std::vector<dou
     };
     FrameRecord frame;
     askOfFrame(frame, appTools().inspect);
-    walkFrame(*Engine::engine, framePassesWithTools(*Engine::engine, appTools()), frame, taking);
+    walkFrame(*Engine::engine, framePassesWithTools(appTools()), frame, taking);
 }
 
 struct ViewCase {

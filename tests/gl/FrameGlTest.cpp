@@ -231,8 +231,8 @@ TEST(Frame, TheMainPassStartsWithTheFirstLightsShadowMatrices)
             scene.addLight({-70, 90, 20}, {10, 0, 0});
         scene.initialise();
         FrameRecord frame;
-        renderShadowPasses(frame);
-        renderMainPass(frame);
+        renderShadowPasses(*Engine::engine, frame);
+        renderMainPass(*Engine::engine, frame);
         const Light& first = *Engine::engine->lights.front();
         GLdouble front[16], back[16];
         shadowMatrix(first, frontLightView(first.position, first.lookAt, first.up), front);
@@ -248,7 +248,7 @@ TEST(Frame, TheMainPassStartsWithTheFirstLightsShadowMatrices)
         ext::glActiveTextureARB(GL_TEXTURE0_ARB);
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(pure[i], loaded[i], 1e-5 + 1e-5 * std::fabs(pure[i])) << what << "pure, element " << i;
-        renderComposite(frame);
+        renderComposite(*Engine::engine, frame);
 
         // And the picture agrees: the first light's shadow, not the second's.
         scene.render();
@@ -387,7 +387,7 @@ TEST(Frame, TheWalkRecordsEveryPassOfTheTable)
     scene.initialise();
     Engine& engine = *Engine::engine;
     engine.lightScatteringActivated = false;
-    const std::vector<FramePass> passes = framePassesWithTools(*Engine::engine, appTools());
+    const std::vector<FramePass> passes = framePassesWithTools(appTools());
     std::vector<std::string> names;
     for (const FramePass& pass : passes)
         names.push_back(pass.name);

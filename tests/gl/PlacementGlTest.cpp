@@ -206,13 +206,13 @@ TEST_F(ScaledPlacement, TheSkeletonAndTheNormalsLieOnTheScaledMesh)
 
     glViewport(0, 0, FrameScene::kSize, FrameScene::kSize);
     appTools().inspect.views[skeletonView] = true;
-    expectSamePoints(feedbackOf([] { FrameRecord frame; renderDebugViews(frame, appTools().inspect); }), joints, "the skeleton");
+    expectSamePoints(feedbackOf([] { FrameRecord frame; renderDebugViews(*Engine::engine, frame, appTools().inspect); }), joints, "the skeleton");
     appTools().inspect.views[skeletonView] = false;
 
     // Each normal starts on a corner of the scaled mesh; its other end is
     // a line length out, which lies on no corner.
     appTools().inspect.views[normalsView] = true;
-    const std::vector<WindowPoint> normals = feedbackOf([] { FrameRecord frame; renderDebugViews(frame, appTools().inspect); });
+    const std::vector<WindowPoint> normals = feedbackOf([] { FrameRecord frame; renderDebugViews(*Engine::engine, frame, appTools().inspect); });
     appTools().inspect.views[normalsView] = false;
     std::vector<WindowPoint> starts;
     for (size_t i = 0; i < normals.size(); i += 2)
