@@ -3,8 +3,8 @@
 // update and the frame's passes, walked from the frame's own table (each
 // ended with glFinish, so a threaded rasteriser's work is counted where it
 // is queued), with light scattering off and on, each with culling forced off
-// and on. Then how the frame grows with the number of creatures and with the
-// shadow-map ratio, and a crowd of 150 creatures around the camera, two
+// and on; the overlay hidden and shown; the mipmaps on and off. Then how the
+// frame grows with the number of creatures and with the shadow-map ratio, and a crowd of 150 creatures around the camera, two
 // thirds of them out of its view, with culling off and on in alternate rounds,
 // pass by pass and as whole frames.
 // Runs from the source folder, where cfg/, shaders/ and models/ are.
@@ -15,6 +15,7 @@
 #include "frame/DetailLevels.h"
 #include "frame/Light.h"
 #include "frame/Render.h"
+#include "material/Material.h"
 #include "model/Creature.h"
 #include "tools/DebugViews.h"
 #include "tools/InspectKeys.h"
@@ -176,6 +177,46 @@ std::vector<double> measureDebugViews(Engine& engine, int warmUp, int frames)
     for (const std::vector<double>& t : times)
         medians.push_back(median(t));
     return medians;
+}
+
+// Every material texture's minification: trilinear over the mipmaps that
+// textureMipmaps 1 loaded, or bilinear from level 0 as textureMipmaps 0 draws.
+void setMaterialMipmaps(bool on)
+{
+    for (const auto& entry : MaterialLibrary::instance()->materials) {
+        const Material* m = entry.second;
+        for (uint32_t texture : {m->mapTexture, m->diffuseMapTexture, m->specularMapTexture, m->bumpMapTexture}) {
+            if (texture == 0)
+                continue;
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, on ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// Whole frames with the mipmaps on and off, ten frames each in turns, so the
+// machine's noise falls on both alike: {on, off}.
+std::vector<double> measureMipmaps(Engine& engine, int warmUp, int frames)
+{
+    std::vector<double> times[2];
+    const int block = 10;
+    const int blocks = (warmUp + frames + block - 1) / block;
+    for (int b = 0; b < 2 * blocks; ++b) {
+        const int way = b % 2;
+        setMaterialMipmaps(way == 0);
+        for (int i = 0; i < block; ++i) {
+            const Clock::time_point start = Clock::now();
+            engine.updateCreatures(16);
+            engine.render();
+            glFinish();
+            SDL_GL_SwapBuffers();
+            if (b / 2 * block >= warmUp)
+                times[way].push_back(millisecondsSince(start));
+        }
+    }
+    setMaterialMipmaps(true);
+    return {median(times[0]), median(times[1])};
 }
 
 // The overlay's pass alone, finished before and after: drawing its text into
@@ -519,6 +560,16 @@ int main()
                 cost.bare, cost.hidden, cost.hidden - cost.bare, cost.shown, cost.shown - cost.bare, cost.help,
                 cost.help - cost.bare);
     measureOverlayPass(engine, 100);
+    std::fflush(stdout);
+
+    if (engine.textureMipmaps) {
+        const std::vector<double> mipmaps = measureMipmaps(engine, 30, frames);
+        std::printf("mipmaps, scattering on, ten frames each in turns: on (trilinear) %.2f ms, off (bilinear, level "
+                    "0) %.2f ms (%+.2f)\n",
+                    mipmaps[0], mipmaps[1], mipmaps[1] - mipmaps[0]);
+    } else {
+        std::printf("mipmaps: the configuration loads none (textureMipmaps 0), so no comparison\n");
+    }
     std::fflush(stdout);
 
     const std::vector<double> views = measureDebugViews(engine, 30, frames);

@@ -64,6 +64,13 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (!runOptions.recordFolder.empty()) {
+        const std::string problem = recordFolderProblem(runOptions.recordFolder);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "orvane: --record '%s': %s\n", runOptions.recordFolder.c_str(), problem.c_str());
+            return 2;
+        }
+    }
     installTerminateHandler();
     chooseStartFiles(runOptions);
 

@@ -209,6 +209,10 @@ OptionsResult parseOptions(int argc, char** argv, Options& options, std::string&
             options.shafts = true;
             break;
         case kRecord:
+            if (*optarg == '\0') {
+                error = "--record takes the folder to write the frames into, not an empty name";
+                return OptionsResult::invalid;
+            }
             options.recordFolder = optarg;
             break;
         case kFps:

@@ -9,11 +9,32 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Recorder& recorder()
 {
     static Recorder the;
     return the;
+}
+
+std::string recordFolderProblem(const std::string& given)
+{
+    std::string folder = nativePath(given);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty())
+        folder = ".";
+    if (isFolder(folder))
+        return access(folder.c_str(), W_OK | X_OK) == 0 ? "" : "the folder cannot be written to";
+    if (pathExists(folder))
+        return "it exists and is not a folder";
+    const size_t slash = folder.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+    if (!isFolder(parent))
+        return "'" + parent + (pathExists(parent) ? "' is not a folder" : "' does not exist");
+    if (access(parent.c_str(), W_OK | X_OK) != 0)
+        return "the folder '" + parent + "' cannot be written to";
+    return "";
 }
 
 std::string recordedFrameName(int number)

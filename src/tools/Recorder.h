@@ -26,5 +26,10 @@ public:
 
 Recorder& recorder();
 
+// Why frames cannot be recorded into folder ("" when they can): a path that
+// is not a folder, or a missing folder whose parent cannot take it. Asked
+// before the first frame, so --record fails at once, not after the run.
+std::string recordFolderProblem(const std::string& folder);
+
 // "frame-00001.png" for 1.
 std::string recordedFrameName(int number);

@@ -7,6 +7,8 @@
 #include "app/Startup.h"
 #include "engine/Engine.h"
 #include "frame/Camera.h"
+#include "frame/Culling.h"
+#include "frame/LightShafts.h"
 #include "frame/Light.h"
 #include "frame/Render.h"
 #include "gl/Extensions.h"
@@ -14,12 +16,15 @@
 #include "model/Creature.h"
 #include "tools/DebugViews.h"
 #include "tools/InspectKeys.h"
+#include "tools/OrbitCamera.h"
 #include "tools/ToolPasses.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -204,5 +209,181 @@ TEST(WindowSize, TheShadowMapsAndTheCameraFollowANewSize)
     scene.render();
     EXPECT_GT(scene.average(128, 128, 4).luminance(), 10) << "the scene still draws";
 }
+
+}  // namespace
+
+namespace {
+
+// One row of the table across features: a view (or the insets) with the
+// shafts on or off, the creature at Cscale 1 or 3, after a resize or not,
+// with the orbit camera or the first-person one.
+struct Row {
+    DebugView view;
+    bool shafts, scaled, resized, orbit;
+};
+
+std::string rowName(const Row& r)
+{
+    const char* views[debugViewCount] = {"wireframe", "normals", "insets", "skeleton"};
+    return std::string(views[r.view]) + (r.shafts ? "_shafts" : "_noShafts") + (r.scaled ? "_Cscale3" : "_Cscale1") +
+           (r.resized ? "_resized" : "") + (r.orbit ? "_orbit" : "");
+}
+void PrintTo(const Row& r, std::ostream* out) { *out << rowName(r); }
+
+std::vector<Row> allRows()
+{
+    std::vector<Row> rows;
+    for (int view = 0; view < debugViewCount; ++view)
+        for (int bits = 0; bits < 16; ++bits)
+            rows.push_back(Row{static_cast<DebugView>(view), (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0,
+                               (bits & 8) != 0});
+    return rows;
+}
+
+// Window coordinates of a scene point under the engine's camera and size.
+bool projectNow(Float3 point, double& x, double& y)
+{
+    const Engine& e = *Engine::engine;
+    double clip[16];
+    cameraClipMatrix(*e.camera, clip);
+    const double v[4] = {point.x, point.y, point.z, 1.0};
+    double out[4] = {};
+    for (int row = 0; row < 4; ++row)
+        for (int k = 0; k < 4; ++k)
+            out[row] += clip[k * 4 + row] * v[k];
+    if (out[3] <= 0.0)
+        return false;
+    x = (out[0] / out[3] * 0.5 + 0.5) * e.renderWidth;
+    y = (out[1] / out[3] * 0.5 + 0.5) * e.renderHeight;
+    return true;
+}
+
+class FeatureTable : public testing::TestWithParam<Row> {
+protected:
+    void TearDown() override
+    {
+        for (bool& on : appTools().inspect.views)
+            on = false;
+    }
+};
+
+// Each view and the insets, in every meeting of the features: the frame with
+// the view against the same frame without it, changed where the view draws
+// and untouched elsewhere.
+TEST_P(FeatureTable, TheViewChangesTheFrameWhereItDrawsAndNowhereElse)
+{
+    const Row& row = GetParam();
+    FrameScene scene;
+    Engine& engine = *Engine::engine;
+    const float half = 6.0f, height = 20.0f;
+    scene.addLight({20, 60, -60}, {0, 0, 0});
+    scene.addSurface(SurfaceKind::Floor, {-100, 0, -100}, {100, 0, 100}, {0, 1, 0},
+                     scene.material(solidTexture(200, 200, 200), 0, 0));
+    Creature& box =
+        scene.addCreature(boxModel(half, half, height), {0, 0, 0}, 30.0f, scene.material(solidTexture(180, 180, 180), 0, 0));
+    box.uniformScale = row.scaled ? 3.0f : 1.0f;
+    // The light beyond the box and in view, so the shafts are drawn.
+    scene.setCamera({-20, 45, 90}, {0, 20, 0});
+    scene.initialise();
+    engine.lightScatteringActivated = row.shafts;
+    if (row.shafts)
+        ASSERT_EQ(nullptr, lightScatteringUnavailable(engine));
+    if (row.resized) {
+        engine.renderWidth = 200;
+        engine.renderHeight = 160;
+        captureStdout([&engine] { followWindowSize(engine); });
+    }
+    Camera* firstPerson = engine.camera;
+    std::unique_ptr<Camera> orbit;
+    if (row.orbit) {
+        orbit.reset(orbitCameraFor(box, *firstPerson));
+        engine.camera = orbit.get();
+    }
+    scene.render();
+    scene.render();
+    const std::vector<uint8_t> plain = scene.pixels;
+    appTools().inspect.views[row.view] = true;
+    scene.render();
+    const std::vector<uint8_t> shown = scene.pixels;
+    appTools().inspect.views[row.view] = false;
+
+    // Where the box stands on screen: the corners of its scaled box, turned
+    // any way about its up axis (half a diagonal out), with room for the
+    // normals' lines (a twentieth of its height), projected.
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    const float s = box.uniformScale;
+    for (int c = 0; c < 8; ++c) {
+        const float line = height / 20.0f + 0.5f;
+        const float reach = (half * 1.415f + line) * s;
+        const Float3 corner{c & 1 ? reach : -reach, (c & 2 ? height + line : -line) * s, c & 4 ? reach : -reach};
+        double x = 0, y = 0;
+        ASSERT_TRUE(projectNow(corner, x, y));
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    const double margin = 6.0;
+    const float aspect = static_cast<float>(engine.renderWidth) / static_cast<float>(engine.renderHeight);
+    const InsetRect insets[2] = {insetRect(engine.renderWidth, engine.renderHeight, 0, aspect),
+                                 insetRect(engine.renderWidth, engine.renderHeight, 1, aspect)};
+    auto inInset = [&insets](int x, int y) {
+        for (const InsetRect& r : insets)
+            if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
+                return true;
+        return false;
+    };
+    int changed = 0, outsideWindow = 0, outsideBox = 0, outsideInsets = 0, highest = -1;
+    for (int y = 0; y < FrameScene::kSize; ++y)
+        for (int x = 0; x < FrameScene::kSize; ++x) {
+            const size_t i = (static_cast<size_t>(y) * FrameScene::kSize + x) * 4;
+            if (std::memcmp(&plain[i], &shown[i], 3) == 0)
+                continue;
+            ++changed;
+            outsideWindow += x >= engine.renderWidth || y >= engine.renderHeight;
+            outsideBox += x < x0 - margin || x > x1 + margin || y < y0 - margin || y > y1 + margin;
+            outsideInsets += !inInset(x, y);
+            if (x >= x0 - margin && x <= x1 + margin)
+                highest = std::max(highest, y);
+        }
+    EXPECT_EQ(outsideWindow, 0) << "drawn outside the window's viewport";
+    switch (row.view) {
+    case wireframeView:
+        EXPECT_GT(changed, 250) << "the floor's and the box's edges";
+        // The box's top edges are drawn where the box's top is.
+        EXPECT_GT(highest, y1 - 0.2 * (y1 - y0)) << "box " << y0 << " to " << y1;
+        break;
+    case normalsView:
+        EXPECT_GT(changed, 8);
+        EXPECT_EQ(outsideBox, 0) << "normals away from the box " << x0 << "," << y0 << " " << x1 << "," << y1;
+        EXPECT_GT(highest, y1 - 0.2 * (y1 - y0)) << "the top corners' normals";
+        break;
+    case skeletonView:
+        EXPECT_GT(changed, 4);
+        EXPECT_EQ(outsideBox, 0) << "the joint away from the box";
+        break;
+    case insetsView: {
+        EXPECT_GT(changed, insets[0].width * insets[0].height / 2);
+        EXPECT_EQ(outsideInsets, 0) << "drawn outside the insets";
+        // The shadow map's inset: the box near (dark) against the floor far (light).
+        int darkest = 255, lightest = 0;
+        const InsetRect& r = insets[0];
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                const size_t i = (static_cast<size_t>(y) * FrameScene::kSize + x) * 4;
+                const int level = Rgb{shown[i], shown[i + 1], shown[i + 2]}.luminance();
+                darkest = std::min(darkest, level);
+                lightest = std::max(lightest, level);
+            }
+        EXPECT_GT(lightest - darkest, 120) << "the shadow map's depths show no caster";
+        break;
+    }
+    default:
+        break;
+    }
+    FrameScene::savePixelsIfFailed(plain, "table-plain");
+    FrameScene::savePixelsIfFailed(shown, "table-" + rowName(row));
+    engine.camera = firstPerson;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FeatureTable, testing::ValuesIn(allRows()),
+                         [](const testing::TestParamInfo<Row>& info) { return rowName(info.param); });
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -119,6 +120,94 @@ ShadowLook shadowLookAt(float ratio)
         }
     FrameScene::savePixelsIfFailed(withMaps, "lit-face-ratio-" + std::to_string(ratio));
     return look;
+}
+
+// A quad of one face at height h over the origin, facing up (wound as the
+// models' faces are, clockwise seen from the side it faces, so GL takes the
+// upper side for its back).
+std::string upwardQuad(float half, float h)
+{
+    std::ostringstream out;
+    out << "MD5Version 10\ncommandline \"\"\n\nnumJoints 1\nnumMeshes 1\n\n"
+        << "joints {\n\t\"origin\"\t-1 ( 0 0 0 ) ( 0 0 0 )\n}\n\n"
+        << "mesh {\n\tshader \"quad\"\n\n\tnumverts 4\n"
+        << "\tvert 0 ( 0 1 ) 0 1\n\tvert 1 ( 1 1 ) 1 1\n\tvert 2 ( 1 0 ) 2 1\n\tvert 3 ( 0 0 ) 3 1\n"
+        << "\n\tnumtris 2\n\ttri 0 0 1 2\n\ttri 1 0 2 3\n\n\tnumweights 4\n"
+        << "\tweight 0 0 1 ( " << -half << " " << -half << " " << h << " )\n"
+        << "\tweight 1 0 1 ( " << -half << " " << half << " " << h << " )\n"
+        << "\tweight 2 0 1 ( " << half << " " << half << " " << h << " )\n"
+        << "\tweight 3 0 1 ( " << half << " " << -half << " " << h << " )\n}\n";
+    return out.str();
+}
+
+// The shadow passes draw what the main pass draws: a creature at Cscale 0.5
+// casts the shadow of a box half its model's size, pixel for pixel.
+TEST(FrameLook, AScaledCreatureCastsItsScaledShadow)
+{
+    auto frame = [](float halfSide, float height, float scale) {
+        FrameScene scene;
+        ShadowScene shadow(scene, 0.5f, false);
+        Creature& box = scene.addCreature(boxModel(halfSide, halfSide, height), {0, 0, 0}, 0.0f,
+                                          scene.material(solidTexture(180, 180, 180), 0, 0));
+        box.uniformScale = scale;
+        scene.initialise();
+        scene.render();
+        scene.render();
+        // In the shadow of the tall box only: where the small one's ends.
+        const int farShadow = at(scene, {-35, 0, 0}).luminance();
+        const int open = at(scene, {-20, 0, 35}).luminance();
+        scene.saveIfFailed("scaled-shadow-" + std::to_string(scale));
+        return std::make_pair(scene.pixels, farShadow > open - 20);
+    };
+    const auto scaled = frame(10, 30, 0.5f);
+    const auto small = frame(5, 15, 1.0f);
+    const auto tall = frame(10, 30, 1.0f);
+    EXPECT_TRUE(small.second) << "the small box's shadow ends before x = -35";
+    EXPECT_FALSE(tall.second) << "the tall box's shadow reaches x = -35";
+    EXPECT_TRUE(scaled.second) << "the scaled box casts a full-height shadow";
+    int differing = 0;
+    for (size_t i = 0; i < scaled.first.size(); i += 4)
+        differing += std::abs(scaled.first[i] - small.first[i]) > 2 || std::abs(scaled.first[i + 1] - small.first[i + 1]) > 2;
+    EXPECT_LT(differing, 20) << "pixels that differ from the half-size box's frame";
+}
+
+// A two-sided material's faces cast their shadow from either side: a quad
+// facing the light, whose one face the shadow passes would cull (they draw
+// the sides turned away from the light), still shadows the floor under it.
+TEST(FrameLook, ATwoSidedQuadCastsItsShadow)
+{
+    FrameScene scene;
+    ShadowScene shadow(scene, 0.5f, false);
+    Material* grey = scene.material(solidTexture(180, 180, 180), 0, 0);
+    grey->twoSided = true;
+    scene.addCreature(upwardQuad(12, 20), {0, 0, 0}, 0.0f, grey, "quad");
+    scene.setCamera({-40, 80, 60}, {-10, 0, 0});
+    scene.initialise();
+    scene.render();
+    scene.render();
+    // Under the quad towards -x (the light is up at +x): its shadow.
+    const int under = at(scene, {-14, 0, 0}).luminance();
+    const int open = at(scene, {-14, 0, 40}).luminance();
+    EXPECT_LT(under + 40, open) << "no shadow under the two-sided quad";
+    scene.saveIfFailed("two-sided-quad");
+}
+
+// The room casts no shadow, so it looks itself up at its own place: the
+// shadow meets the box where it stands, all along its foot.
+TEST(FrameLook, TheShadowTouchesTheBoxAlongItsFoot)
+{
+    FrameScene scene;
+    ShadowScene shadow(scene, 0.5f);
+    scene.initialise();
+    scene.render();
+    scene.render();
+    const int open = at(scene, {-20, 0, 35}).luminance();
+    for (float z : {-7.0f, 0.0f, 7.0f}) {
+        SCOPED_TRACE(z);
+        // Half a unit off the shadowed face.
+        EXPECT_LT(at(scene, {-10.5f, 0, z}).luminance() + 40, open);
+    }
+    scene.saveIfFailed("shadow-at-the-foot");
 }
 
 TEST(FrameLook, ShadowsKeepTheirContactTheirPenumbraAndNoAcneAtEveryRatio)

@@ -24,7 +24,11 @@
 #include "scene/Surface.h"
 #include "tools/FrameTools.h"
 
+#include "tools/DebugViews.h"
+#include "tools/InspectKeys.h"
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -326,6 +330,48 @@ TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
             FrameScene::savePixelsIfFailed(unculled, "unculled");
         }
     }
+}
+
+// The debug views in the bundled configuration, the light shafts on as it
+// has them: each changes the frame where it draws; wireframe and normals a
+// tenth of it at least (they draw the room's and the creatures' lines).
+TEST_F(SampleSceneGl, EveryDebugViewDrawsWithTheConfiguredShaftsOn)
+{
+    Engine& e = *Engine::engine;
+    const std::string output = startBundledScene(true);
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    ASSERT_TRUE(e.lightScatteringActivated) << "the bundled configuration turns the shafts on";
+    ASSERT_EQ(nullptr, lightScatteringUnavailable(e));
+    auto frame = [&e]() {
+        glClearColor(0, 0, 0, 0);
+        e.render();
+        std::vector<uint8_t> pixels(256 * 256 * 4);
+        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    frame();
+    const std::vector<uint8_t> plain = frame();
+    const struct {
+        DebugView view;
+        const char* name;
+        double leastShare;
+    } views[] = {{wireframeView, "wireframe", 0.10}, {normalsView, "normals", 0.10}, {insetsView, "insets", 0.05},
+                 {skeletonView, "skeleton", 0.002}};
+    bool* on = appTools().inspect.views;
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        on[v.view] = true;
+        const std::vector<uint8_t> shown = frame();
+        on[v.view] = false;
+        size_t changed = 0;
+        for (size_t p = 0; p < plain.size(); p += 4)
+            changed += std::memcmp(&plain[p], &shown[p], 3) != 0;
+        const double share = static_cast<double>(changed) / (256.0 * 256.0);
+        std::printf("%s changes %.1f%% of the frame\n", v.name, 100.0 * share);
+        EXPECT_GE(share, v.leastShare);
+        FrameScene::savePixelsIfFailed(shown, std::string("bundled-") + v.name);
+    }
+    EXPECT_EQ(frame(), plain) << "all off again, the frame is as it was";
 }
 
 // The bundled scene's start frame with the shadow filter's first look and

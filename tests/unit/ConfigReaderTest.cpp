@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -302,5 +305,50 @@ TEST_P(ConfigReaderCase, StoresSettingsAndPrintsLines)
 
 INSTANTIATE_TEST_SUITE_P(Table, ConfigReaderCase, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ConfigCase>& instance) { return std::string(instance.param.name); });
+
+// The bundled file is what a new user reads first: it names every key the
+// reader knows, each under a comment saying what it does (keys in one block
+// share its comment), and it reads without a line of complaint.
+TEST(BundledConfig, NamesEveryKeyUnderACommentAndReadsCleanly)
+{
+    TempWorkDir dir;
+    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/cfg/config.txt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string bundled = text.str();
+    ASSERT_FALSE(bundled.empty());
+    dir.write("cfg/config.txt", bundled);
+    antiAliasing = 1;
+    Engine engine;
+    engine.assignDefaults();
+    std::vector<std::string> keys;
+    const std::string out = captureStdout([&keys] {
+        ConfigReader reader;
+        for (const auto& entry : reader.reader.table)
+            keys.push_back(entry.first);
+    });
+    for (const std::string& line : splitLines(out))
+        EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    antiAliasing = 1;
+
+    std::vector<std::string> named;
+    bool commented = false;
+    for (const std::string& line : splitLines(bundled)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            commented = false;  // a blank line ends a block
+            continue;
+        }
+        if (line.rfind("//", 0) == 0) {
+            commented = true;
+            continue;
+        }
+        const std::string key = line.substr(0, line.find_first_of(" \t"));
+        named.push_back(key);
+        EXPECT_TRUE(commented) << key << " has no comment above it";
+    }
+    for (const std::string& key : keys)
+        EXPECT_NE(std::find(named.begin(), named.end(), key), named.end()) << key << " is not in the bundled file";
+}
 
 }  // namespace

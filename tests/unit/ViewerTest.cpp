@@ -8,6 +8,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Paths.h"
 #include "tools/Options.h"
+#include "tools/Recorder.h"
 #include "tools/Stage.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,7 @@ TEST(ViewerOptions, WrongValuesAreRefusedWithWhatWasWrong)
         {{"--size", "640x-1"}, "--size takes WIDTHxHEIGHT, each from 16 to 16383, not '640x-1'"},
         {{"--view", "x-ray"}, "--view takes wireframe, normals, insets or skeleton, not 'x-ray'"},
         {{"--orbit", "-1"}, "--orbit takes the number of a creature, counting from 0, not '-1'"},
+        {{"--record", ""}, "--record takes the folder to write the frames into, not an empty name"},
         {{"--fps", "0"}, "--fps takes a whole number of frames a second from 1 to 1000, not '0'"},
         {{"--fps", "1001"}, "--fps takes a whole number of frames a second from 1 to 1000, not '1001'"},
         {{"--time", "-2"}, "--time takes seconds from 0, such as 1.5, not '-2'"},
@@ -125,6 +127,31 @@ TEST(ViewerOptions, AModelOrAnimationThatCannotBeOpenedIsNamed)
     EXPECT_EQ(unopenableOptionFile(o), "the animation 'wlak.md5anim' cannot be opened: No such file or directory");
     o.modelFile = "baest.md5mesh";
     EXPECT_EQ(unopenableOptionFile(o), "the model 'baest.md5mesh' cannot be opened: No such file or directory");
+}
+
+// --record is refused before the first frame where no frame could be written.
+TEST(ViewerOptions, ARecordingFolderThatCannotBeMadeIsRefusedAtOnce)
+{
+    TempWorkDir dir;
+    dir.write("taken.png", "x");
+    dir.write("shots/old.png", "x");
+    struct Case {
+        const char* folder;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"shots", ""},
+        {"shots/", ""},
+        {"new", ""},
+        {"shots/new", ""},
+        {"taken.png", "it exists and is not a folder"},
+        {"missing/new", "'missing' does not exist"},
+        {"taken.png/new", "'taken.png' is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(c.problem, recordFolderProblem(c.folder));
+    }
 }
 
 float distanceBetween(Float3 a, Float3 b)
