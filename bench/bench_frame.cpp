@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "frame/Camera.h"
 #include "frame/Culling.h"
+#include "frame/DetailLevels.h"
 #include "frame/Light.h"
 #include "frame/Render.h"
 #include "material/Material.h"
@@ -372,6 +373,141 @@ std::vector<Creature*> crowdAroundTheCamera(const Engine& engine, const std::vec
     return crowd;
 }
 
+// Levels of detail off, then on, in rounds: pass by pass (each finished)
+// and as whole frames, the median of each round and of the rounds' ratios.
+void compareLevels(Engine& engine, const char* label, int rounds, int warmUp, int frames)
+{
+    std::vector<double> off, on, ratios, wholeOff, wholeOn, wholeRatios;
+    FrameTimes lastOff, lastOn;
+    for (int round = 0; round < rounds; ++round) {
+        engine.levelOfDetail = false;
+        lastOff = measure(engine, warmUp, frames);
+        engine.levelOfDetail = true;
+        lastOn = measure(engine, warmUp, frames);
+        off.push_back(lastOff.total);
+        on.push_back(lastOn.total);
+        ratios.push_back(lastOn.total / lastOff.total);
+        engine.levelOfDetail = false;
+        wholeOff.push_back(wholeFrameMedian(engine, warmUp, frames));
+        engine.levelOfDetail = true;
+        wholeOn.push_back(wholeFrameMedian(engine, warmUp, frames));
+        wholeRatios.push_back(wholeOn.back() / wholeOff.back());
+    }
+    report((std::string(label) + ", levels off").c_str(), lastOff);
+    report((std::string(label) + ", levels on").c_str(), lastOn);
+    long byLevel[3];
+    FrameRecord frame;
+    cullCreatures(engine, frame);
+    countTrianglesByLevel(frame.creaturesInView, byLevel);
+    forgetCulling(frame);
+    std::printf("%s: levels off %.2f ms, on %.2f ms, on/off %.3f (rounds %.3f to %.3f); whole frames off %.2f ms, "
+                "on %.2f ms, on/off %.3f (rounds %.3f to %.3f); in view: %ld triangles full, %ld at 1/2, %ld at 1/4\n",
+                label, median(off), median(on), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), median(wholeOff), median(wholeOn),
+                median(wholeRatios), *std::min_element(wholeRatios.begin(), wholeRatios.end()),
+                *std::max_element(wholeRatios.begin(), wholeRatios.end()), byLevel[0], byLevel[1], byLevel[2]);
+    std::fflush(stdout);
+}
+
+// count creatures in staggered rows of ten, 450 to 990 units ahead of the
+// camera, all in its view (about 130 to 60 pixels high), over the floor.
+std::vector<Creature*> rowsAhead(const Engine& engine, const std::vector<Creature*>& originals, int count)
+{
+    const Camera& camera = *engine.camera;
+    const double dx = camera.lookAt.x - camera.position.x, dz = camera.lookAt.z - camera.position.z;
+    const double length = std::hypot(dx, dz);
+    const double fx = dx / length, fz = dz / length;
+    std::vector<Creature*> rows;
+    for (int i = 0; i < count; ++i) {
+        const int row = i / 10, place = i % 10;
+        const double distance = 450.0 + 135.0 * row;
+        const double side = (place - 4.5 + (row % 2 ? 0.5 : 0.0)) / 4.5 * 0.55 * distance;
+        Creature* creature = new Creature();
+        creature->modelFile = originals[0]->modelFile;
+        creature->animationFile = originals[i % originals.size()]->animationFile;
+        creature->position = Float3{static_cast<float>(camera.position.x + fx * distance - fz * side), 0.0f,
+                                    static_cast<float>(camera.position.z + fz * distance + fx * side)};
+        creature->rotation = 23.0f * static_cast<float>(i);
+        rows.push_back(creature);
+    }
+    quietly([&] { loadCreatures(engine.modelFolder, rows); });
+    return rows;
+}
+
+// What each level costs the picture: the first creature alone, stood 80 and
+// 200 pixels high before the camera, at each level (forced by the bias), its
+// shadows off; the share of its full mesh's silhouette that changes, and of
+// its pixels that change by more than 8 levels.
+void pictureCostOfLevels(Engine& engine, const std::vector<Creature*>& originals)
+{
+    const std::vector<Creature*> kept = engine.creatures;
+    Creature& creature = *originals[0];
+    engine.creatures = {&creature};
+    const Camera saved = *engine.camera;
+    for (Light* light : engine.lights)
+        light->shadowMaps[0].state = light->shadowMaps[1].state = TargetState::incomplete;
+    const int w = engine.renderWidth, h = engine.renderHeight;
+    auto frame = [&] {
+        engine.render();
+        engine.render();
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        SDL_GL_SwapBuffers();
+        return pixels;
+    };
+    auto differs = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t p, int by) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a[4 * p + c]) - int(b[4 * p + c])) > by)
+                return true;
+        return false;
+    };
+    const double height = creature.bindPoseHeight();
+    const double tanHalf = std::tan(0.5 * engine.camera->fovy * 3.141592653589793 / 180.0);
+    for (double pixelsHigh : {80.0, 200.0}) {
+        const float distance = static_cast<float>(height * 0.5 * h / tanHalf / pixelsHigh);
+        const Float3 middle{creature.position.x, static_cast<float>(0.5 * height), creature.position.z};
+        engine.camera->position = Float3{middle.x - 0.6f * distance, middle.y, middle.z - 0.8f * distance};
+        engine.camera->lookAt = middle;
+        // Far below every threshold or above them all: the bias picks the level.
+        const float forLevel[3] = {static_cast<float>(1e4 / pixelsHigh), static_cast<float>(120.0 / pixelsHigh),
+                                   static_cast<float>(30.0 / pixelsHigh)};
+        std::vector<uint8_t> levels[3];
+        for (int l = 0; l < 3; ++l) {
+            engine.levelOfDetailBias = forLevel[l];
+            levels[l] = frame();
+            if (creature.detailLevel != l)
+                std::printf("picture cost: level %d asked, %d drawn\n", l, creature.detailLevel);
+        }
+        engine.levelOfDetailBias = 1.0f;
+        const float y = creature.position.y;
+        creature.position.y = -1000.0f;
+        const std::vector<uint8_t> empty = frame();
+        creature.position.y = y;
+        for (int l = 1; l < 3; ++l) {
+            long silhouette = 0, outline = 0, pixels = 0;
+            for (size_t p = 0; p < empty.size() / 4; ++p) {
+                const bool full = differs(levels[0], empty, p, 6), coarse = differs(levels[l], empty, p, 6);
+                silhouette += full;
+                outline += full != coarse;
+                pixels += full && differs(levels[0], levels[l], p, 8);
+            }
+            std::printf("picture cost: %3.0f px high, level %d: %.2f%% of the %ld silhouette pixels change, %.2f%% "
+                        "of its pixels by more than 8 levels\n",
+                        pixelsHigh, l, 100.0 * outline / std::max(1L, silhouette), silhouette,
+                        100.0 * pixels / std::max(1L, silhouette));
+        }
+    }
+    *engine.camera = saved;
+    for (Light* light : engine.lights)
+        quietly([light] {
+            light->createShadowMap(0);
+            if (light->type == 1)
+                light->createShadowMap(1);
+        });
+    engine.creatures = kept;
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main()
@@ -398,8 +534,10 @@ int main()
     const bool configuredScattering = engine.lightScatteringActivated;
     // ORVANE_BENCH_CROWD_ONLY=1: the crowd alone, for quick comparisons.
     const bool crowdOnly = std::getenv("ORVANE_BENCH_CROWD_ONLY") != nullptr;
+    // ORVANE_BENCH_LEVELS_ONLY=1: the crowd and the rows with levels of detail off and on, and the picture cost.
+    const bool levelsOnly = std::getenv("ORVANE_BENCH_LEVELS_ONLY") != nullptr;
     const std::vector<Creature*> originals = engine.creatures;
-    if (!crowdOnly) {
+    if (!crowdOnly && !levelsOnly) {
     // A first round warms the driver's shader variants and caches for both.
     engine.lightScatteringActivated = true;
     measure(engine, 30, 30);
@@ -461,10 +599,16 @@ int main()
                 "front map, %zu in its back map\n",
                 engine.creatures.size(), crowdFrame.creaturesInView.size(), crowdFrame.creaturesInShafts.size(),
                 engine.lights.front()->shadowCasters[0].size(), engine.lights.front()->shadowCasters[1].size());
-    compareCulling(engine, "crowd of 150", 5, 2, crowdFrames);
-    compareCullingWholeFrames(engine, "crowd of 150", 5, 2, crowdFrames);
+    if (!levelsOnly) {
+        compareCulling(engine, "crowd of 150", 5, 2, crowdFrames);
+        compareCullingWholeFrames(engine, "crowd of 150", 5, 2, crowdFrames);
+    }
+    compareLevels(engine, "crowd of 150", 5, 2, crowdFrames);
+    engine.creatures = rowsAhead(engine, originals, 50);
+    compareLevels(engine, "50 in rows 450 to 990 ahead", 5, 2, crowdFrames);
     engine.creatures = originals;
-    if (crowdOnly)
+    pictureCostOfLevels(engine, originals);
+    if (crowdOnly || levelsOnly)
         return 0;
 
     for (float ratio : {0.5f, 1.0f, 2.0f}) {

@@ -14,7 +14,7 @@ class Engine;
 
 // Heights on screen, in pixels, below which a creature goes to level 1 and
 // to level 2 (before the configuration's bias multiplies the height).
-constexpr double kDetailLevelBelowPixels[2] = {160.0, 80.0};
+constexpr double kDetailLevelBelowPixels[2] = {300.0, 120.0};
 constexpr double kDetailLevelHysteresis = 0.1;
 
 // The level for a creature pixelsHigh on screen that is at level current now,
