@@ -592,6 +592,11 @@ TEST(FrameLook, BrokenSceneShadersGiveALitTexturedFrameWithoutTheProgram)
     const size_t line = scene.output.find("the creature program did not build");
     EXPECT_NE(std::string::npos, line) << scene.output;
     EXPECT_LT(scene.output.find("failed compilation"), line) << "the line follows the compiler's";
+    // The line names the file that failed, the fragment one here.
+    EXPECT_NE(std::string::npos, scene.output.find("Warning: '" + shaders.path() +
+                                                   "/creature_fragmentShader_shadow.glsl': the creature program did "
+                                                   "not build: its fragment shader did not compile (see above); "))
+        << scene.output;
     EXPECT_EQ(nullptr, Engine::engine->creatureShader);
     scene.render();
     const Rgb floor = at(scene, {-25, 0, 0});

@@ -123,6 +123,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShaderBuild, testing::ValuesIn(kBuildCases),
 std::string shippedFolder() { return std::string(ORVANE_SOURCE_DIR) + "/shaders/"; }
 
 // The shipped files compile and link without a word from the driver.
+// What the warning of a program that did not build names: the vertex file,
+// else the fragment file, else the link, with the link's own log after it.
+TEST(ProgramFailureLine, NamesTheFileThatFailedOrTheLinkWithItsLog)
+{
+    const char* good = "void main() { gl_Position = ftransform(); }\n";
+    const char* fragment = "void main() { gl_FragColor = vec4(1.0); }\n";
+    // Compiles alone; the vertex shader above writes no such varying.
+    const char* unlinkable = "varying vec3 neverWritten;\nvoid main() { gl_FragColor = vec4(neverWritten, 1.0); }\n";
+    const char* broken = "void main() { gl_FragColor = vec4(1.0) }\n";
+    struct Case {
+        const char* name;
+        const char* vertex;    // null: no file
+        const char* fragment;  // null: no file
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no vertex file", nullptr, fragment, "v.glsl", "the test program did not build: its vertex shader could not be read (see above); so."},
+        {"a fragment that does not compile", good, broken, "f.glsl",
+         "the test program did not build: its fragment shader did not compile (see above); so."},
+        {"no link", good, unlinkable, "v.glsl", "the test program of this file and 'f.glsl' did not link; so. The link log:\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        if (c.vertex)
+            dir.write("v.glsl", c.vertex);
+        if (c.fragment)
+            dir.write("f.glsl", c.fragment);
+        ShaderFolder folder(dir.path() + "/");
+        ShaderProgram* program = nullptr;
+        captureStdout([&] { program = new ShaderProgram("v.glsl", "f.glsl"); });
+        EXPECT_FALSE(program->linked);
+        const ProgramFailure failure = programFailure(*program, dir.path() + "/", "the test program", "so.");
+        EXPECT_EQ(failure.file, dir.path() + "/" + c.file);
+        EXPECT_EQ(failure.text.substr(0, std::string(c.text).size()), c.text) << failure.text;
+        if (std::string(c.name) == "no link") {
+            EXPECT_FALSE(program->linkLog.empty()) << "the driver's log is kept";
+            EXPECT_NE(failure.text.find(program->linkLog), std::string::npos);
+        }
+        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError()) << "no uniform asked of it";
+        delete program;
+    }
+}
+
 TEST(ShippedShaders, CompileAndLinkWithAnEmptyLog)
 {
     ShaderFolder folder(shippedFolder());
