@@ -213,12 +213,11 @@ void renderNormalsView(const Engine& engine, const FrameRecord& frame)
         multiplyModelTransform(*creature);
         glBegin(GL_LINES);
         for (size_t m = 0; m < creature->meshPositions.size(); ++m) {
-            if (static_cast<int>(m) == creature->hiddenMesh)
-                continue;
             const std::vector<float>& p = creature->meshPositions[m];
             const std::vector<float>* n = m < creature->meshNormals.size() ? &creature->meshNormals[m] : nullptr;
             const std::vector<float>* t = m < creature->meshTangents.size() ? &creature->meshTangents[m] : nullptr;
-            for (size_t i = 0; i + 2 < p.size(); i += 3) {
+            const size_t floats = static_cast<size_t>(normalsViewVertexCount(*creature, m)) * 3;
+            for (size_t i = 0; i + 2 < floats; i += 3) {
                 if (n && i + 2 < n->size()) {
                     glColor3f(0.3f, 0.5f, 1.0f);
                     glVertex3f(p[i], p[i + 1], p[i + 2]);
@@ -236,6 +235,16 @@ void renderNormalsView(const Engine& engine, const FrameRecord& frame)
         glEnd();
         glPopMatrix();
     }
+}
+
+int32_t normalsViewVertexCount(const Creature& creature, size_t mesh)
+{
+    if (mesh >= creature.meshPositions.size() || mesh >= static_cast<size_t>(creature.meshCount) ||
+        creature.hidesMesh(static_cast<int32_t>(mesh)))
+        return 0;
+    // Past a coarser level's vertices the arrays hold what an earlier frame skinned.
+    const size_t skinned = creature.meshPositions[mesh].size() / 3;
+    return static_cast<int32_t>(std::min(skinned, static_cast<size_t>(creature.drawnVertexCount(static_cast<int>(mesh)))));
 }
 
 InsetRect insetRect(int windowWidth, int windowHeight, int index, float imageAspect)

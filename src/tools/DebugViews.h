@@ -2,8 +2,11 @@
 
 #include "frame/FrameRecord.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
+class Creature;
 class Engine;
 struct InspectState;
 
@@ -24,6 +27,10 @@ bool insetsShown(const InspectState& state);
 void renderWireframeView(const Engine& engine, const FrameRecord& frame);
 // Each vertex's normal (blue) and tangent (red) as a short line.
 void renderNormalsView(const Engine& engine, const FrameRecord& frame);
+// The vertices of the mesh whose normals and tangents the view draws: those
+// its level of detail skins this frame (a coarser level's own, first in the
+// arrays), none for a hidden mesh.
+int32_t normalsViewVertexCount(const Creature& creature, size_t mesh);
 // The first light's front shadow map and the light-scattering occlusion
 // image, small, at the window's bottom right.
 void renderInsetsView(const Engine& engine, InspectState& state);

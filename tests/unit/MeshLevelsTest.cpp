@@ -4,6 +4,7 @@
 #include "SyntheticCreature.h"
 #include "model/MeshLevels.h"
 #include "model/Skinning.h"
+#include "tools/DebugViews.h"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +192,25 @@ TEST(MeshLevels, SmallMeshesGetNone)
                                                     makeWeight(0, 1, {0, 1, 0})}}});
     one.prepareMeshes();
     EXPECT_TRUE(makeMeshLevels(one.meshes[0], one.joints).coarser.empty());
+}
+
+// The normals view draws the vertices a creature's level skins, not the rest
+// of the arrays (left from a frame at a finer level), and nothing of a hidden mesh.
+TEST_F(SampleLevels, TheNormalsViewDrawsOnlyWhatTheLevelSkins)
+{
+    creature_.meshLevels.edit() = levels_;
+    for (int m = 0; m < creature_.meshCount; ++m)
+        creature_.meshPositions[m].resize(static_cast<size_t>(creature_.meshes[m].vertexCount) * 3);
+    for (int32_t level = 0; level < kDetailLevels; ++level) {
+        creature_.setDetailLevel(level);
+        for (int m = 0; m < creature_.meshCount; ++m) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", mesh " + std::to_string(m));
+            const int32_t expected =
+                level == 0 ? creature_.meshes[m].vertexCount : levels_[m].coarser[level - 1].vertexCount;
+            EXPECT_EQ(expected, normalsViewVertexCount(creature_, static_cast<size_t>(m)));
+        }
+    }
+    creature_.hiddenMeshes = {1};
+    EXPECT_EQ(0, normalsViewVertexCount(creature_, 1));
+    EXPECT_EQ(0, normalsViewVertexCount(creature_, static_cast<size_t>(creature_.meshCount)));
 }
