@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../ProcStatus.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -24,20 +26,6 @@ int setting(const char* name, int otherwise)
     return text ? std::atoi(text) : otherwise;
 }
 
-// A field of /proc/self/status in kB ("VmRSS:"), 0 when missing.
-long statusKb(const char* field)
-{
-    std::FILE* file = std::fopen("/proc/self/status", "r");
-    if (!file)
-        return 0;
-    char line[256];
-    long kb = 0;
-    while (std::fgets(line, sizeof line, file))
-        if (std::strncmp(line, field, std::strlen(field)) == 0)
-            kb = std::atol(line + std::strlen(field));
-    std::fclose(file);
-    return kb;
-}
 
 }  // namespace
 

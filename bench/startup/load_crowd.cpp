@@ -18,24 +18,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// A field of /proc/self/status in kB ("VmHWM:", "VmRSS:"), 0 when missing.
-long statusKb(const char* field)
-{
-    std::FILE* file = std::fopen("/proc/self/status", "r");
-    if (!file)
-        return 0;
-    char line[256];
-    long kb = 0;
-    while (std::fgets(line, sizeof line, file))
-        if (std::strncmp(line, field, std::strlen(field)) == 0)
-            kb = std::atol(line + std::strlen(field));
-    std::fclose(file);
-    return kb;
-}
-
-}  // namespace
+#include "../ProcStatus.h"
 
 int main(int argc, char** argv)
 {

@@ -109,14 +109,7 @@ TEST(Options, WrongWordsAreRefusedWithWhatWasWrong)
 
 TEST(Options, UsageNamesEveryOptionAndEveryKey)
 {
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    ASSERT_NE(out, nullptr);
-    printUsage(out);
-    std::fclose(out);
-    const std::string usage(text, size);
-    std::free(text);
+    const std::string usage = captureStdout([] { printUsage(stdout); });
     for (const char* word : {"--config FILE", "--scene FILE", "--check", "--strict", "--frames N",
                              "--screenshot FILE", "--stats", "--help", "--version", "mouse", "arrow keys", "Space",
                              "F1", "w / s", "e / d", "r / f", "t / g", "F2", "h ", "F5", "F12", "Escape, q"})

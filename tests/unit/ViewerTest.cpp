@@ -99,14 +99,7 @@ TEST(ViewerOptions, WrongValuesAreRefusedWithWhatWasWrong)
 
 TEST(ViewerOptions, UsageNamesEveryNewOptionAndKey)
 {
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    ASSERT_NE(out, nullptr);
-    printUsage(out);
-    std::fclose(out);
-    const std::string usage(text, size);
-    std::free(text);
+    const std::string usage = captureStdout([] { printUsage(stdout); });
     for (const char* word : {"MODEL.md5mesh", "--anim FILE", "--shafts", "--record DIR", "--fps N", "--orbit N",
                              "--view NAME", "--size WxH", "--frame F", "--time T", "--turntable", "--no-watch",
                              "n / N", "Home / End", "F9", "o  ", "right or middle drag", "shift+arrows"})
