@@ -8,6 +8,9 @@
 namespace {
 
 MaterialPass currentPass = MaterialPass::shaded;
+// Set when a two-sided material turned culling off: only then is it turned
+// back on, so a pass drawing with culling off (the wireframe) keeps it off.
+bool cullingToRestore = false;
 
 bool alphaTested(const Material* material)
 {
@@ -82,7 +85,8 @@ uint32_t placeholderTexture()
 void bindMaterialTextures(const Material* material)
 {
     const MaterialPass pass = currentPass;
-    if (material && material->twoSided)
+    cullingToRestore = material && material->twoSided && glIsEnabled(GL_CULL_FACE);
+    if (cullingToRestore)
         glDisable(GL_CULL_FACE);
     if (pass == MaterialPass::fixedFunction || (pass == MaterialPass::depthOnly && alphaTested(material))) {
         enableFixedFunctionTexture(diffuseOf(material));
@@ -115,8 +119,9 @@ void bindNoTextures()
 
 void finishMaterialDraw(const Material* material)
 {
-    if (material && material->twoSided)
+    if (cullingToRestore)
         glEnable(GL_CULL_FACE);
+    cullingToRestore = false;
     if (alphaTested(material))
         glDisable(GL_ALPHA_TEST);
     ext::glActiveTextureARB(GL_TEXTURE2_ARB);

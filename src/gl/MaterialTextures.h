@@ -26,7 +26,8 @@ MaterialPass materialPass();
 // diffuse image could not be loaded, gets the placeholder checker as its
 // diffuse map. Then states what the material asks of the pass:
 // two-sided faces drawn with culling off, the alpha test. Shared by every mesh
-// and surface draw; finishMaterialDraw undoes the state after the draw.
+// and surface draw; finishMaterialDraw undoes the state after the draw (culling
+// back on only where this draw turned it off).
 void bindMaterialTextures(const Material* material);
 void finishMaterialDraw(const Material* material);
 // For a draw that names no material at all (a surface without -material):

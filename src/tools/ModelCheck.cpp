@@ -109,14 +109,20 @@ bool ModelCheck::model(Creature& creature, const std::string& path)
 }
 
 // The bind pose as the frame's skinning computes it, in the model's own
-// coordinates (z up; the scene stands the model upright).
+// coordinates (z up; the scene stands the model upright). Meshes a -nodraw
+// hides are left out, as the run's height leaves them out.
 void ModelCheck::bounds(Creature& creature)
 {
     creature.prepareMeshes();
     Float3 low{FLT_MAX, FLT_MAX, FLT_MAX};
     Float3 high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
     bool any = false;
+    bool anyHidden = false;
     for (int m = 0; m < creature.meshCount; ++m) {
+        if (creature.hidesMesh(m)) {
+            anyHidden = true;
+            continue;
+        }
         creature.skinVertices(m);
         const std::vector<float>& positions = creature.meshPositions[m];
         for (size_t i = 0; i + 2 < positions.size(); i += 3) {
@@ -128,11 +134,13 @@ void ModelCheck::bounds(Creature& creature)
         }
     }
     if (!any) {
-        std::printf("  bounds: the model has no vertices\n");
+        std::printf(anyHidden ? "  bounds: every mesh with vertices is hidden by -nodraw; height 0.00\n"
+                              : "  bounds: the model has no vertices\n");
         return;
     }
-    std::printf("  bounds (model space, z up): min %.2f %.2f %.2f, max %.2f %.2f %.2f; height %.2f\n", low.x, low.y,
-                low.z, high.x, high.y, high.z, high.z - low.z);
+    std::printf("  bounds (model space, z up%s): min %.2f %.2f %.2f, max %.2f %.2f %.2f; height %.2f\n",
+                anyHidden ? ", hidden meshes left out" : "", low.x, low.y, low.z, high.x, high.y, high.z,
+                high.z - low.z);
     if (creature.uniformScale != 1.0f)
         std::printf("  Cscale %g: height %.2f in the scene\n", static_cast<double>(creature.uniformScale),
                     static_cast<double>((high.z - low.z) * creature.uniformScale));

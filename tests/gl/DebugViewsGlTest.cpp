@@ -13,6 +13,7 @@
 #include "frame/Render.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
+#include "material/Material.h"
 #include "model/Creature.h"
 #include "tools/DebugViews.h"
 #include "tools/InspectKeys.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -147,6 +149,74 @@ TEST_P(DebugViewsGl, ChangesTheFrameLeavesNoStateAndOffAgainRestoresIt)
 
 INSTANTIATE_TEST_SUITE_P(Views, DebugViewsGl, testing::ValuesIn(kViews),
                          [](const testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+
+// Two upright quads on one joint, z up: mesh 0 (shader "first") facing one
+// way, mesh 1 (shader "box") facing the other, so one of them turns its back
+// to the camera.
+std::string twoQuadsModel()
+{
+    std::ostringstream out;
+    out << "MD5Version 10\ncommandline \"\"\n\nnumJoints 1\nnumMeshes 2\n\n"
+        << "joints {\n\t\"origin\"\t-1 ( 0 0 0 ) ( 0 0 0 )\n}\n\n";
+    const char* shaders[2] = {"first", "box"};
+    const float x[2][2] = {{-35, -10}, {10, 35}};
+    for (int m = 0; m < 2; ++m) {
+        const float corners[4][3] = {{x[m][0], 0, 0}, {x[m][1], 0, 0}, {x[m][1], 0, 30}, {x[m][0], 0, 30}};
+        out << "mesh {\n\tshader \"" << shaders[m] << "\"\n\n\tnumverts 4\n";
+        for (int v = 0; v < 4; ++v)
+            out << "\tvert " << v << " ( " << (v == 1 || v == 2) << " " << (v < 2) << " ) " << v << " 1\n";
+        // Mesh 1 wound the other way round.
+        out << "\n\tnumtris 2\n"
+            << (m == 0 ? "\ttri 0 0 2 1\n\ttri 1 0 3 2\n" : "\ttri 0 0 1 2\n\ttri 1 0 2 3\n");
+        out << "\n\tnumweights 4\n";
+        for (int v = 0; v < 4; ++v)
+            out << "\tweight " << v << " 0 1 ( " << corners[v][0] << " " << corners[v][1] << " " << corners[v][2]
+                << " )\n";
+        out << "}\n\n";
+    }
+    return out.str();
+}
+
+// The wireframe draws every edge of every mesh: a mesh seen from its back
+// shows its edges also when it follows a two-sided mesh, whose draw turns
+// culling off and on again around it.
+TEST(WireframeView, BackFacingMeshesShowAfterATwoSidedMesh)
+{
+    FrameScene scene;
+    scene.addLight({60, 100, 0}, {0, 0, 0});
+    Material* first = scene.material(solidTexture(200, 60, 60), 0, 0);
+    MaterialLibrary::instance()->materials["first"] = first;
+    scene.addCreature(twoQuadsModel(), {0, 0, 0}, 0.0f, scene.material(solidTexture(60, 60, 200), 0, 0));
+    scene.setCamera({0, 40, 120}, {0, 15, 0});
+    scene.initialise();
+    // Where mesh 1 stands on screen, and mesh 0: columns by the quads' x.
+    double left = 0, right = 0, y = 0;
+    ASSERT_TRUE(scene.project({12, 15, 0}, left, y));
+    ASSERT_TRUE(scene.project({33, 15, 0}, right, y));
+    for (bool twoSided : {false, true}) {
+        first->twoSided = twoSided;
+        appTools().inspect.views[wireframeView] = false;
+        scene.render();
+        scene.render();
+        const std::vector<uint8_t> plain = scene.pixels;
+        appTools().inspect.views[wireframeView] = true;
+        scene.render();
+        appTools().inspect.views[wireframeView] = false;
+        int unshaded = 0, edges = 0;
+        for (int row = 0; row < FrameScene::kSize; ++row)
+            for (int column = static_cast<int>(left); column <= static_cast<int>(right); ++column) {
+                const size_t i = (static_cast<size_t>(row) * FrameScene::kSize + column) * 4;
+                const Rgb before{plain[i], plain[i + 1], plain[i + 2]};
+                unshaded += before.b < 100;
+                edges += std::memcmp(&plain[i], &scene.pixels[i], 3) != 0;
+            }
+        // Mesh 1 is culled in the shaded frame: its back is to the camera.
+        EXPECT_EQ(unshaded, (static_cast<int>(right) - static_cast<int>(left) + 1) * FrameScene::kSize)
+            << "mesh 1 faces the camera, so the case shows nothing";
+        EXPECT_GT(edges, 60) << "mesh 1's edges, after a " << (twoSided ? "two-sided" : "one-sided") << " mesh 0";
+        scene.saveIfFailed(std::string("wireframe-after-") + (twoSided ? "two-sided" : "one-sided"));
+    }
+}
 
 TEST(WindowSize, TheShadowMapsAndTheCameraFollowANewSize)
 {
