@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <cstdlib>
@@ -405,7 +406,7 @@ TEST(CheckSampleE2e, TheBundledSceneLoadsAndMatches)
 }
 
 // What a run would say or do, --check says too: the creature numbered as the
-// run numbers it, every mesh its -nodraw hides, the height Cscale gives, how
+// run numbers it, every mesh its -nodraw hides (left out of its bounds), how
 // each material draws, the hint for a name in the wrong letter case, and the
 // shader files the configuration's folder must hold.
 TEST_F(CheckE2e, SaysWhatTheRunSaysAndDoes)
@@ -431,8 +432,7 @@ TEST_F(CheckE2e, SaysWhatTheRunSaysAndDoes)
              std::string("Creature 1: model '.\\models\\four.md5mesh'"),
              std::string("  mesh 0: 4 vertices, 2 triangles, material 'models/test/skin', hidden by -nodraw"),
              std::string("  mesh 1: 3 vertices, 1 triangle, material 'models/test/eyes', hidden by -nodraw"),
-             std::string("  bounds (model space, z up): min -0.36 -0.48 0.00, max 2.00 1.75 4.96; height 4.96"),
-             std::string("  Cscale 3: height 14.88 in the scene"),
+             std::string("  bounds: every mesh with vertices is hidden by -nodraw; height 0.00"),
              std::string("Warning: '.\\models\\four.md5mesh': creature 1, mesh 0 looks for the material "
                          "'models/test/skin', which no material file defines (2 materials read: 'Models/Test/Skin', "
                          "'models/test/eyes'); the mesh is drawn without its material. 'drawn.mtr' defines "
@@ -446,6 +446,47 @@ TEST_F(CheckE2e, SaysWhatTheRunSaysAndDoes)
          })
         EXPECT_TRUE(has(line)) << line << "\n" << check.out << check.err;
     EXPECT_FALSE(has("Creature 2: model '.\\models\\four.md5mesh'")) << "numbered from 0, as the run";
+}
+
+// The height --check gives is the height the run's load line gives: the
+// mesh a -nodraw hides left out (the body reaches past the eyes), Cscale
+// applied.
+TEST(CheckAgainstRunE2e, HeightLeavesHiddenMeshesOutAsTheRunDoes)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    TempWorkDir dir;
+    dir.write("models/four.md5mesh", readFixture("md5/twomeshes.md5mesh"));
+    dir.write("cfg/config.txt", "modelFolder .\\models\\\nrenderWidth 160\nrenderHeight 120\n");
+    copyShaders(dir);
+    // The number after `before` up to `after` in the one line holding both.
+    auto numberIn = [](const std::string& out, const std::string& before, const std::string& after) {
+        for (const std::string& line : splitLines(out)) {
+            const size_t at = line.find(before);
+            if (at != std::string::npos && line.find(after, at) != std::string::npos)
+                return std::atof(line.c_str() + at + before.size());
+        }
+        return -1.0;
+    };
+    auto checkedHeight = [&](const std::string& scene) {
+        dir.write("cfg/scene.txt", scene);
+        EnvOverride noDisplay("DISPLAY", nullptr);
+        Ended check = runToEnd(dir, {"--check"});
+        EXPECT_TRUE(check.finished);
+        return numberIn(check.out, "  Cscale 3: height ", " in the scene");
+    };
+    const double whole = checkedHeight("creature -model four.md5mesh\nCscale 3\n");
+    const double checked = checkedHeight("creature -model four.md5mesh -nodraw 0\nCscale 3\n");
+    ASSERT_GT(checked, 0.0);
+    EXPECT_GT(std::abs(whole - checked), 0.5) << "the hidden mesh's extent must differ for the case to show";
+
+    DisplayLock displayLock;
+    Ended run = runToEnd(dir, {"--frames", "1"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const double ran = numberIn(run.out, "Creature 0 '.\\models\\four.md5mesh': 2 meshes (1 hidden), 4 joints, 7 "
+                                         "vertices, ",
+                                " units high");
+    EXPECT_NEAR(ran, checked, 0.05) << run.out;
 }
 
 TEST_F(CheckE2e, BrokenSceneNamesEachFaultAndExits1)
