@@ -282,7 +282,7 @@ TEST(Md5MeshReader, BrokenFilesLeaveTheCreatureEmpty)
          kError + "the file has no numMeshes line; write it among the header lines, before the joints block.\n"},
         {"cut before joints", cutBefore("joints {", 50), kError + "the file ends before its joints block.\n"},
         // Braces and comments after the cut are no block of their own: the file still ends there.
-        {"cut before joints, then a brace and a comment", cutBefore("joints {") + "}\r\n// to be continued\r\n",
+        {"cut before joints, then a brace and a comment", cutBefore("joints {", 50) + "}\r\n// to be continued\r\n",
          kError + "the file ends before its joints block.\n"},
         // A file that goes on without the block names the block.
         {"no joints block", replaced("joints {", "bones {"),
