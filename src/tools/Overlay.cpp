@@ -246,6 +246,8 @@ Extent drawTextBox(const std::vector<std::string>& lines, int left, int top, boo
     return extent;
 }
 
+}  // namespace
+
 OverlayFigures currentFigures(const Engine& engine, const Overlay& current, const InspectState& inspect,
                               const FrameRecord& frame)
 {
@@ -274,7 +276,7 @@ OverlayFigures currentFigures(const Engine& engine, const Overlay& current, cons
         if ((framed >= 0 && i != framed) || (framed < 0 && i >= kMostShown))
             continue;
         const Creature& creature = *engine.creatures[i];
-        OverlayFigures::CreatureFrame shown{i + 1, creature.currentAnimationFrame(), creature.animationFrameCount(),
+        OverlayFigures::CreatureFrame shown{i, creature.currentAnimationFrame(), creature.animationFrameCount(),
                                             "", 0.0, 0.0};
         if (shown.count > 0 && creature.animation->frameRate > 0) {
             const size_t slash = creature.animationFile.find_last_of("/\\");
@@ -286,6 +288,8 @@ OverlayFigures currentFigures(const Engine& engine, const Overlay& current, cons
     }
     return figures;
 }
+
+namespace {
 
 ScatteringValues currentScatteringValues(const Engine& engine)
 {

@@ -53,7 +53,7 @@ struct OverlayFigures {
     // creatures shown: the one the orbit camera frames, or each of them.
     double speed = 1.0;
     struct CreatureFrame {
-        int creature = 0;  // from 1, in scene order
+        int creature = 0;  // from 0, in scene order, as the load lines number them
         int frame = 0;
         int count = 0;
         // The clip playing (its file's name, no folder), where in it, and its length.
@@ -128,3 +128,7 @@ private:
 // The frame's last pass: runs while either overlay is shown.
 bool overlayRuns(const Overlay& shown);
 void renderOverlayPass(const Engine& engine, Overlay& shown, const InspectState& inspect, const FrameRecord& frame);
+// The F2 box's figures for this frame: times, counts, and each creature's
+// clip and frame, numbered as the load lines number them.
+OverlayFigures currentFigures(const Engine& engine, const Overlay& current, const InspectState& inspect,
+                              const FrameRecord& frame);

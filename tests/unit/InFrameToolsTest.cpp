@@ -1,9 +1,14 @@
 // The pieces of the in-frame tools that need no window: the half-second
 // average, the overlays' lines, the file watch and --no-watch.
+#include "SyntheticCreature.h"
 #include "TestSupport.h"
+#include "engine/Engine.h"
+#include "frame/FrameRecord.h"
+#include "model/Creature.h"
 #include "platform/FileWatch.h"
 #include "tools/Options.h"
 #include "tools/FrameTools.h"
+#include "tools/InspectKeys.h"
 #include "tools/Overlay.h"
 #include "tools/ToolPasses.h"
 
@@ -139,13 +144,30 @@ TEST(OverlayLines, StatsShowTimesPassesCountsAndTheShafts)
     figures.shaftsOn = false;
     figures.speed = 0.125;
     figures.paused = true;
-    figures.creatureFrames = {{1, 7, 40, "", 0.0, 0.0}, {3, 0, 12, "walk.md5anim", 0.25, 0.5}};
+    figures.creatureFrames = {{0, 7, 40, "", 0.0, 0.0}, {2, 0, 12, "walk.md5anim", 0.25, 0.5}};
     const std::vector<std::string> lines = statsOverlayLines(figures);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[lines.size() - 4], "light shafts off");
     EXPECT_EQ(lines[lines.size() - 3], "speed 1/8x, paused");
-    EXPECT_EQ(lines[lines.size() - 2], "creature 1: frame 7 of 40");
-    EXPECT_EQ(lines.back(), "creature 3: frame 0 of 12, walk.md5anim 0.25 s of 0.50 s");
+    EXPECT_EQ(lines[lines.size() - 2], "creature 0: frame 7 of 40");
+    EXPECT_EQ(lines.back(), "creature 2: frame 0 of 12, walk.md5anim 0.25 s of 0.50 s");
+}
+
+// The box numbers creatures from 0, as the load lines and --orbit do.
+TEST(OverlayLines, CreaturesAreNumberedAsTheLoadLinesNumberThem)
+{
+    Engine engine;
+    engine.assignDefaults();
+    Creature first = buildGridCreature(2);
+    Creature second = buildGridCreature(2);
+    engine.creatures = {&first, &second};
+    Overlay shown;
+    const OverlayFigures figures = currentFigures(engine, shown, InspectState{}, FrameRecord{});
+    ASSERT_EQ(2u, figures.creatureFrames.size());
+    EXPECT_EQ(0, figures.creatureFrames[0].creature);
+    EXPECT_EQ(1, figures.creatureFrames[1].creature);
+    engine.creatures.clear();
+    Engine::engine = nullptr;
 }
 
 TEST(OverlayLines, HelpNamesEveryKeyAndTheFourValues)
