@@ -51,9 +51,11 @@ std::string underFolder(const std::string& root, const std::string& value)
     const std::string native = nativePath(value);
     if (!native.empty() && native[0] == '/')
         return value;
+    // Joined in the system's own separators, so a printed path is not half
+    // one kind and half the other.
     if (native.compare(0, 2, "./") == 0)
-        return root + value.substr(2);
-    return root + value;
+        return root + native.substr(2);
+    return root + native;
 }
 
 std::string folderOf(const std::string& path)

@@ -15,7 +15,8 @@ std::string executableFolder();
 const std::string& dataFolder();
 
 // A folder or file value of a file read from the data folder: relative ones
-// (".\shaders\", "models/x/") are taken below root, absolute ones as they are.
+// (".\shaders\", "models/x/") are taken below root with '/' for their
+// separators, absolute ones as they are.
 std::string underFolder(const std::string& root, const std::string& value);
 
 // The folder part of a path, ending in '/' ("" for a bare name).

@@ -91,7 +91,7 @@ TEST_F(StartupE2e, WithoutConfigurationTheBundledOnesAreRead)
     EXPECT_EQ(console.find("could not open"), std::string::npos) << console;
     EXPECT_EQ(console.find("Could not load"), std::string::npos) << console;
     EXPECT_NE(console.find("Loading 3 creatures."), std::string::npos) << console;
-    EXPECT_NE(console.find("Creature 0 '" + std::string(ORVANE_SOURCE_DIR) + "/models\\sample\\creature.md5mesh'"),
+    EXPECT_NE(console.find("Creature 0 '" + std::string(ORVANE_SOURCE_DIR) + "/models/sample/creature.md5mesh'"),
               std::string::npos)
         << console;
 }

@@ -416,7 +416,7 @@ TEST(DataLookupE2e, FromAnyFolderTheBuildTreeAndAnInstallFindTheirData)
         EXPECT_EQ(run.out.find("could not open"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("Could not load"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("Loading 3 creatures."), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("Creature 0 '" + dataFolder + "models\\sample\\creature.md5mesh'"), std::string::npos)
+        EXPECT_NE(run.out.find("Creature 0 '" + dataFolder + "models/sample/creature.md5mesh'"), std::string::npos)
             << run.out;
     };
     std::string source = ORVANE_SOURCE_DIR;

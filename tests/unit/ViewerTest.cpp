@@ -346,8 +346,8 @@ TEST(DataFolder, ABuildTreeNamesItsSourceAndAnInstallHasShareOrvane)
 
 TEST(DataFolder, FoldersOfABundledFileAreTakenBelowTheDataFolder)
 {
-    EXPECT_EQ(underFolder("/usr/share/orvane/", ".\\shaders\\"), "/usr/share/orvane/shaders\\");
-    EXPECT_EQ(nativePath(underFolder("/usr/share/orvane/", ".\\models\\sample\\")), "/usr/share/orvane/models/sample/");
+    EXPECT_EQ(underFolder("/usr/share/orvane/", ".\\shaders\\"), "/usr/share/orvane/shaders/");
+    EXPECT_EQ(underFolder("/usr/share/orvane/", ".\\models\\sample\\"), "/usr/share/orvane/models/sample/");
     EXPECT_EQ(underFolder("/d/", "models/"), "/d/models/");
     EXPECT_EQ(underFolder("/d/", "/abs/shaders/"), "/abs/shaders/");
     EXPECT_EQ(folderOf("/a/b/c.md5mesh"), "/a/b/");
