@@ -121,7 +121,9 @@ bool readCounts(Md5Scanner& scan, Md5Animation& a)
 
 bool readBlocks(Md5Scanner& scan, Md5Animation& a)
 {
-    if (!scan.block("hierarch", 8, "its hierarchy block") ||
+    if (!scan.block("hierarch", 8, "its hierarchy block",
+                    "hierarchy block (no line after the header lines begins with \"hierarchy {\"); write it "
+                    "after the header lines, before the bounds block") ||
         !scan.fixedBlock(
             a.hierarchyCount,
             [&](const char* line, int i) {
@@ -136,7 +138,9 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
         return false;
     scan.closingBrace("the hierarchy block", true);
 
-    if (!scan.block("bounds {", 8, "its bounds block") ||
+    if (!scan.block("bounds {", 8, "its bounds block",
+                    "bounds block (no line after the hierarchy block begins with \"bounds {\"); write it after "
+                    "the hierarchy block, before the baseframe block") ||
         !scan.fixedBlock(
             a.boundsCount,
             [&](const char* line, int i) {
@@ -151,7 +155,9 @@ bool readBlocks(Md5Scanner& scan, Md5Animation& a)
         return false;
     scan.closingBrace("the bounds block", true);
 
-    if (!scan.block("basefram", 8, "its baseframe block") ||
+    if (!scan.block("basefram", 8, "its baseframe block",
+                    "baseframe block (no line after the bounds block begins with \"baseframe {\"); write it "
+                    "after the bounds block, before the frames") ||
         !scan.fixedBlock(
                a.baseFrameCount,
                [&](const char* line, int i) {
@@ -191,8 +197,13 @@ bool readFrames(Md5Scanner& scan, Md5Animation& a)
 {
     for (int f = 0; f < a.frameCount; ++f) {
         std::string frame = "frame " + std::to_string(f);
-        if (!scan.block("frame", 5, frame))
-            return false;
+        if (!scan.findBlock("frame", 5)) {
+            const std::string after = f == 0 ? "the baseframe block" : "frame " + std::to_string(f - 1);
+            return scan.blockNotFound(frame, frame + " block (no line after " + after +
+                                                 " begins with \"frame\"); numFrames is " +
+                                                 std::to_string(a.frameCount) +
+                                                 ": write the missing frames or lower numFrames");
+        }
         const size_t frameLine = scan.pieceOffset();
         const int32_t read = scan.readNumbers(a.frameComponents[f].data(), a.animatedComponentCount);
         scan.cutShortAt({"frame", f, kNowhere}, read, a.animatedComponentCount, frameLine);

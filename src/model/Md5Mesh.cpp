@@ -73,7 +73,9 @@ bool readHeader(Md5Scanner& scan, Creature& c)
 
 bool readJoints(Md5Scanner& scan, Creature& c)
 {
-    if (!scan.block("joints {", 8, "its joints block"))
+    if (!scan.block("joints {", 8, "its joints block",
+                    "joints block (no line after the header lines begins with \"joints {\"); write it after the "
+                    "header lines, before the meshes"))
         return false;
     if (!scan.fixedBlock(
         c.jointCount,
@@ -275,7 +277,8 @@ bool readMd5Mesh(const std::string& text, const std::string& path, Creature& cre
         // Real files promise more meshes than they hold: the complete ones are kept.
         if (!scan.findBlock("mesh {", 6)) {
             if (m == 0) {
-                scan.error("the file ends before mesh 0.\n");
+                scan.blockNotFound("mesh 0", "mesh block (no line after the joints block begins with \"mesh {\"); "
+                                             "write each mesh after the joints block");
                 ok = false;
                 break;
             }

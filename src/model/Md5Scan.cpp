@@ -35,22 +35,43 @@ bool Md5Scanner::readLine()
     return false;
 }
 
-bool Md5Scanner::block(const char* prefix, size_t length, const std::string& missing)
+bool Md5Scanner::block(const char* prefix, size_t length, const std::string& missing, const std::string& absent)
 {
-    return findBlock(prefix, length) || ended(missing);
+    return findBlock(prefix, length) || blockNotFound(missing, absent);
 }
 
 bool Md5Scanner::findBlock(const char* prefix, size_t length)
 {
+    passedContent_ = false;
     while (std::strncmp(line_, prefix, length) != 0) {
         if (!readLine())
             return false;
+        passedContent_ = passedContent_ || holdsContent();
     }
     return true;
 }
 
+bool Md5Scanner::blockNotFound(const std::string& missing, const std::string& absent)
+{
+    if (absent.empty() || !passedContent_)
+        return ended(missing);
+    error("the file has no %s.\n", absent.c_str());
+    return false;
+}
+
 namespace {
 bool isSpace(char c);
+}
+
+bool Md5Scanner::holdsContent() const
+{
+    const size_t length = std::strlen(line_);
+    if (length == 0 || (line_[length - 1] != '\n' && remaining() == 0))
+        return false;
+    const char* at = line_;
+    while (isSpace(*at))
+        ++at;
+    return *at != '\0' && *at != '}' && !(at[0] == '/' && at[1] == '/');
 }
 
 int32_t Md5Scanner::readNumbers(float* values, int32_t count)

@@ -61,9 +61,14 @@ public:
     bool missingLine(const char* keyword, const char* before);
 
     // Block scan: lines are read until the current one begins with length characters of prefix.
-    bool block(const char* prefix, size_t length, const std::string& missing);
+    // When the text ends first, a file that went on past the place of the
+    // block says "the file has no <absent>"; a file cut short there says it
+    // ends before <missing>. An empty absent always says the latter.
+    bool block(const char* prefix, size_t length, const std::string& missing, const std::string& absent = "");
     // The same scan without a message when the text ends first.
     bool findBlock(const char* prefix, size_t length);
+    // After a findBlock that failed: the message of block, and false.
+    bool blockNotFound(const std::string& missing, const std::string& absent);
 
     // Fixed block: each of count entries takes the next line, whatever it holds.
     template <class Parse>
@@ -181,6 +186,9 @@ public:
 
 private:
     bool ended(const std::string& missing);
+    // The current piece holds a line of its own other than white space, a
+    // comment or a '}': a cut file's last, unfinished line does not count.
+    bool holdsContent() const;
     void sayCut(const Entry& entry, int given, int expected, size_t pieceOffset);
     void sayNotFinite(const Entry& entry, float value, size_t pieceOffset);
     void cutShortKeyword(const char* keyword, const Entry& entry, int assigned, int expected);
@@ -203,6 +211,8 @@ private:
     char* line_;
     const std::string& path_;
     std::string* said_ = nullptr;
+    // The last findBlock passed a line that holds something (see holdsContent).
+    bool passedContent_ = false;
     CappedLines cut_;
     CappedLines unclosed_;
     CappedLines notFinite_;

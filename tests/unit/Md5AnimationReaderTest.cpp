@@ -240,6 +240,19 @@ TEST(Md5AnimationReader, BrokenFilesAreNotLoaded)
          kError + "the file ends before the end of its baseframe block.\n"},
         {"cut before frame 0", cutBefore("frame 0 {"), kError + "the file ends before frame 0.\n"},
         {"cut before frame 2", cutBefore("frame 2 {"), kError + "the file ends before frame 2.\n"},
+        // A file that goes on without the block names the block.
+        {"no hierarchy block", replaced("hierarchy {", "joints {"),
+         kError + "the file has no hierarchy block (no line after the header lines begins with \"hierarchy {\"); "
+                  "write it after the header lines, before the bounds block.\n"},
+        {"no bounds block", replaced("bounds {", "boxes {"),
+         kError + "the file has no bounds block (no line after the hierarchy block begins with \"bounds {\"); write "
+                  "it after the hierarchy block, before the baseframe block.\n"},
+        {"no baseframe block", replaced("baseframe {", "base {"),
+         kError + "the file has no baseframe block (no line after the bounds block begins with \"baseframe {\"); "
+                  "write it after the bounds block, before the frames.\n"},
+        {"no frame 2 block", replaced("frame 2 {", "Frame 2 {"),
+         kError + "the file has no frame 2 block (no line after frame 1 begins with \"frame\"); numFrames is 3: "
+                  "write the missing frames or lower numFrames.\n"},
         {"last frame without its brace", fixture().substr(0, fixture().rfind('}')),
          kError + "the file ends before the end of frame 2.\n"},
 

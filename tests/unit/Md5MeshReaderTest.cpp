@@ -281,6 +281,16 @@ TEST(Md5MeshReader, BrokenFilesLeaveTheCreatureEmpty)
         {"no numMeshes line", replaced("numMeshes 2", ""),
          kError + "the file has no numMeshes line; write it among the header lines, before the joints block.\n"},
         {"cut before joints", cutBefore("joints {", 50), kError + "the file ends before its joints block.\n"},
+        // Braces and comments after the cut are no block of their own: the file still ends there.
+        {"cut before joints, then a brace and a comment", cutBefore("joints {", 50) + "}\r\n// to be continued\r\n",
+         kError + "the file ends before its joints block.\n"},
+        // A file that goes on without the block names the block.
+        {"no joints block", replaced("joints {", "bones {"),
+         kError + "the file has no joints block (no line after the header lines begins with \"joints {\"); write it "
+                  "after the header lines, before the meshes.\n"},
+        {"no mesh block", replacedIn(replaced("mesh {", "model {"), "mesh {", "model {"),
+         kError + "the file has no mesh block (no line after the joints block begins with \"mesh {\"); write each "
+                  "mesh after the joints block.\n"},
         {"cut inside joints", cutBefore("\t\"hand\""), kError + "the file ends before the end of its joints block.\n"},
         {"cut before mesh 0", cutBefore("mesh {"), kError + "the file ends before mesh 0.\n"},
         {"cut before shader", cutBefore("\tshader"), kError + "the file ends before the numverts line of mesh 0.\n"},
