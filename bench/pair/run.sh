@@ -19,8 +19,8 @@ scene="$1"; rounds="$2"; shift 2
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 names=()
-for spec in "$@"; do
-  name="${spec%%=*}"; rest="${spec#*=}"; source="${rest%%@*}"; extra=""
+for entry in "$@"; do
+  name="${entry%%=*}"; rest="${entry#*=}"; source="${rest%%@*}"; extra=""
   [ "$rest" != "$source" ] && extra="${rest#*@}"
   source="$(cd "$source" && pwd)"
   dir="$work/$name"; mkdir -p "$dir/cfg"

@@ -203,21 +203,12 @@ namespace {
 // A 4 by 4 red texture of one alpha.
 uint32_t redOfAlpha(unsigned char alpha)
 {
-    unsigned char data[4 * 4 * 4];
-    for (size_t i = 0; i < sizeof data; i += 4) {
-        data[i] = 255;
-        data[i + 1] = 0;
-        data[i + 2] = 0;
-        data[i + 3] = alpha;
-    }
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return name;
+    return patternTexture([alpha](int, int, unsigned char* t) {
+        t[0] = 255;
+        t[1] = 0;
+        t[2] = 0;
+        t[3] = alpha;
+    });
 }
 
 // Whether a flat box above a grey floor shows its red, its material read from

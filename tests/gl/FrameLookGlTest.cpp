@@ -37,24 +37,6 @@ double screenDistance(const FrameScene& scene, Float3 a, Float3 b)
     return std::hypot(ax - bx, ay - by);
 }
 
-// An RGBA texture of 4 by 4 texels, nearest-filtered, from a function of the texel.
-template <class Texel>
-uint32_t patternTexture(Texel texel)
-{
-    unsigned char data[4 * 4 * 4];
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            texel(x, y, data + (y * 4 + x) * 4);
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return name;
-}
-
 // A box on a pale floor, lit from +x so its shadow falls towards -x.
 struct ShadowScene {
     ShadowScene(FrameScene& scene, float ratio, bool withBox = true)

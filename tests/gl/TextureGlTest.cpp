@@ -213,13 +213,13 @@ std::vector<UploadCase> uploadCases()
          {{248, 0, 0, 255}, {0, 248, 0, 255}, {0, 0, 248, 255}, {248, 248, 248, 255}}, 0,
          {notTrueColor, "Warning: '%s': the image is 16-bit, converted to RGB on loading: it draws right."}},
         {"grey PNG with a tRNS key: RGBA of its greys, the key clear", "keyed-grey.png",
-         pngOf(PngSpec{2, 2, 0, 8, {0, 80, 160, 255}, {}, {80}, true}), 2, 2,
+         pngOf(PngPicture{2, 2, 0, 8, {0, 80, 160, 255}, {}, {80}, true}), 2, 2,
          {{0, 0, 0, 255}, {80, 80, 80, 0}, {160, 160, 160, 255}, {255, 255, 255, 255}}, 8, {}},
         {"16-bit grey PNG: RGB of the high bytes", "deep-grey.png",
-         pngOf(PngSpec{2, 1, 0, 16, {0x1234, 0xfedc}, {}, {}, false}), 2, 1,
+         pngOf(PngPicture{2, 1, 0, 16, {0x1234, 0xfedc}, {}, {}, false}), 2, 1,
          {{0x12, 0x12, 0x12, 255}, {0xfe, 0xfe, 0xfe, 255}}, 0, {}},
         {"2-bit palette PNG with one clear entry: RGBA", "keyed-palette.png",
-         pngOf(PngSpec{2, 2, 3, 2, {0, 1, 2, 1}, {red, green, blue}, {255, 0}, true}), 2, 2,
+         pngOf(PngPicture{2, 2, 3, 2, {0, 1, 2, 1}, {red, green, blue}, {255, 0}, true}), 2, 2,
          {red, {green.r, green.g, green.b, 0}, blue, {green.r, green.g, green.b, 0}}, 8, {}},
         {"palette with a transparent entry: converted to RGBA", "keyed.tga",
          tgaColorMapped(2, 2, {clear, green}, true, {0, 1, 1, 0}), 2, 2,
@@ -780,7 +780,7 @@ TEST(HostileImages, CheckFailsExactlyWhereTheRunRefuses)
     cases.push_back({"PNG with a bad IHDR checksum", "headcrc.png", badHeaderCrc, ""});
     cases.push_back({"PNG cut short", "cut.png", cutPng, ""});
     cases.push_back({"TGA 16384 wide", "wide.tga", wideTga, ""});
-    cases.push_back({"keyed grey PNG", "grey.png", pngOf(PngSpec{2, 2, 0, 8, {0, 80, 160, 255}, {}, {80}, true}), "",
+    cases.push_back({"keyed grey PNG", "grey.png", pngOf(PngPicture{2, 2, 0, 8, {0, 80, 160, 255}, {}, {80}, true}), "",
                      true});
     cases.push_back({"TGA cut short", "short.tga", cut(tgaTrueColor(4, 4, gradient(4, 4, false), false), 5), "", true});
     cases.push_back({"FIFO named as an image", "pipe.tga", {}, "", false, false, true});

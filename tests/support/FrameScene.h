@@ -29,6 +29,20 @@ std::string shaderFolderWithDefine(const TempWorkDir& dir, const std::string& de
 // One solid-colour texture, made on the current context.
 uint32_t solidTexture(int r, int g, int b);
 
+// An RGBA texture of 4 by 4 texels (64 bytes, row by row), nearest-filtered.
+uint32_t rgbaTexture4x4(const unsigned char* texels);
+
+// The same from a function of the texel: texel(x, y, rgba).
+template <class Texel>
+uint32_t patternTexture(Texel texel)
+{
+    unsigned char data[4 * 4 * 4];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texel(x, y, data + (y * 4 + x) * 4);
+    return rgbaTexture4x4(data);
+}
+
 // A small scene drawn by the engine's own frame on the test's context, at the
 // context's 256 by 256 size. The engine's lists and settings are restored at
 // the end; GL objects are left, as the engine leaves its own.

@@ -72,26 +72,26 @@ Bytes zlibStored(const Bytes& raw)
 
 }  // namespace
 
-Bytes pngOf(const PngSpec& spec)
+Bytes pngOf(const PngPicture& picture)
 {
-    const int channels = channelsOf(spec.colorType);
+    const int channels = channelsOf(picture.colorType);
     Bytes raw;
     size_t sample = 0;
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < picture.height; ++y) {
         raw.push_back(0);  // filter: none
-        if (spec.bitDepth == 16) {
-            for (int i = 0; i < spec.width * channels; ++i) {
-                raw.push_back(uint8_t(spec.samples[sample] >> 8));
-                raw.push_back(uint8_t(spec.samples[sample++]));
+        if (picture.bitDepth == 16) {
+            for (int i = 0; i < picture.width * channels; ++i) {
+                raw.push_back(uint8_t(picture.samples[sample] >> 8));
+                raw.push_back(uint8_t(picture.samples[sample++]));
             }
             continue;
         }
         // Samples packed from the high bit down; a row ends on a whole byte.
         uint32_t bits = 0;
         int count = 0;
-        for (int i = 0; i < spec.width * channels; ++i) {
-            bits = (bits << spec.bitDepth) | spec.samples[sample++];
-            count += spec.bitDepth;
+        for (int i = 0; i < picture.width * channels; ++i) {
+            bits = (bits << picture.bitDepth) | picture.samples[sample++];
+            count += picture.bitDepth;
             if (count == 8) {
                 raw.push_back(uint8_t(bits));
                 bits = 0;
@@ -104,20 +104,20 @@ Bytes pngOf(const PngSpec& spec)
 
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Bytes header;
-    put32(header, uint32_t(spec.width));
-    put32(header, uint32_t(spec.height));
-    header.insert(header.end(), {uint8_t(spec.bitDepth), uint8_t(spec.colorType), 0, 0, 0});
+    put32(header, uint32_t(picture.width));
+    put32(header, uint32_t(picture.height));
+    header.insert(header.end(), {uint8_t(picture.bitDepth), uint8_t(picture.colorType), 0, 0, 0});
     chunk(out, "IHDR", header);
-    if (spec.colorType == 3) {
+    if (picture.colorType == 3) {
         Bytes plte;
-        for (const Rgba& entry : spec.palette)
+        for (const Rgba& entry : picture.palette)
             plte.insert(plte.end(), {entry.r, entry.g, entry.b});
         chunk(out, "PLTE", plte);
     }
-    if (spec.withTransparency) {
+    if (picture.withTransparency) {
         Bytes trns;
-        for (uint16_t value : spec.transparency) {
-            if (spec.colorType == 3) {
+        for (uint16_t value : picture.transparency) {
+            if (picture.colorType == 3) {
                 trns.push_back(uint8_t(value));
             } else {
                 trns.push_back(uint8_t(value >> 8));

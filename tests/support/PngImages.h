@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-struct PngSpec {
+struct PngPicture {
     int width = 0;
     int height = 0;
     int colorType = 0;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
@@ -21,4 +21,4 @@ struct PngSpec {
     bool withTransparency = false;
 };
 
-Bytes pngOf(const PngSpec& spec);
+Bytes pngOf(const PngPicture& picture);

@@ -1,5 +1,6 @@
 // The command line, the --stats summary and the pieces of --check that work
 // on bytes: image headers and the skeleton comparison.
+#include "CommandLine.h"
 #include "TestSupport.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
@@ -17,21 +18,11 @@
 
 namespace {
 
-OptionsResult parse(std::vector<std::string> words, Options& options, std::string& error)
-{
-    words.insert(words.begin(), "orvane");
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    return parseOptions(static_cast<int>(words.size()), argv.data(), options, error);
-}
-
 TEST(Options, NoArgumentsKeepEveryDefault)
 {
     Options options;
     std::string error;
-    ASSERT_EQ(parse({}, options, error), OptionsResult::run);
+    ASSERT_EQ(parseWords({}, options, error), OptionsResult::run);
     EXPECT_EQ(options.configPath, ".\\cfg\\config.txt");
     EXPECT_EQ(options.scenePath, ".\\cfg\\scene.txt");
     EXPECT_FALSE(options.check);
@@ -45,7 +36,7 @@ TEST(Options, EveryOptionIsRead)
 {
     Options options;
     std::string error;
-    ASSERT_EQ(parse({"--config", "a/c.txt", "--scene=b/s.txt", "--strict", "--frames", "120", "--screenshot",
+    ASSERT_EQ(parseWords({"--config", "a/c.txt", "--scene=b/s.txt", "--strict", "--frames", "120", "--screenshot",
                      "out.png", "--stats"},
                     options, error),
               OptionsResult::run)
@@ -58,7 +49,7 @@ TEST(Options, EveryOptionIsRead)
     EXPECT_TRUE(options.stats);
 
     Options check;
-    ASSERT_EQ(parse({"--check", "--strict"}, check, error), OptionsResult::run) << error;
+    ASSERT_EQ(parseWords({"--check", "--strict"}, check, error), OptionsResult::run) << error;
     EXPECT_TRUE(check.check);
 }
 
@@ -66,10 +57,10 @@ TEST(Options, HelpAndVersionWinOverTheRest)
 {
     Options options;
     std::string error;
-    EXPECT_EQ(parse({"--frames", "3", "--help"}, options, error), OptionsResult::help);
-    EXPECT_EQ(parse({"--version", "--stats"}, options, error), OptionsResult::version);
+    EXPECT_EQ(parseWords({"--frames", "3", "--help"}, options, error), OptionsResult::help);
+    EXPECT_EQ(parseWords({"--version", "--stats"}, options, error), OptionsResult::version);
     // A parse may run again in the same process: getopt starts over.
-    EXPECT_EQ(parse({"--help"}, options, error), OptionsResult::help);
+    EXPECT_EQ(parseWords({"--help"}, options, error), OptionsResult::help);
 }
 
 TEST(Options, WrongWordsAreRefusedWithWhatWasWrong)
@@ -102,7 +93,7 @@ TEST(Options, WrongWordsAreRefusedWithWhatWasWrong)
     for (const auto& c : cases) {
         Options options;
         std::string error;
-        EXPECT_EQ(parse(c.words, options, error), OptionsResult::invalid) << c.words[0];
+        EXPECT_EQ(parseWords(c.words, options, error), OptionsResult::invalid) << c.words[0];
         EXPECT_EQ(error, c.error);
     }
 }

@@ -1,5 +1,6 @@
 // The pieces of the in-frame tools that need no window: the half-second
 // average, the overlays' lines, the file watch and --no-watch.
+#include "CommandLine.h"
 #include "SyntheticCreature.h"
 #include "TestSupport.h"
 #include "engine/Engine.h"
@@ -267,16 +268,11 @@ TEST(Options, NoWatchIsReadAndOffByDefault)
 {
     std::string error;
     for (bool given : {false, true}) {
-        std::vector<std::string> words = {"orvane"};
+        std::vector<std::string> words;
         if (given)
             words.push_back("--no-watch");
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
         Options options;
-        ASSERT_EQ(parseOptions(static_cast<int>(words.size()), argv.data(), options, error), OptionsResult::run)
-            << error;
+        ASSERT_EQ(parseWords(words, options, error), OptionsResult::run) << error;
         EXPECT_EQ(options.noWatch, given);
     }
     const std::string usage = captureStdout([] { printUsage(stdout); });

@@ -13,7 +13,7 @@ namespace {
 
 struct PngCase {
     const char* label;
-    PngSpec spec;
+    PngPicture picture;
     std::vector<Rgba> expected;  // alpha 255 where the image has none
     bool alpha;                  // decoded with an alpha channel (4 bytes a pixel)
 };
@@ -44,11 +44,11 @@ std::vector<PngCase> pngCases()
             plain.push_back(grey(grey8(s, depth)));
             keyed.push_back(grey(grey8(s, depth), s == top ? 0 : 255));
         }
-        PngSpec spec{4, 2, 0, depth, samples, {}, {}, false};
-        cases.push_back({"grey", spec, plain, false});
-        spec.transparency = {top};
-        spec.withTransparency = true;
-        cases.push_back({"grey with a tRNS key", spec, keyed, true});
+        PngPicture picture{4, 2, 0, depth, samples, {}, {}, false};
+        cases.push_back({"grey", picture, plain, false});
+        picture.transparency = {top};
+        picture.withTransparency = true;
+        cases.push_back({"grey with a tRNS key", picture, keyed, true});
     }
     for (int depth : {8, 16}) {
         const int shift = depth == 16 ? 8 : 0;
@@ -57,20 +57,20 @@ std::vector<PngCase> pngCases()
                                            s(15),  s(180), s(25)};
         const std::vector<Rgba> colours = {{200, 10, 20, 255}, {15, 180, 25, 255}, {30, 40, 220, 255},
                                            {15, 180, 25, 255}};
-        PngSpec spec{2, 2, 2, depth, rgb, {}, {}, false};
-        cases.push_back({"RGB", spec, colours, false});
-        spec.transparency = {s(15), s(180), s(25)};
-        spec.withTransparency = true;
+        PngPicture picture{2, 2, 2, depth, rgb, {}, {}, false};
+        cases.push_back({"RGB", picture, colours, false});
+        picture.transparency = {s(15), s(180), s(25)};
+        picture.withTransparency = true;
         std::vector<Rgba> keyed = colours;
         keyed[1].a = keyed[3].a = 0;
-        cases.push_back({"RGB with a tRNS key", spec, keyed, true});
+        cases.push_back({"RGB with a tRNS key", picture, keyed, true});
 
         const std::vector<uint16_t> greyAlpha = {s(0), s(255), s(100), s(0), s(200), s(128), s(255), s(50)};
-        cases.push_back({"grey and alpha", PngSpec{2, 2, 4, depth, greyAlpha, {}, {}, false},
+        cases.push_back({"grey and alpha", PngPicture{2, 2, 4, depth, greyAlpha, {}, {}, false},
                          {grey(0, 255), grey(100, 0), grey(200, 128), grey(255, 50)}, true});
         const std::vector<uint16_t> rgba = {s(200), s(10), s(20), s(255), s(15),  s(180), s(25), s(0),
                                             s(30),  s(40), s(220), s(128), s(1), s(2),   s(3),  s(77)};
-        cases.push_back({"RGBA", PngSpec{2, 2, 6, depth, rgba, {}, {}, false},
+        cases.push_back({"RGBA", PngPicture{2, 2, 6, depth, rgba, {}, {}, false},
                          {{200, 10, 20, 255}, {15, 180, 25, 0}, {30, 40, 220, 128}, {1, 2, 3, 77}}, true});
     }
     // Palettes at every depth: entries 0 to 2 (1-bit images use 0 and 1).
@@ -89,13 +89,13 @@ std::vector<PngCase> pngCases()
             half.a = i == 0 ? 128 : i == 1 ? 0 : 255;
             translucent.push_back(half);
         }
-        PngSpec spec{4, 2, 3, depth, indices, palette, {}, false};
-        cases.push_back({"palette", spec, plain, false});
-        spec.transparency = {255, 0};
-        spec.withTransparency = true;
-        cases.push_back({"palette with one clear entry", spec, oneClear, true});
-        spec.transparency = {128, 0};
-        cases.push_back({"palette with a translucent entry", spec, translucent, true});
+        PngPicture picture{4, 2, 3, depth, indices, palette, {}, false};
+        cases.push_back({"palette", picture, plain, false});
+        picture.transparency = {255, 0};
+        picture.withTransparency = true;
+        cases.push_back({"palette with one clear entry", picture, oneClear, true});
+        picture.transparency = {128, 0};
+        cases.push_back({"palette with a translucent entry", picture, translucent, true});
     }
     return cases;
 }
@@ -122,16 +122,16 @@ std::vector<Rgba> pixelsOf(const SDL_Surface* image)
 TEST(PngPixels, EveryColourTypeAndDepthWithAndWithoutTransparency)
 {
     for (const PngCase& test : pngCases()) {
-        const std::string name = std::string(test.label) + ", " + std::to_string(test.spec.bitDepth) + " bits";
+        const std::string name = std::string(test.label) + ", " + std::to_string(test.picture.bitDepth) + " bits";
         SCOPED_TRACE(name);
-        const Bytes file = pngOf(test.spec);
+        const Bytes file = pngOf(test.picture);
         const std::string bytes(file.begin(), file.end());
         SDL_Surface* image = nullptr;
         const std::string printed = captureStdout([&] { image = decodeImage(bytes, "test.png", ImageLimits()); });
         ASSERT_NE(image, nullptr) << printed;
         EXPECT_EQ(printed, "");
-        EXPECT_EQ(image->w, test.spec.width);
-        EXPECT_EQ(image->h, test.spec.height);
+        EXPECT_EQ(image->w, test.picture.width);
+        EXPECT_EQ(image->h, test.picture.height);
         EXPECT_EQ(image->format->BytesPerPixel, test.alpha ? 4 : 3);
         EXPECT_EQ(pixelFormatFor(image->format->BytesPerPixel, image->format->Rmask),
                   pixelFormatFor(test.alpha ? 4 : 3, 0x000000ff));
@@ -143,8 +143,8 @@ TEST(PngPixels, EveryColourTypeAndDepthWithAndWithoutTransparency)
 // Every prefix of a keyed grey PNG is refused or decoded, never waited on.
 TEST(PngPixels, EveryPrefixIsRefusedWithoutAHang)
 {
-    PngSpec spec{4, 2, 0, 8, {0, 255, 85, 255, 127, 0, 255, 85}, {}, {255}, true};
-    const Bytes file = pngOf(spec);
+    PngPicture picture{4, 2, 0, 8, {0, 255, 85, 255, 127, 0, 255, 85}, {}, {255}, true};
+    const Bytes file = pngOf(picture);
     for (size_t length = 0; length < file.size(); ++length) {
         const std::string bytes(file.begin(), file.begin() + ptrdiff_t(length));
         SDL_Surface* image = nullptr;

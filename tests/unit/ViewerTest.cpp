@@ -1,6 +1,7 @@
 // The model viewer's pure pieces: its command line, the stage placed from a
 // model's box, clip switching and posing, the data folder lookup.
 #include "SyntheticCreature.h"
+#include "CommandLine.h"
 #include "TestSupport.h"
 #include "engine/Engine.h"
 #include "model/Creature.h"
@@ -19,21 +20,11 @@
 
 namespace {
 
-OptionsResult parse(std::vector<std::string> words, Options& options, std::string& error)
-{
-    words.insert(words.begin(), "orvane");
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    return parseOptions(static_cast<int>(words.size()), argv.data(), options, error);
-}
-
 TEST(ViewerOptions, TheModelItsClipsAndTheToolStatesAreRead)
 {
     Options o;
     std::string error;
-    ASSERT_EQ(parse({"beast.md5mesh", "walk.md5anim", "--anim", "run.md5anim", "RUN2.MD5ANIM", "--orbit", "2",
+    ASSERT_EQ(parseWords({"beast.md5mesh", "walk.md5anim", "--anim", "run.md5anim", "RUN2.MD5ANIM", "--orbit", "2",
                      "--view", "skeleton", "--view", "wireframe", "--size", "640x360", "--time", "1.5", "--record",
                      "out", "--fps", "60", "--turntable", "--shafts", "--frames", "3"},
                     o, error),
@@ -58,7 +49,7 @@ TEST(ViewerOptions, TheModelItsClipsAndTheToolStatesAreRead)
     EXPECT_TRUE(o.fixedSteps());
 
     Options plain;
-    ASSERT_EQ(parse({"--frame", "0"}, plain, error), OptionsResult::run) << error;
+    ASSERT_EQ(parseWords({"--frame", "0"}, plain, error), OptionsResult::run) << error;
     EXPECT_EQ(plain.poseFrame, 0);
     EXPECT_FALSE(plain.viewing());
     EXPECT_EQ(plain.fps, 30);
@@ -92,7 +83,7 @@ TEST(ViewerOptions, WrongValuesAreRefusedWithWhatWasWrong)
     for (const auto& c : cases) {
         Options options;
         std::string error;
-        EXPECT_EQ(parse(c.words, options, error), OptionsResult::invalid) << c.words[0];
+        EXPECT_EQ(parseWords(c.words, options, error), OptionsResult::invalid) << c.words[0];
         EXPECT_EQ(error, c.error);
     }
 }
