@@ -296,6 +296,20 @@ ShaftReach lightShaftReach(const double clip[16], Float3 light, double markerRad
     return reach;
 }
 
+bool growAreaByBox(const double clip[16], const double worldFromModel[16], const Md5Bounds& box, float area[4])
+{
+    double corners[8][4];
+    worldCorners(worldFromModel, box, corners);
+    ImageRect rect;
+    if (!imageRectOf(clip, corners, 8, rect))
+        return false;
+    area[0] = std::min(area[0], static_cast<float>(rect.x0));
+    area[1] = std::min(area[1], static_cast<float>(rect.y0));
+    area[2] = std::max(area[2], static_cast<float>(rect.x1));
+    area[3] = std::max(area[3], static_cast<float>(rect.y1));
+    return true;
+}
+
 bool boxInShaftReach(const ShaftReach& reach, const double clip[16], const double worldFromModel[16],
                      const Md5Bounds& box)
 {
@@ -333,13 +347,19 @@ Frustum cameraFrustum(const Camera& camera)
     return frustumOf(clip);
 }
 
-Frustum shadowMapFrustum(const Light& light, int slot)
+void shadowMapClipMatrix(const Light& light, int slot, double out[16])
 {
     const LightView lightView = light.shadowView(slot);
-    double projection[16], view[16], clip[16];
+    double projection[16], view[16];
     perspectiveMatrix(light.fovy, light.aspect, light.zNear, light.zFar, projection);
     lookAtMatrix(lightView.eye, lightView.centre, lightView.up, view);
-    multiplyMatrices(projection, view, clip);
+    multiplyMatrices(projection, view, out);
+}
+
+Frustum shadowMapFrustum(const Light& light, int slot)
+{
+    double clip[16];
+    shadowMapClipMatrix(light, slot, clip);
     return frustumOf(clip);
 }
 
@@ -380,14 +400,22 @@ void cullCreatures(Engine& engine, FrameRecord& frame)
     struct MapView {
         Light* light;
         int slot;
+        double clip[16];
         Frustum frustum;
     };
     std::vector<MapView> maps;
     for (Light* light : engine.lights)
         for (int slot = 0; slot < 2; ++slot) {
             light->shadowCasters[slot].clear();
-            if (rendersMap(*light, slot))
-                maps.push_back(MapView{light, slot, shadowMapFrustum(*light, slot)});
+            float* area = light->shadowCasterArea[slot];
+            area[0] = area[1] = 1e30f;
+            area[2] = area[3] = -1e30f;
+            light->shadowCasterAreaBounded[slot] = true;
+            if (rendersMap(*light, slot)) {
+                maps.push_back(MapView{light, slot, {}, Frustum{}});
+                shadowMapClipMatrix(*light, slot, maps.back().clip);
+                maps.back().frustum = frustumOf(maps.back().clip);
+            }
         }
     double cameraClip[16];
     cameraClipMatrix(*engine.camera, cameraClip);
@@ -413,6 +441,9 @@ void cullCreatures(Engine& engine, FrameRecord& frame)
         for (MapView& map : maps)
             if (meets(bounds, map.frustum, model) && castsIntoView(bounds, camera, model, *map.light)) {
                 map.light->shadowCasters[map.slot].push_back(creature);
+                bool& bounded = map.light->shadowCasterAreaBounded[map.slot];
+                bounded = bounded && bounds.kind == PoseBounds::boxed &&
+                          growAreaByBox(map.clip, model, bounds.box, map.light->shadowCasterArea[map.slot]);
                 drawn = true;
             }
         if (drawn)

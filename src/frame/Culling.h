@@ -76,11 +76,18 @@ ShaftReach lightShaftReach(const double clipFromWorld[16], Float3 light, double 
 bool boxInShaftReach(const ShaftReach& reach, const double clipFromWorld[16], const double worldFromModel[16],
                      const Md5Bounds& box);
 
+// Where the box, taken to the world by worldFromModel, falls in the image of
+// clip (0 to 1 across and up), grown to hold area's own x0, y0, x1, y1.
+// False, area as it was, when a corner lies on or behind the eye's plane.
+bool growAreaByBox(const double clip[16], const double worldFromModel[16], const Md5Bounds& box, float area[4]);
+
 // The camera's gluPerspective times its gluLookAt.
 void cameraClipMatrix(const Camera& camera, double out[16]);
 Frustum cameraFrustum(const Camera& camera);
 // The view of the light's front (0) or back (1) map through its projection.
 Frustum shadowMapFrustum(const Light& light, int slot);
+// That view's clip-from-world matrix.
+void shadowMapClipMatrix(const Light& light, int slot, double out[16]);
 // The box of the pose the creature's joints hold now (model/Bounds.h): that
 // of the two animation frames it last blended, or of its bind pose (made once
 // and kept in the creature). Nothing for a creature without meshes.

@@ -198,7 +198,8 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
         setMaterialPass(MaterialPass::shaded);
         // From the maps as they are now: they may have been made again.
         engine.creatureShader->lookup =
-            light ? lightShadowLookup(*light, engine.renderWidth, engine.renderHeight) : ShadowLookup{};
+            light ? lightShadowLookup(*light, engine.renderWidth, engine.renderHeight, frame.cullingDecided)
+                  : ShadowLookup{};
         engine.creatureShader->use();
     } else {
         // Without shaders (or with ones that did not build), fixed-function
