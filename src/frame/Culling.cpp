@@ -296,17 +296,47 @@ ShaftReach lightShaftReach(const double clip[16], Float3 light, double markerRad
     return reach;
 }
 
-bool growAreaByBox(const double clip[16], const double worldFromModel[16], const Md5Bounds& box, float area[4])
+bool growAreaByPoints(const double clip[16], const double worldFromModel[16], const float* xyz, size_t count,
+                      double nearest, float area[4])
 {
-    double corners[8][4];
-    worldCorners(worldFromModel, box, corners);
-    ImageRect rect;
-    if (!imageRectOf(clip, corners, 8, rect))
+    double m[16];
+    multiplyMatrices(clip, worldFromModel, m);
+    double x0 = area[0], y0 = area[1], x1 = area[2], y1 = area[3];
+    for (size_t i = 0; i < count; ++i) {
+        const double x = xyz[3 * i], y = xyz[3 * i + 1], z = xyz[3 * i + 2];
+        const double w = m[3] * x + m[7] * y + m[11] * z + m[15];
+        if (!(w >= nearest))
+            return false;
+        const double u = 0.5 * ((m[0] * x + m[4] * y + m[8] * z + m[12]) / w + 1.0);
+        const double v = 0.5 * ((m[1] * x + m[5] * y + m[9] * z + m[13]) / w + 1.0);
+        x0 = std::min(x0, u);
+        y0 = std::min(y0, v);
+        x1 = std::max(x1, u);
+        y1 = std::max(y1, v);
+    }
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
         return false;
-    area[0] = std::min(area[0], static_cast<float>(rect.x0));
-    area[1] = std::min(area[1], static_cast<float>(rect.y0));
-    area[2] = std::max(area[2], static_cast<float>(rect.x1));
-    area[3] = std::max(area[3], static_cast<float>(rect.y1));
+    area[0] = static_cast<float>(x0);
+    area[1] = static_cast<float>(y0);
+    area[2] = static_cast<float>(x1);
+    area[3] = static_cast<float>(y1);
+    return true;
+}
+
+bool growAreaByCreature(const double clip[16], Creature& creature, double nearest, float area[4])
+{
+    double model[16];
+    creatureModelMatrix(creature, model);
+    for (int m = 0; m < creature.meshCount; ++m) {
+        if (creature.hidesMesh(m))
+            continue;
+        const size_t count = static_cast<size_t>(std::max(creature.drawnVertexCount(m), 0));
+        const std::vector<float>& positions = creature.meshPositions[static_cast<size_t>(m)];
+        if (3 * count > positions.size())
+            return false;
+        if (!growAreaByPoints(clip, model, positions.data(), count, nearest, area))
+            return false;
+    }
     return true;
 }
 
@@ -441,9 +471,6 @@ void cullCreatures(Engine& engine, FrameRecord& frame)
         for (MapView& map : maps)
             if (meets(bounds, map.frustum, model) && castsIntoView(bounds, camera, model, *map.light)) {
                 map.light->shadowCasters[map.slot].push_back(creature);
-                bool& bounded = map.light->shadowCasterAreaBounded[map.slot];
-                bounded = bounded && bounds.kind == PoseBounds::boxed &&
-                          growAreaByBox(map.clip, model, bounds.box, map.light->shadowCasterArea[map.slot]);
                 drawn = true;
             }
         if (drawn)
@@ -458,6 +485,13 @@ void cullCreatures(Engine& engine, FrameRecord& frame)
     skinCreatures(pending);
     for (Creature* creature : pending)
         creature->skinPending = false;
+    // Each map's casters' area from their skin as the map's pass draws it.
+    for (MapView& map : maps) {
+        Light& light = *map.light;
+        bool& bounded = light.shadowCasterAreaBounded[map.slot];
+        for (Creature* creature : light.shadowCasters[map.slot])
+            bounded = bounded && growAreaByCreature(map.clip, *creature, light.zNear, light.shadowCasterArea[map.slot]);
+    }
     frame.cullingDecided = true;
 }
 
