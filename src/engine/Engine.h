@@ -55,6 +55,9 @@ public:
     uint32_t lightShaftsTexture = 0;
     uint32_t lightShaftsFbo = 0;
     bool lightShaftsFboComplete = false;
+    // Its size when last given storage: used only while it is the occlusion image's.
+    int32_t lightShaftsWidth = 0;
+    int32_t lightShaftsHeight = 0;
     // Culling (frame/Culling.h): on, unless a test or a benchmark turns it off
     // to compare. What it decides each frame is the frame's record
     // (frame/FrameRecord.h), not a setting.

@@ -70,6 +70,8 @@ void storeLightScatteringTarget(bool remake)
     engine->lightShaftsTexture = shafts.texture;
     engine->lightShaftsFbo = shafts.framebuffer;
     engine->lightShaftsFboComplete = shafts.state == TargetState::complete;
+    engine->lightShaftsWidth = shafts.width;
+    engine->lightShaftsHeight = shafts.height;
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ bool lightShaftsImageUsable(const Engine& engine)
     const LightScatteringSize size =
         lightScatteringSize(engine.renderWidth, engine.renderHeight, engine.fboLightScatteringRatio);
     return engine.lightShaftsFboComplete && engine.lightShaftsFbo != 0 && engine.lightShaftsTexture != 0 &&
-           size.width > 0 && size.height > 0;
+           size.width > 0 && size.height > 0 && engine.lightShaftsWidth == size.width &&
+           engine.lightShaftsHeight == size.height;
 }
 
 void sumLightShafts(Engine& engine)

@@ -54,7 +54,7 @@ void finishFrame(Engine& engine, FrameRecord& frame);
 // bound scattering shader. Unbinds the program.
 void drawLightScatteringQuad(int width, int height);
 
-// The shafts have an image of their own, at the occlusion image's size.
+// The shafts have an image of their own, complete and at the occlusion image's size.
 bool lightShaftsImageUsable(const Engine& engine);
 // The light's place on screen taken (camera view, window viewport), and
 // where it adds anything, the shafts summed from the occlusion image into
