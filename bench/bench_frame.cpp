@@ -57,6 +57,9 @@ struct FrameTimes {
     double update = 0.0;
     std::vector<double> passes;
     double total = 0.0;
+    // The last frame's creature triangles by level: the main pass's, the
+    // shadow maps' and the occlusion image's.
+    long triangles[3][3] = {};
 };
 
 // The update and the passes of the program's frame, timed one by one by the
@@ -88,6 +91,10 @@ FrameTimes measure(Engine& engine, int warmUp, int frames)
     for (int p = 0; p < passCount; ++p)
         times.passes.push_back(median(stages[p + 1]));
     times.total = median(stages[passCount + 1]);
+    const long* counts[3] = {frame.creatureTrianglesByLevel, frame.shadowTrianglesByLevel,
+                             frame.occlusionTrianglesByLevel};
+    for (int pass = 0; pass < 3; ++pass)
+        std::copy(counts[pass], counts[pass] + 3, times.triangles[pass]);
     return times;
 }
 
@@ -395,17 +402,16 @@ void compareLevels(Engine& engine, const char* label, int rounds, int warmUp, in
     }
     report((std::string(label) + ", levels off").c_str(), lastOff);
     report((std::string(label) + ", levels on").c_str(), lastOn);
-    long byLevel[3];
-    FrameRecord frame;
-    cullCreatures(engine, frame);
-    countTrianglesByLevel(frame.creaturesInView, byLevel);
-    forgetCulling(frame);
+    const long(&byLevel)[3][3] = lastOn.triangles;
     std::printf("%s: levels off %.2f ms, on %.2f ms, on/off %.3f (rounds %.3f to %.3f); whole frames off %.2f ms, "
-                "on %.2f ms, on/off %.3f (rounds %.3f to %.3f); in view: %ld triangles full, %ld at 1/2, %ld at 1/4\n",
+                "on %.2f ms, on/off %.3f (rounds %.3f to %.3f); in view: %ld triangles full, %ld at 1/2, %ld at 1/4; "
+                "shadow maps: %ld, %ld, %ld; occlusion: %ld, %ld, %ld (levels off: shadow maps %ld, occlusion %ld)\n",
                 label, median(off), median(on), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()), median(wholeOff), median(wholeOn),
                 median(wholeRatios), *std::min_element(wholeRatios.begin(), wholeRatios.end()),
-                *std::max_element(wholeRatios.begin(), wholeRatios.end()), byLevel[0], byLevel[1], byLevel[2]);
+                *std::max_element(wholeRatios.begin(), wholeRatios.end()), byLevel[0][0], byLevel[0][1],
+                byLevel[0][2], byLevel[1][0], byLevel[1][1], byLevel[1][2], byLevel[2][0], byLevel[2][1],
+                byLevel[2][2], lastOff.triangles[1][0], lastOff.triangles[2][0]);
     std::fflush(stdout);
 }
 
@@ -504,6 +510,60 @@ void pictureCostOfLevels(Engine& engine, const std::vector<Creature*>& originals
             if (light->type == 1)
                 light->createShadowMap(1);
         });
+    engine.creatures = kept;
+    std::fflush(stdout);
+}
+
+// What a coarser silhouette costs the shadows: the sample scene from its
+// start camera, every creature skinned at its full meshes and its shadow
+// drawn at level 1, then 2 (the culling pass skipped, so the levels stay as
+// set), against its full meshes' shadows: the share of the shadowed pixels
+// (darker than without shadows by a sixth or more) whose brightness
+// changes by more than a tenth of their unshadowed brightness.
+void shadowCostOfLevels(Engine& engine, const std::vector<Creature*>& originals)
+{
+    const std::vector<Creature*> kept = engine.creatures;
+    engine.creatures = originals;
+    const int w = engine.renderWidth, h = engine.renderHeight;
+    const std::vector<FramePass> passes = framePasses();
+    FrameWalk noCulling;
+    noCulling.skip = [](const FramePass& pass) { return std::string(pass.name) == "culling"; };
+    for (Creature* creature : originals) {
+        creature->setDetailLevel(0);
+        creature->update(0);
+    }
+    auto frame = [&](int level) {
+        for (Creature* creature : originals)
+            creature->shadowLevel = level;
+        FrameRecord record;
+        walkFrame(engine, passes, record, noCulling);
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        SDL_GL_SwapBuffers();
+        return pixels;
+    };
+    const std::vector<uint8_t> full = frame(0);
+    std::vector<uint8_t> coarse[3];
+    for (int l = 1; l < 3; ++l)
+        coarse[l] = frame(l);
+    for (Light* light : engine.lights)
+        light->shadowMaps[0].state = light->shadowMaps[1].state = TargetState::incomplete;
+    const std::vector<uint8_t> lit = frame(0);
+    for (Light* light : engine.lights)
+        light->shadowMaps[0].state = light->shadowMaps[1].state = TargetState::complete;
+    auto brightness = [](const std::vector<uint8_t>& f, size_t p) { return f[4 * p] + f[4 * p + 1] + f[4 * p + 2]; };
+    for (int l = 1; l < 3; ++l) {
+        long shadowed = 0, changed = 0;
+        for (size_t p = 0; p < lit.size() / 4; ++p) {
+            const double unshadowed = std::max(brightness(lit, p), 24);
+            if (brightness(full, p) / unshadowed > 5.0 / 6.0)
+                continue;
+            ++shadowed;
+            changed += std::abs(brightness(full, p) - brightness(coarse[l], p)) / unshadowed > 0.1;
+        }
+        std::printf("shadow cost: sample start frame, shadows at level %d: %.2f%% of the %ld shadowed pixels change\n",
+                    l, 100.0 * changed / std::max(1L, shadowed), shadowed);
+    }
     engine.creatures = kept;
     std::fflush(stdout);
 }
@@ -608,6 +668,7 @@ int main()
     compareLevels(engine, "50 in rows 450 to 990 ahead", 5, 2, crowdFrames);
     engine.creatures = originals;
     pictureCostOfLevels(engine, originals);
+    shadowCostOfLevels(engine, originals);
     if (crowdOnly || levelsOnly)
         return 0;
 
