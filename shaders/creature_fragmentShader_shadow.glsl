@@ -163,24 +163,38 @@ void main()
     vec3 dp2 = dFdy(eyePosition);
     vec2 duv1 = dFdx(uv);
     vec2 duv2 = dFdy(uv);
+#ifdef GLOSS_IN_BUMP_ALPHA
+    // The frame's variant for a material whose specular grey it packed there.
+    vec4 bumpAndGloss = texture2D(normalTexture, uv);
+    vec3 bump = bumpAndGloss.rgb;
+    vec3 gloss = vec3(bumpAndGloss.a);
+#else
     vec3 bump = texture2D(normalTexture, uv).rgb;
-    vec4 albedo = texture2D(diffuseTexture, uv);
     vec3 gloss = texture2D(specularTexture, uv).rgb;
+#endif
+    vec4 albedo = texture2D(diffuseTexture, uv);
     bool inFront = insideFrustum(frontShadowCoord);
-    bool inBack = insideFrustum(backShadowCoord);
     float lit = 1.0;
-#if defined(GL_ARB_shader_texture_lod) && !defined(SHADOW_NINE_TAPS)
+#if defined(GL_ARB_shader_texture_lod) && !defined(SHADOW_NINE_TAPS) && defined(SHADOW_FRONT_MAP_ONLY)
+    // The frame's variant while no creature casts into the back map, whose
+    // receivers are then lit.
+    float frontLit = firstLookShadow(ShadowMap, frontShadowCoord, inFront, shadowCasterArea);
+    lit = inFront ? frontLit : 1.0;
+#elif defined(GL_ARB_shader_texture_lod) && !defined(SHADOW_NINE_TAPS)
+    bool inBack = insideFrustum(backShadowCoord);
     float frontLit = firstLookShadow(ShadowMap, frontShadowCoord, inFront, shadowCasterArea);
     float backLit = loopedShadow(BackShadowMap, backShadowCoord, inBack && !inFront, backShadowCasterArea);
     lit = inFront ? frontLit : (inBack ? backLit : 1.0);
 #elif defined(GL_ARB_shader_texture_lod)
     // SHADOW_NINE_TAPS: every tap for every pixel, the reference the first
     // look is compared with.
+    bool inBack = insideFrustum(backShadowCoord);
     if (inFront)
         lit = filteredShadow(ShadowMap, frontShadowCoord);
     else if (inBack)
         lit = filteredShadow(BackShadowMap, backShadowCoord);
 #else
+    bool inBack = insideFrustum(backShadowCoord);
     float frontLit = filteredShadow(ShadowMap, frontShadowCoord);
     float backLit = filteredShadow(BackShadowMap, backShadowCoord);
     lit = inFront ? frontLit : (inBack ? backLit : 1.0);

@@ -17,6 +17,7 @@
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "gl/MaterialTextures.h"
+#include "gl/ProgramVariants.h"
 #include "gl/ShaderProgram.h"
 #include "platform/CurrentStep.h"
 
@@ -283,6 +284,10 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
 
     glCullFace(GL_FRONT);
     glEnable(GL_DEPTH_TEST);
+    // A back map no creature casts into is not sampled: the draws may use the
+    // program without its lookups.
+    const bool backMapSampled = light && light->shadowMapDrawn(1, frame.cullingDecided);
+    beginCreatureProgramVariants(engine, backMapSampled ? 0u : kFrontMapOnly);
     if (engine.creatureShader) {
         setMaterialPass(MaterialPass::shaded);
         // From the maps as they are now: they may have been made again.
@@ -307,6 +312,7 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
     drawCreatures(inView);
     countTrianglesByLevel(inView, frame.creatureTrianglesByLevel);
     drawSurfaces();
+    endCreatureProgramVariants(engine);
 }
 
 void renderComposite(Engine& engine, FrameRecord&)

@@ -35,6 +35,13 @@ void finishMaterialDraw(const Material* material);
 // the pass's material settings are those of no material.
 void bindNoTextures();
 
+// The material's bump map with its specular map's grey in the alpha, level
+// by level (Material::glossPackedTexture), made at the first call for the
+// pair of textures it has then; 0 when either is missing, their levels differ
+// in number or size, or the specular map is not grey. Its colour is the bump
+// map's, texel for texel, so it stands in for it on unit 3 in every draw.
+uint32_t glossPackedBump(const Material& material);
+
 // The magenta and dark checker that stands in for a missing material, made
 // on the current context at its first use.
 uint32_t placeholderTexture();

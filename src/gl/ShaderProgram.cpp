@@ -73,7 +73,25 @@ uint32_t compileShader(const std::string& source, ShaderStage type, const char* 
     return shader;
 }
 
-uint32_t loadShader(const char* file, ShaderStage type)
+std::string sourceWithDefines(const std::string& source, const std::string& defines)
+{
+    size_t line = 0;
+    while (line < source.size()) {
+        const size_t end = source.find('\n', line);
+        const size_t next = end == std::string::npos ? source.size() : end + 1;
+        const size_t first = source.find_first_not_of(" \t", line);
+        if (first != std::string::npos && first < next && source.compare(first, 8, "#version") == 0) {
+            std::string out = source.substr(0, next);
+            if (end == std::string::npos)
+                out.push_back('\n');
+            return out + defines + source.substr(next);
+        }
+        line = next;
+    }
+    return defines + source;
+}
+
+uint32_t loadShader(const char* file, ShaderStage type, std::string* compiled)
 {
     const std::string path = Engine::engine->shaderFolder + file;
     std::string contents;
@@ -84,14 +102,34 @@ uint32_t loadShader(const char* file, ShaderStage type)
             std::printf("Could not load Shader file:'%s'\n", path.c_str());
         return 0;
     }
-    return compileShader(shaderSourceFromFile(contents), type, file);
+    const std::string source = shaderSourceFromFile(contents);
+    if (compiled)
+        *compiled = source;
+    return compileShader(source, type, file);
 }
 
 ShaderProgram::ShaderProgram(const char* vertexFile_, const char* fragmentFile_)
     : vertexFileName(vertexFile_), fragmentFileName(fragmentFile_)
 {
-    vertexShader = loadShader(vertexFile_, GL_VERTEX_SHADER_ARB);
-    fragmentShader = loadShader(fragmentFile_, GL_FRAGMENT_SHADER_ARB);
+    vertexShader = loadShader(vertexFile_, GL_VERTEX_SHADER_ARB, &vertexSource);
+    fragmentShader = loadShader(fragmentFile_, GL_FRAGMENT_SHADER_ARB, &fragmentSource);
+    link();
+}
+
+ShaderProgram::ShaderProgram(const ShaderProgram& base, const std::string& defines)
+    : vertexFileName(base.vertexFileName), fragmentFileName(base.fragmentFileName),
+      vertexSource(base.vertexSource.empty() ? std::string() : sourceWithDefines(base.vertexSource, defines)),
+      fragmentSource(base.fragmentSource.empty() ? std::string() : sourceWithDefines(base.fragmentSource, defines))
+{
+    if (!vertexSource.empty())
+        vertexShader = compileShader(vertexSource, GL_VERTEX_SHADER_ARB, vertexFileName.c_str());
+    if (!fragmentSource.empty())
+        fragmentShader = compileShader(fragmentSource, GL_FRAGMENT_SHADER_ARB, fragmentFileName.c_str());
+    link();
+}
+
+void ShaderProgram::link()
+{
     program = ext::glCreateProgramObjectARB();
     // A 0 handle is refused by GL with an error and nothing else; the
     // program is linked all the same, as a broken program simply draws wrongly.
@@ -151,6 +189,16 @@ void ShaderProgram::use()
 ShadowShader::ShadowShader(const char* vertexFile, const char* fragmentFile)
     : ShaderProgram(vertexFile, fragmentFile)
 {
+    findLocations();
+}
+
+ShadowShader::ShadowShader(const ShadowShader& base, const std::string& defines) : ShaderProgram(base, defines)
+{
+    findLocations();
+}
+
+void ShadowShader::findLocations()
+{
     const Engine* engine = Engine::engine;
     const double ratio = engine->fboShadowBuffersRatio;
     textureUnitX = static_cast<float>(1.0 / (static_cast<double>(engine->renderWidth) * ratio));
@@ -178,6 +226,16 @@ void ShadowShader::use()
 CreatureShader::CreatureShader()
     : ShadowShader("creature_vertexShader_shadow.glsl", "creature_fragmentShader_shadow.glsl")
 {
+    findLocations();
+}
+
+CreatureShader::CreatureShader(const CreatureShader& base, const std::string& defines) : ShadowShader(base, defines)
+{
+    findLocations();
+}
+
+void CreatureShader::findLocations()
+{
     shadowMapLocation = uniformLocation("ShadowMap");
     backShadowMapLocation = uniformLocation("BackShadowMap");
     diffuseTextureLocation = uniformLocation("diffuseTexture");
@@ -201,10 +259,11 @@ void CreatureShader::use()
     setCaster(true);
 }
 
-void CreatureShader::setCaster(bool caster) const
+void CreatureShader::setCaster(bool caster_) const
 {
+    caster = caster_;
     if (program != 0)
-        ext::glUniform1fARB(normalOffsetLocation, caster ? kCasterNormalOffset : 0.0f);
+        ext::glUniform1fARB(normalOffsetLocation, caster_ ? kCasterNormalOffset : 0.0f);
 }
 
 void CreatureShader::setMaterial(const Material* material) const

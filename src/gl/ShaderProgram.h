@@ -12,7 +12,11 @@ class Material;
 using ShaderStage = uint32_t;
 
 // Reads shaderFolder + file and compiles it; 0 when the file cannot be opened.
-uint32_t loadShader(const char* file, ShaderStage type);
+// The source compiled goes into source when given.
+uint32_t loadShader(const char* file, ShaderStage type, std::string* source = nullptr);
+// The source with the defines' lines put after its #version line (before
+// everything when it has none), so that the directive stays first.
+std::string sourceWithDefines(const std::string& source, const std::string& defines);
 // Compiles one source text, with the compile messages naming file.
 uint32_t compileShader(const std::string& source, ShaderStage type, const char* file);
 // Whether the shader object exists and compiled.
@@ -24,6 +28,11 @@ public:
     // A record with no GL objects, for code that fills it by hand.
     ShaderProgram() = default;
     ShaderProgram(const char* vertexFile, const char* fragmentFile);
+    // The sources base was built from, built again with the defines' lines
+    // (sourceWithDefines) in both stages.
+    ShaderProgram(const ShaderProgram& base, const std::string& defines);
+    ShaderProgram(const ShaderProgram&) = default;
+    ShaderProgram& operator=(const ShaderProgram&) = default;
     virtual ~ShaderProgram() = default;
 
     virtual void use();
@@ -43,6 +52,11 @@ public:
     // program did not link.
     std::string vertexFileName, fragmentFileName;
     std::string linkLog;
+    // What was compiled (empty for a file that could not be read).
+    std::string vertexSource, fragmentSource;
+
+private:
+    void link();
 };
 
 // The GL objects of a program (the program and its two shaders), deleted.
@@ -65,6 +79,7 @@ class ShadowShader : public ShaderProgram {
 public:
     ShadowShader() = default;
     ShadowShader(const char* vertexFile, const char* fragmentFile);
+    ShadowShader(const ShadowShader& base, const std::string& defines);
     void use() override;
 
     int32_t textureUnitLocation = -1;
@@ -75,6 +90,9 @@ public:
     int32_t shadowFilterStepLocation = -1;
     int32_t shadowMapSpanLocation = -1;
     int32_t casterAreaLocations[2] = {-1, -1};
+
+private:
+    void findLocations();
 };
 
 // The program of the main pass, for creatures and surfaces alike.
@@ -85,6 +103,8 @@ public:
     CreatureShader();
     // A record with every location -1 and no program, for tests of the draws.
     explicit CreatureShader(Unbuilt) {}
+    // A variant: base's sources built again with the defines.
+    CreatureShader(const CreatureShader& base, const std::string& defines);
     void use() override;
     // The material's alpha threshold and normal-map convention, for the draw
     // that follows (nothing for a record without a program).
@@ -93,6 +113,8 @@ public:
     // that cast nothing (the room) need not.
     void setCaster(bool caster) const;
     static constexpr float kCasterNormalOffset = 0.5f;
+    // What setCaster last sent (use sends true).
+    mutable bool caster = true;
 
     int32_t tangentLocation = -1;
     int32_t shadowMapLocation = -1;
@@ -103,6 +125,9 @@ public:
     int32_t alphaThresholdLocation = -1;
     int32_t normalGreenSignLocation = -1;
     int32_t normalOffsetLocation = -1;
+
+private:
+    void findLocations();
 };
 
 // Built from the environment files; nothing binds it.

@@ -31,6 +31,13 @@ public:
     uint32_t heightMapTexture = 0;
     std::string bumpFilename;
     uint32_t bumpMapTexture = 0;
+    // The bump map with the specular map's grey in its alpha, level by level,
+    // so that the shaded draw reads both in one lookup (gl/MaterialTextures.h
+    // makes it); 0 where the two cannot be packed. glossPackedFrom: the bump
+    // and specular textures it was tried with.
+    mutable uint32_t glossPackedTexture = 0;
+    mutable uint32_t glossPackedFrom[2] = {};
+    mutable bool glossPackTried = false;
 
     // What the material asks of the draw besides its images (keywords in any
     // letter case):

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "frame/Camera.h"
 #include "frame/Render.h"
+#include "gl/ProgramVariants.h"
 #include "gl/ShaderProgram.h"
 #include <GL/gl.h>
 #include "frame/Culling.h"
@@ -431,6 +432,37 @@ TEST_F(SampleSceneGl, TheCastersAreaLeavesTheShadowsAsTheTapsEverywhereDrawThem)
     EXPECT_GT(brighter, 256 * 256 / 100) << "the shadows on the floor are lit where no tap is taken";
     FrameScene::savePixelsIfFailed(culled, "casters-area");
     FrameScene::savePixelsIfFailed(anywhere, "taps-anywhere");
+}
+
+// The main pass's variants of the creature program (the back map's lookups
+// left out while no creature casts into it, the specular grey read from the
+// bump map's alpha) draw the start frame as the whole program does.
+TEST_F(SampleSceneGl, TheProgramVariantsDrawTheStartFrameAsTheWholeProgram)
+{
+    Engine& e = *Engine::engine;
+    const std::string output = startBundledScene(true);
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    auto frame = [&] {
+        glClearColor(0, 0, 0, 0);
+        e.render();
+        e.render();
+        std::vector<uint8_t> pixels(256 * 256 * 4);
+        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<uint8_t> variants = frame();
+    EXPECT_TRUE(creatureProgramVariantMade(e, kFrontMapOnly | kGlossInBumpAlpha));
+    for (Surface* surface : e.surfaces)
+        if (surface->material)
+            EXPECT_NE(0u, surface->material->glossPackedTexture) << surface->materialName;
+    // Without its sources the program has no variants: every draw uses it whole.
+    const std::string source = e.creatureShader->fragmentSource;
+    e.creatureShader->fragmentSource.clear();
+    const std::vector<uint8_t> whole = frame();
+    e.creatureShader->fragmentSource = source;
+    EXPECT_TRUE(variants == whole);
+    FrameScene::savePixelsIfFailed(variants, "variants");
+    FrameScene::savePixelsIfFailed(whole, "whole-program");
 }
 
 // The bundled scene's start frame with the shadow filter's first look and

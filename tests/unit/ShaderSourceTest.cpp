@@ -1,6 +1,7 @@
 // The shipped shaders' source, read as text: what a driver tolerates and so
 // no picture shows.
 #include "TestSupport.h"
+#include "gl/ShaderProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,36 @@ TEST(ShippedShaders, TheCreatureFragmentShaderTakesEveryDerivativeBeforeAnyBranc
     // Nor in another function, which a branch of main might call.
     const std::string outsideMain = source.substr(0, source.find("void main()"));
     EXPECT_FALSE(std::regex_search(outsideMain, derivative)) << "a derivative outside main";
+}
+
+// A variant's defines go right after the #version line, wherever comments
+// put it, and before everything in a source without one.
+TEST(SourceWithDefines, PutsTheLinesAfterTheVersionDirective)
+{
+    const std::string d = "#define A\n#define B\n";
+    struct Case {
+        const char* what;
+        std::string source, expected;
+    };
+    const Case cases[] = {
+        {"first line", "#version 110\nvoid main() {}\n", "#version 110\n" + d + "void main() {}\n"},
+        {"after comments", "// why\n// more\n#version 110\nx\n", "// why\n// more\n#version 110\n" + d + "x\n"},
+        {"indented", "  \t#version 120\nx\n", "  \t#version 120\n" + d + "x\n"},
+        {"last line, no line feed", "// c\n#version 110", "// c\n#version 110\n" + d},
+        {"none", "void main() {}\n", d + "void main() {}\n"},
+        {"a version in a comment only", "// #version 110\nx\n", d + "// #version 110\nx\n"},
+        {"empty", "", d},
+        {"no defines", "#version 110\nx\n", "#version 110\nx\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.expected, sourceWithDefines(c.source, c.what == std::string("no defines") ? "" : d));
+    }
+    // The shipped programs keep their version first.
+    for (const char* name : {"creature_fragmentShader_shadow.glsl", "creature_vertexShader_shadow.glsl"}) {
+        const std::string made = sourceWithDefines(shippedShader(name), d);
+        EXPECT_NE(std::string::npos, made.find("#version 110\n" + d)) << name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+#include "gl/ProgramVariants.h"
+
+#include "engine/Engine.h"
+#include "gl/ShaderProgram.h"
+#include "material/Material.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Variants {
+    // The program they were made from, and its sources (a name GL gives
+    // again after a program is deleted): remade when either is another.
+    uint32_t madeFrom = 0;
+    std::string vertexSource, fragmentSource;
+    std::array<std::unique_ptr<CreatureShader>, kCreatureProgramCuts> built;
+    std::array<bool, kCreatureProgramCuts> tried{};
+    CreatureShader* base = nullptr;
+    uint32_t frameCuts = 0;
+    bool inPass = false;
+};
+
+Variants& variants()
+{
+    static Variants v;
+    return v;
+}
+
+void forget(Variants& v)
+{
+    for (std::unique_ptr<CreatureShader>& shader : v.built)
+        if (shader) {
+            deleteProgramObjects(*shader);
+            shader.reset();
+        }
+    v.tried.fill(false);
+}
+
+CreatureShader* variantOf(Variants& v, uint32_t cuts)
+{
+    CreatureShader* base = v.base;
+    if (cuts == 0 || !base || !base->linked || base->fragmentSource.empty())
+        return base;
+    if (v.madeFrom != base->program || v.fragmentSource != base->fragmentSource ||
+        v.vertexSource != base->vertexSource) {
+        forget(v);
+        v.madeFrom = base->program;
+        v.vertexSource = base->vertexSource;
+        v.fragmentSource = base->fragmentSource;
+    }
+    if (!v.tried[cuts]) {
+        v.tried[cuts] = true;
+        std::unique_ptr<CreatureShader> made(new CreatureShader(*base, creatureProgramDefines(cuts)));
+        if (made->linked && made->tangentLocation == base->tangentLocation)
+            v.built[cuts] = std::move(made);
+        else
+            deleteProgramObjects(*made);
+    }
+    return v.built[cuts] ? v.built[cuts].get() : base;
+}
+
+}  // namespace
+
+const char* creatureProgramDefines(uint32_t cuts)
+{
+    static const char* const defines[kCreatureProgramCuts] = {
+        "",
+        "#define SHADOW_FRONT_MAP_ONLY\n",
+        "#define GLOSS_IN_BUMP_ALPHA\n",
+        "#define SHADOW_FRONT_MAP_ONLY\n#define GLOSS_IN_BUMP_ALPHA\n",
+    };
+    return cuts < kCreatureProgramCuts ? defines[cuts] : "";
+}
+
+void beginCreatureProgramVariants(Engine& engine, uint32_t frameCuts)
+{
+    Variants& v = variants();
+    v.base = engine.creatureShader;
+    v.frameCuts = frameCuts;
+    v.inPass = v.base != nullptr;
+}
+
+void endCreatureProgramVariants(Engine& engine)
+{
+    Variants& v = variants();
+    if (v.inPass)
+        engine.creatureShader = v.base;
+    v.inPass = false;
+    v.base = nullptr;
+}
+
+bool creatureProgramVariantMade(const Engine& engine, uint32_t cuts)
+{
+    const Variants& v = variants();
+    return engine.creatureShader && v.madeFrom == engine.creatureShader->program &&
+           v.fragmentSource == engine.creatureShader->fragmentSource && cuts < kCreatureProgramCuts &&
+           v.built[cuts] != nullptr;
+}
+
+uint32_t creatureProgramCutsFor(const Material* material)
+{
+    const Variants& v = variants();
+    if (!v.inPass)
+        return 0;
+    return v.frameCuts | (material && material->glossPackedTexture != 0 ? kGlossInBumpAlpha : 0u);
+}
+
+CreatureShader* creatureProgramFor(const Material* material)
+{
+    Variants& v = variants();
+    Engine& engine = *Engine::engine;
+    if (!v.inPass)
+        return engine.creatureShader;
+    CreatureShader* current = engine.creatureShader;
+    CreatureShader* wanted = variantOf(v, creatureProgramCutsFor(material));
+    if (wanted == current || !wanted)
+        return current;
+    wanted->lookup = v.base->lookup;
+    wanted->textureUnitX = v.base->textureUnitX;
+    wanted->textureUnitY = v.base->textureUnitY;
+    const bool caster = current ? current->caster : true;
+    wanted->use();
+    wanted->setCaster(caster);
+    engine.creatureShader = wanted;
+    return wanted;
+}

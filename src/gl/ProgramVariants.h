@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+class CreatureShader;
+class Engine;
+class Material;
+
+// Variants of the creature program that leave out what a draw does not need:
+// on a CPU rasteriser every pixel pays for all of a program's code, taken or
+// not, so a lookup or a map that cannot change a pixel costs as if it did.
+enum CreatureProgramCut : uint32_t {
+    // No caster in the back map: its lookups are left out.
+    kFrontMapOnly = 1u,
+    // The material's specular grey is in its bump map's alpha: one lookup less.
+    kGlossInBumpAlpha = 2u,
+};
+constexpr uint32_t kCreatureProgramCuts = 4;
+
+// The defines' lines a variant is built with.
+const char* creatureProgramDefines(uint32_t cuts);
+
+// For the main pass: from here until endCreatureProgramVariants the shaded
+// draws use the variant of the engine's creature program that leaves out
+// frameCuts and what each draw's material allows, made the first time it is
+// asked for (and again after the program is rebuilt). A variant that does not
+// link, or reads its tangents from another attribute, is not used.
+void beginCreatureProgramVariants(Engine& engine, uint32_t frameCuts);
+// The engine's own program back in the engine.
+void endCreatureProgramVariants(Engine& engine);
+// The shaded draw of the material: its variant made current (sent what the
+// program in use had: the lookup sizes, the caster's offset) and returned;
+// the engine's program outside the main pass.
+CreatureShader* creatureProgramFor(const Material* material);
+// What a draw of the material leaves out now (0 outside the main pass).
+uint32_t creatureProgramCutsFor(const Material* material);
+// The variant leaving out cuts was made from the engine's program as it is
+// and linked.
+bool creatureProgramVariantMade(const Engine& engine, uint32_t cuts);
