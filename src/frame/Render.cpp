@@ -287,7 +287,7 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
     // A back map no creature casts into is not sampled: the draws may use the
     // program without its lookups.
     const bool backMapSampled = light && light->shadowMapDrawn(1, frame.cullingDecided);
-    beginCreatureProgramVariants(engine, backMapSampled ? 0u : kFrontMapOnly);
+    beginCreatureProgramVariants(engine.creatureShader, backMapSampled ? 0u : kFrontMapOnly);
     if (engine.creatureShader) {
         setMaterialPass(MaterialPass::shaded);
         // From the maps as they are now: they may have been made again.
@@ -312,7 +312,7 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
     drawCreatures(inView);
     countTrianglesByLevel(inView, frame.creatureTrianglesByLevel);
     drawSurfaces();
-    endCreatureProgramVariants(engine);
+    endCreatureProgramVariants();
 }
 
 void renderComposite(Engine& engine, FrameRecord&)

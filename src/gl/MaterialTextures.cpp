@@ -212,11 +212,16 @@ void bindMaterialTextures(const Material* material)
         ext::glActiveTextureARB(GL_TEXTURE2_ARB);
         glBindTexture(GL_TEXTURE_2D, material ? material->specularMapTexture : 0);
     }
-    // Packed for the shaded draws only; its colour is the bump map's.
-    const uint32_t packed = pass == MaterialPass::shaded && material ? glossPackedBump(*material) : 0;
+    // The packed bump map only for a variant that reads the specular grey from it.
+    uint32_t packed = 0;
     if (pass == MaterialPass::shaded) {
-        if (const CreatureShader* shader = creatureProgramFor(material))
+        if (material && creatureProgramVariantsOn())
+            glossPackedBump(*material);
+        const CreatureShader* variant = creatureProgramFor(material);
+        if (const CreatureShader* shader = variant ? variant : Engine::engine->creatureShader)
             shader->setMaterial(material);
+        if (material && (creatureProgramCutsInUse() & kGlossInBumpAlpha))
+            packed = material->glossPackedTexture;
     }
     ext::glActiveTextureARB(GL_TEXTURE3_ARB);
     glBindTexture(GL_TEXTURE_2D, packed != 0 ? packed : material ? material->bumpMapTexture : 0);

@@ -1,6 +1,5 @@
 #include "gl/ProgramVariants.h"
 
-#include "engine/Engine.h"
 #include "gl/ShaderProgram.h"
 #include "material/Material.h"
 
@@ -17,8 +16,10 @@ struct Variants {
     std::string vertexSource, fragmentSource;
     std::array<std::unique_ptr<CreatureShader>, kCreatureProgramCuts> built;
     std::array<bool, kCreatureProgramCuts> tried{};
+    CreatureShader** slot = nullptr;
     CreatureShader* base = nullptr;
     uint32_t frameCuts = 0;
+    uint32_t cutsInUse = 0;
     bool inPass = false;
 };
 
@@ -74,47 +75,53 @@ const char* creatureProgramDefines(uint32_t cuts)
     return cuts < kCreatureProgramCuts ? defines[cuts] : "";
 }
 
-void beginCreatureProgramVariants(Engine& engine, uint32_t frameCuts)
+void beginCreatureProgramVariants(CreatureShader*& slot, uint32_t frameCuts)
 {
     Variants& v = variants();
-    v.base = engine.creatureShader;
+    v.slot = &slot;
+    v.base = slot;
     v.frameCuts = frameCuts;
+    v.cutsInUse = 0;
     v.inPass = v.base != nullptr;
 }
 
-void endCreatureProgramVariants(Engine& engine)
+void endCreatureProgramVariants()
 {
     Variants& v = variants();
     if (v.inPass)
-        engine.creatureShader = v.base;
+        *v.slot = v.base;
     v.inPass = false;
     v.base = nullptr;
+    v.slot = nullptr;
+    v.cutsInUse = 0;
 }
 
-bool creatureProgramVariantMade(const Engine& engine, uint32_t cuts)
+bool creatureProgramVariantsOn()
 {
-    const Variants& v = variants();
-    return engine.creatureShader && v.madeFrom == engine.creatureShader->program &&
-           v.fragmentSource == engine.creatureShader->fragmentSource && cuts < kCreatureProgramCuts &&
-           v.built[cuts] != nullptr;
+    return variants().inPass;
 }
 
-uint32_t creatureProgramCutsFor(const Material* material)
+uint32_t creatureProgramCutsInUse()
+{
+    return variants().cutsInUse;
+}
+
+bool creatureProgramVariantMade(const CreatureShader* base, uint32_t cuts)
 {
     const Variants& v = variants();
-    if (!v.inPass)
-        return 0;
-    return v.frameCuts | (material && material->glossPackedTexture != 0 ? kGlossInBumpAlpha : 0u);
+    return base && v.madeFrom == base->program && v.fragmentSource == base->fragmentSource &&
+           cuts < kCreatureProgramCuts && v.built[cuts] != nullptr;
 }
 
 CreatureShader* creatureProgramFor(const Material* material)
 {
     Variants& v = variants();
-    Engine& engine = *Engine::engine;
     if (!v.inPass)
-        return engine.creatureShader;
-    CreatureShader* current = engine.creatureShader;
-    CreatureShader* wanted = variantOf(v, creatureProgramCutsFor(material));
+        return nullptr;
+    const uint32_t cuts = v.frameCuts | (material && material->glossPackedTexture != 0 ? kGlossInBumpAlpha : 0u);
+    CreatureShader* current = *v.slot;
+    CreatureShader* wanted = variantOf(v, cuts);
+    v.cutsInUse = wanted == v.base ? 0u : cuts;
     if (wanted == current || !wanted)
         return current;
     wanted->lookup = v.base->lookup;
@@ -123,6 +130,6 @@ CreatureShader* creatureProgramFor(const Material* material)
     const bool caster = current ? current->caster : true;
     wanted->use();
     wanted->setCaster(caster);
-    engine.creatureShader = wanted;
+    *v.slot = wanted;
     return wanted;
 }

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 class CreatureShader;
-class Engine;
 class Material;
 
 // Variants of the creature program that leave out what a draw does not need:
@@ -21,19 +20,21 @@ constexpr uint32_t kCreatureProgramCuts = 4;
 const char* creatureProgramDefines(uint32_t cuts);
 
 // For the main pass: from here until endCreatureProgramVariants the shaded
-// draws use the variant of the engine's creature program that leaves out
-// frameCuts and what each draw's material allows, made the first time it is
-// asked for (and again after the program is rebuilt). A variant that does not
-// link, or reads its tangents from another attribute, is not used.
-void beginCreatureProgramVariants(Engine& engine, uint32_t frameCuts);
-// The engine's own program back in the engine.
-void endCreatureProgramVariants(Engine& engine);
-// The shaded draw of the material: its variant made current (sent what the
-// program in use had: the lookup sizes, the caster's offset) and returned;
-// the engine's program outside the main pass.
+// draws use the variant of the program in slot (the engine's creature
+// program) that leaves out frameCuts and what each draw's material allows,
+// put in the slot while it draws; each variant is made the first time it is
+// asked for, and again after the program is rebuilt. A variant that does
+// not link, or reads its tangents from another attribute, is not used.
+void beginCreatureProgramVariants(CreatureShader*& slot, uint32_t frameCuts);
+// The program itself back in its slot.
+void endCreatureProgramVariants();
+// Between the two: variants may be used.
+bool creatureProgramVariantsOn();
+// The shaded draw of the material: its variant made current in the slot
+// (sent what the program in use had: the lookup sizes, the caster's offset)
+// and returned; null outside the main pass.
 CreatureShader* creatureProgramFor(const Material* material);
-// What a draw of the material leaves out now (0 outside the main pass).
-uint32_t creatureProgramCutsFor(const Material* material);
-// The variant leaving out cuts was made from the engine's program as it is
-// and linked.
-bool creatureProgramVariantMade(const Engine& engine, uint32_t cuts);
+// What the program in the slot now leaves out (0 outside the main pass).
+uint32_t creatureProgramCutsInUse();
+// The variant of base leaving out cuts has been made and linked.
+bool creatureProgramVariantMade(const CreatureShader* base, uint32_t cuts);

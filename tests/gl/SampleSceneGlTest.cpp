@@ -451,7 +451,7 @@ TEST_F(SampleSceneGl, TheProgramVariantsDrawTheStartFrameAsTheWholeProgram)
         return pixels;
     };
     const std::vector<uint8_t> variants = frame();
-    EXPECT_TRUE(creatureProgramVariantMade(e, kFrontMapOnly | kGlossInBumpAlpha));
+    EXPECT_TRUE(creatureProgramVariantMade(e.creatureShader, kFrontMapOnly | kGlossInBumpAlpha));
     for (Surface* surface : e.surfaces)
         if (surface->material)
             EXPECT_NE(0u, surface->material->glossPackedTexture) << surface->materialName;
