@@ -159,6 +159,8 @@ void Creature::sizeMeshArrays(int32_t count)
     size(meshTexCoords);
     size(positionBuffers);
     size(normalBuffers);
+    size(tangentBuffers);
+    size(skinStoreVertices);
     size(texCoordBuffers);
     size(indexBuffers);
     size(skinLayouts);
@@ -487,8 +489,7 @@ void Creature::drawMesh(int meshIndex)
     arrays.positionBuffer = positionBuffers[meshIndex];
     arrays.normalBuffer = normalBuffers[meshIndex];
     arrays.texCoordBuffer = shared ? modelBuffers->meshes[meshIndex][level].texCoords : texCoordBuffers[meshIndex];
-    // The tangents are read from the creature's memory, not from a buffer.
-    arrays.tangents = meshTangents[meshIndex].data();
+    arrays.tangentBuffer = tangentBuffers[meshIndex];
     arrays.tangentLocation = tangentAttribute;
     arrays.indexBuffer = shared ? modelBuffers->meshes[meshIndex][level].indices : indexBuffers[meshIndex];
     arrays.mode = GL_TRIANGLES;
