@@ -58,6 +58,9 @@ struct FrameTimes {
     double update = 0.0;
     std::vector<double> passes;
     double total = 0.0;
+    // The last frame's creature triangles by level: the main pass's, the
+    // shadow maps' and the occlusion image's.
+    long triangles[3][3] = {};
 };
 
 // The update and the passes of the program's frame, timed one by one by the
@@ -89,6 +92,10 @@ FrameTimes measure(Engine& engine, int warmUp, int frames)
     for (int p = 0; p < passCount; ++p)
         times.passes.push_back(median(stages[p + 1]));
     times.total = median(stages[passCount + 1]);
+    const long* counts[3] = {frame.creatureTrianglesByLevel, frame.shadowTrianglesByLevel,
+                             frame.occlusionTrianglesByLevel};
+    for (int pass = 0; pass < 3; ++pass)
+        std::copy(counts[pass], counts[pass] + 3, times.triangles[pass]);
     return times;
 }
 
@@ -396,17 +403,16 @@ void compareLevels(Engine& engine, const char* label, int rounds, int warmUp, in
     }
     report((std::string(label) + ", levels off").c_str(), lastOff);
     report((std::string(label) + ", levels on").c_str(), lastOn);
-    long byLevel[3];
-    FrameRecord frame;
-    cullCreatures(engine, frame);
-    countTrianglesByLevel(frame.creaturesInView, byLevel);
-    forgetCulling(frame);
+    const long(&byLevel)[3][3] = lastOn.triangles;
     std::printf("%s: levels off %.2f ms, on %.2f ms, on/off %.3f (rounds %.3f to %.3f); whole frames off %.2f ms, "
-                "on %.2f ms, on/off %.3f (rounds %.3f to %.3f); in view: %ld triangles full, %ld at 1/2, %ld at 1/4\n",
+                "on %.2f ms, on/off %.3f (rounds %.3f to %.3f); in view: %ld triangles full, %ld at 1/2, %ld at 1/4; "
+                "shadow maps: %ld, %ld, %ld; occlusion: %ld, %ld, %ld (levels off: shadow maps %ld, occlusion %ld)\n",
                 label, median(off), median(on), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()), median(wholeOff), median(wholeOn),
                 median(wholeRatios), *std::min_element(wholeRatios.begin(), wholeRatios.end()),
-                *std::max_element(wholeRatios.begin(), wholeRatios.end()), byLevel[0], byLevel[1], byLevel[2]);
+                *std::max_element(wholeRatios.begin(), wholeRatios.end()), byLevel[0][0], byLevel[0][1],
+                byLevel[0][2], byLevel[1][0], byLevel[1][1], byLevel[1][2], byLevel[2][0], byLevel[2][1],
+                byLevel[2][2], lastOff.triangles[1][0], lastOff.triangles[2][0]);
     std::fflush(stdout);
 }
 

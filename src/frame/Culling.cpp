@@ -85,6 +85,12 @@ ShaftReach occlusionReach(const Engine& engine, const double cameraClip[16])
                            size.width, size.height);
 }
 
+// The creatures the occlusion pass draws (before those behind the light are left out).
+const std::vector<Creature*>& occluders(const Engine& engine, const FrameRecord& frame)
+{
+    return frame.occlusionImageShown ? creaturesInCameraView(engine, frame) : creaturesInOcclusion(engine, frame);
+}
+
 // The light renders the slot's map this frame, culling aside.
 bool rendersMap(const Light& light, int slot)
 {
@@ -375,6 +381,7 @@ void cullCreatures(Engine& engine, FrameRecord& frame)
         for (Creature* creature : changed)
             creature->skinPending = false;
         forgetCulling(frame);
+        chooseSilhouetteLevels(engine, frame, occluders(engine, frame));
         return;
     }
     struct MapView {
@@ -428,6 +435,7 @@ void cullCreatures(Engine& engine, FrameRecord& frame)
     for (Creature* creature : pending)
         creature->skinPending = false;
     frame.cullingDecided = true;
+    chooseSilhouetteLevels(engine, frame, occluders(engine, frame));
 }
 
 void forgetCulling(FrameRecord& frame)

@@ -36,8 +36,11 @@ struct FrameRecord {
     std::vector<Creature*> creaturesInShafts;
 
     // The triangles of the creatures the main pass drew, by their level of
-    // detail (the full meshes, then about 1/2 and 1/4 of their triangles).
+    // detail (the full meshes, then about 1/2 and 1/4 of their triangles),
+    // and those the shadow maps (all of them together) and the occlusion image drew.
     long creatureTrianglesByLevel[3] = {};
+    long shadowTrianglesByLevel[3] = {};
+    long occlusionTrianglesByLevel[3] = {};
 
     // Each pass of the table walked, by its place in the table.
     std::vector<PassSample> passes;

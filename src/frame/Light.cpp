@@ -262,7 +262,7 @@ void Light::renderShadowMap(int slot, bool castersDecided)
     if (ext::glUseProgramObjectARB)
         ext::glUseProgramObjectARB(0);
     setMaterialPass(MaterialPass::depthOnly);
-    drawCreatures(shadowMapCreatures(slot, castersDecided));
+    drawCreatures(shadowMapCreatures(slot, castersDecided), CreaturePass::shadow);
 }
 
 float shadowSlopeFactor(float ratio)

@@ -20,6 +20,7 @@
 #include "gl/ShaderProgram.h"
 #include "platform/CurrentStep.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -104,9 +105,12 @@ void renderOcclusionPass(Engine& engine, FrameRecord& frame)
     setMaterialPass(MaterialPass::depthOnly);
     // The insets show the image itself: there every silhouette in view shows.
     // A creature wholly behind the light cannot block its rays.
-    drawCreatures(notBehindLight(frame.occlusionImageShown ? creaturesInCameraView(engine, frame)
-                                                           : creaturesInOcclusion(engine, frame),
-                                 firstLight(engine)->position, *engine.camera));
+    const std::vector<Creature*> drawn =
+        notBehindLight(frame.occlusionImageShown ? creaturesInCameraView(engine, frame)
+                                                 : creaturesInOcclusion(engine, frame),
+                       firstLight(engine)->position, *engine.camera);
+    drawCreatures(drawn, CreaturePass::occlusion);
+    countTrianglesByLevel(drawn, frame.occlusionTrianglesByLevel, CreaturePass::occlusion);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }
@@ -158,8 +162,13 @@ void loadShadowMatrices(const Light* light, const FrameRecord& frame)
 
 void renderShadowPasses(Engine& engine, FrameRecord& frame)
 {
-    for (Light* light : engine.lights)
+    for (Light* light : engine.lights) {
         light->renderShadowMaps(frame.cullingDecided);
+        for (int slot = 0; slot < 2; ++slot)
+            if (light->shadowMapDrawn(slot, frame.cullingDecided))
+                countTrianglesByLevel(light->shadowMapCreatures(slot, frame.cullingDecided),
+                                      frame.shadowTrianglesByLevel, CreaturePass::shadow);
+    }
 }
 
 void renderMainPass(Engine& engine, FrameRecord& frame)
@@ -263,6 +272,9 @@ void walkFrame(Engine& engine, const std::vector<FramePass>& passes, FrameRecord
 {
     using Clock = std::chrono::steady_clock;
     frame.passes.assign(passes.size(), PassSample{});
+    // The passes add up their triangles afresh.
+    for (long* counts : {frame.creatureTrianglesByLevel, frame.shadowTrianglesByLevel, frame.occlusionTrianglesByLevel})
+        std::fill(counts, counts + 3, 0L);
     for (size_t i = 0; i < passes.size(); ++i) {
         const FramePass& pass = passes[i];
         PassSample& sample = frame.passes[i];

@@ -34,7 +34,7 @@ void applyModelTransform(const double model[16])
 
 }  // namespace
 
-void drawCreature(Creature& creature)
+void drawCreature(Creature& creature, int32_t passLevel)
 {
     double model[16];
     creatureModelMatrix(creature, model);
@@ -52,7 +52,7 @@ void drawCreature(Creature& creature)
     const int drawable = std::min<int>(creature.meshCount, static_cast<int>(creature.positionBuffers.size()));
     for (int i = 0; i < drawable; ++i) {
         if (!creature.hidesMesh(i))
-            creature.drawMesh(i);
+            creature.drawMesh(i, passLevel);
     }
 
     ext::glActiveTextureARB(GL_TEXTURE1_ARB);
@@ -74,11 +74,11 @@ void setCasterUniform(bool caster)
 
 }  // namespace
 
-void drawCreatures(const std::vector<Creature*>& creatures)
+void drawCreatures(const std::vector<Creature*>& creatures, CreaturePass pass)
 {
     setCasterUniform(true);
     for (Creature* creature : creatures)
-        drawCreature(*creature);
+        drawCreature(*creature, levelAskedBy(*creature, pass));
 }
 
 void drawSurfaces()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "frame/DetailLevels.h"
+
+#include <cstdint>
 #include <vector>
 
 class Camera;
@@ -11,9 +14,10 @@ class Creature;
 // Projection and modelview of the camera: gluPerspective, then gluLookAt.
 void setCameraView(const Camera& camera);
 // The creature's meshes under its model matrix (model/Placement.h), which also goes into the
-// texture matrices of units 0 and 1; leaves texture unit 0 active.
-void drawCreature(Creature& creature);
-// The creatures, in list order.
-void drawCreatures(const std::vector<Creature*>& creatures);
+// texture matrices of units 0 and 1; leaves texture unit 0 active. passLevel:
+// a coarser level to draw than the creature's own (Creature::drawMesh).
+void drawCreature(Creature& creature, int32_t passLevel = 0);
+// The creatures, in list order, at the level the pass asks of each.
+void drawCreatures(const std::vector<Creature*>& creatures, CreaturePass pass = CreaturePass::main);
 // Every surface of the engine, in list order.
 void drawSurfaces();

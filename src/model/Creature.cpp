@@ -471,18 +471,35 @@ int32_t Creature::drawnTriangleCount(int mesh) const
     return level == 0 ? meshes[mesh].triangleCount : meshLevels[mesh].coarser[level - 1].triangleCount;
 }
 
+int32_t Creature::passLevelOf(int mesh, int32_t passLevel) const
+{
+    const int32_t level = meshLevelOf(mesh);
+    if (passLevel <= level || !modelBuffers || mesh >= static_cast<int>(modelBuffers->meshes.size()) ||
+        level >= static_cast<int>(modelBuffers->meshes[mesh].size()))
+        return level;
+    const int32_t coarsest = std::min(passLevel, static_cast<int32_t>(modelBuffers->meshes[mesh].size()) - 1);
+    return coarsest > level && modelBuffers->meshes[mesh][level].coarserIndices[coarsest] ? coarsest : level;
+}
+
+int32_t Creature::passTriangleCount(int mesh, int32_t passLevel) const
+{
+    const int32_t level = passLevelOf(mesh, passLevel);
+    return level == meshLevelOf(mesh) ? drawnTriangleCount(mesh) : meshLevels[mesh].coarser[level - 1].triangleCount;
+}
+
 const SkinLayout& Creature::drawnSkinLayout(int mesh) const
 {
     const int32_t level = meshLevelOf(mesh);
     return level == 0 ? skinLayouts[mesh] : meshLevels[mesh].coarser[level - 1].layout;
 }
 
-void Creature::drawMesh(int meshIndex)
+void Creature::drawMesh(int meshIndex, int32_t passLevel)
 {
     const Md5Mesh& mesh = meshes[meshIndex];
     bindMaterialTextures(mesh.material);
 
     const int32_t level = meshLevelOf(meshIndex);
+    const int32_t drawn = passLevelOf(meshIndex, passLevel);
     const bool shared = modelBuffers && meshIndex < static_cast<int>(modelBuffers->meshes.size()) &&
                         level < static_cast<int>(modelBuffers->meshes[meshIndex].size());
     MeshArrays arrays;
@@ -491,9 +508,11 @@ void Creature::drawMesh(int meshIndex)
     arrays.texCoordBuffer = shared ? modelBuffers->meshes[meshIndex][level].texCoords : texCoordBuffers[meshIndex];
     arrays.tangentBuffer = tangentBuffers[meshIndex];
     arrays.tangentLocation = tangentAttribute;
-    arrays.indexBuffer = shared ? modelBuffers->meshes[meshIndex][level].indices : indexBuffers[meshIndex];
+    arrays.indexBuffer = !shared          ? indexBuffers[meshIndex]
+                         : drawn == level ? modelBuffers->meshes[meshIndex][level].indices
+                                          : modelBuffers->meshes[meshIndex][level].coarserIndices[drawn];
     arrays.mode = GL_TRIANGLES;
-    arrays.indexCount = (shared ? drawnTriangleCount(meshIndex) : mesh.triangleCount) * 3;
+    arrays.indexCount = (shared ? passTriangleCount(meshIndex, passLevel) : mesh.triangleCount) * 3;
     drawMeshArrays(arrays);
     finishMaterialDraw(mesh.material);
 }

@@ -68,7 +68,9 @@ public:
     // The second half: skinMesh of every mesh not hidden, the skin no longer pending.
     void skinMeshes();
     // Draws one mesh with its material textures; leaves texture unit 0 active.
-    void drawMesh(int meshIndex);
+    // A pass that draws silhouettes asks for a coarser level (passLevel) than
+    // the creature's, which it draws over the same skinned vertices.
+    void drawMesh(int meshIndex, int32_t passLevel = 0);
 
     // The steps of load: each mesh's material found in the library and its
     // textures loaded; the model fields of a read copied; the animation read
@@ -177,6 +179,15 @@ public:
     // What the mesh draws at the creature's level: its level, vertices,
     // triangles, skin layout, and the shared index and texture-coordinate buffers.
     int32_t meshLevelOf(int mesh) const;
+    // The level the mesh is drawn at by a pass asking for passLevel: that
+    // level when the mesh has it and a coarser one than its own is drawable
+    // over its skinned vertices, else meshLevelOf.
+    int32_t passLevelOf(int mesh, int32_t passLevel) const;
+    int32_t passTriangleCount(int mesh, int32_t passLevel) const;
+    // The levels the shadow maps and the occlusion image ask for (frame/DetailLevels.h):
+    // each pass's own, by the creature's size in its image.
+    int32_t shadowLevel = 0;
+    int32_t occlusionLevel = 0;
     int32_t drawnVertexCount(int mesh) const;
     int32_t drawnTriangleCount(int mesh) const;
     const SkinLayout& drawnSkinLayout(int mesh) const;
@@ -199,6 +210,9 @@ public:
         struct Level {
             uint32_t indices = 0;
             uint32_t texCoords = 0;
+            // By level: that coarser level's triangles over this level's
+            // vertices (0 where there are none), for the silhouette passes.
+            uint32_t coarserIndices[kDetailLevels] = {};
         };
         std::vector<std::vector<Level>> meshes;
         SharedArray<std::vector<uint32_t>> indices;

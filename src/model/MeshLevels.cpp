@@ -65,18 +65,21 @@ MeshLevels makeMeshLevels(const Md5Mesh& mesh, const std::vector<Md5Joint>& join
         for (int32_t index : triangle.index)
             full.push_back(static_cast<uint32_t>(index));
 
-    size_t previous = full.size();
+    // Each level is made from the one before, so its vertices are some of
+    // that level's: a creature skinned at a level can draw a coarser one's
+    // triangles over the same skinned vertices (indicesOverLevel).
+    std::vector<uint32_t> previous = full;
     for (int l = 1; l < kDetailLevels; ++l) {
         const size_t target = static_cast<size_t>(static_cast<float>(full.size() / 3) * kDetailLevelShare[l]) * 3;
-        std::vector<uint32_t> kept(full.size());
+        std::vector<uint32_t> kept(previous.size());
         // Vertices sharing a position (texture seams) are moved together,
         // and open borders are left where they are.
-        kept.resize(meshopt_simplify(kept.data(), full.data(), full.size(), positions.data(),
+        kept.resize(meshopt_simplify(kept.data(), previous.data(), previous.size(), positions.data(),
                                      static_cast<size_t>(mesh.vertexCount), 3 * sizeof(float), target,
                                      kDetailLevelError, meshopt_SimplifyLockBorder, nullptr));
-        if (kept.empty() || kept.size() * 10 > previous * 9)
+        if (kept.empty() || kept.size() * 10 > previous.size() * 9)
             break;
-        previous = kept.size();
+        previous = kept;
 
         MeshLevel level;
         // The vertices used, in the full mesh's order, numbered afresh.
@@ -99,4 +102,33 @@ MeshLevels makeMeshLevels(const Md5Mesh& mesh, const std::vector<Md5Joint>& join
         levels.coarser.push_back(std::move(level));
     }
     return levels;
+}
+
+std::vector<uint32_t> indicesOverLevel(const MeshLevels& levels, int drawn, int skinned)
+{
+    const int count = static_cast<int>(levels.coarser.size());
+    if (skinned < 0 || drawn <= skinned || drawn > count)
+        return {};
+    const MeshLevel& level = levels.coarser[drawn - 1];
+    std::vector<uint32_t> indices;
+    indices.reserve(level.indices.size());
+    if (skinned == 0) {
+        for (uint32_t index : level.indices)
+            indices.push_back(static_cast<uint32_t>(level.fullVertex[index]));
+        return indices;
+    }
+    // The skinned level's number of each full-mesh vertex it has; both lists are sorted.
+    const std::vector<int32_t>& own = levels.coarser[skinned - 1].fullVertex;
+    std::vector<uint32_t> number(level.fullVertex.size());
+    size_t at = 0;
+    for (size_t v = 0; v < level.fullVertex.size(); ++v) {
+        while (at < own.size() && own[at] < level.fullVertex[v])
+            ++at;
+        if (at == own.size() || own[at] != level.fullVertex[v])
+            return {};
+        number[v] = static_cast<uint32_t>(at);
+    }
+    for (uint32_t index : level.indices)
+        indices.push_back(number[index]);
+    return indices;
 }

@@ -38,11 +38,17 @@ constexpr float kDetailLevelShare[kDetailLevels] = {1.0f, 0.5f, 0.25f};
 constexpr float kDetailLevelError = 0.02f;
 
 // The coarser levels of a mesh whose weights prepareMeshes has prepared, placed
-// in the bind pose of joints. A level is kept only when it has at most 90% of
-// the triangles of the level before it. Indices are trusted: the reader
-// checked them.
+// in the bind pose of joints, each simplified from the level before it (so
+// each uses some of that level's vertices). A level is kept only when it has
+// at most 90% of the triangles of the level before it. Indices are trusted:
+// the reader checked them.
 MeshLevels makeMeshLevels(const Md5Mesh& mesh, const std::vector<Md5Joint>& joints);
 
 // A level's vertices as a mesh of their own: their weights copied in order,
 // their triangles renumbered (what makeMeshLevels builds the layout from).
 Md5Mesh levelMesh(const Md5Mesh& mesh, const std::vector<int32_t>& fullVertex, const std::vector<uint32_t>& indices);
+
+// Level drawn's triangles over the vertices of level skinned (0: the full
+// mesh), for a pass that draws a creature coarser than it is skinned; empty
+// when drawn is not a coarser level than skinned or uses a vertex skinned lacks.
+std::vector<uint32_t> indicesOverLevel(const MeshLevels& levels, int drawn, int skinned);

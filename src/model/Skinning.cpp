@@ -163,7 +163,15 @@ void Creature::createBuffers()
                 for (const MeshLevel& level : meshLevels[i].coarser)
                     made->meshes[i].push_back(ModelBuffers::Level{
                         uploadStatic(level.indices.data(), level.indices.size() * sizeof(uint32_t)),
-                        uploadStatic(level.texCoords.data(), level.texCoords.size() * sizeof(float))});
+                        uploadStatic(level.texCoords.data(), level.texCoords.size() * sizeof(float)),
+                        {}});
+            for (int skinned = 0; skinned < static_cast<int>(made->meshes[i].size()); ++skinned)
+                for (int drawn = skinned + 1; drawn < static_cast<int>(made->meshes[i].size()); ++drawn) {
+                    const std::vector<uint32_t> over = indicesOverLevel(meshLevels[i], drawn, skinned);
+                    if (!over.empty())
+                        made->meshes[i][skinned].coarserIndices[drawn] =
+                            uploadStatic(over.data(), over.size() * sizeof(uint32_t));
+                }
         }
         modelBuffers = std::move(made);
     }

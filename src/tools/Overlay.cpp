@@ -69,10 +69,14 @@ std::vector<std::string> statsOverlayLines(const OverlayFigures& figures)
         lines.push_back(formatted("  %-12s %6.2f ms", figures.passNames[i].c_str(), ms));
     }
     lines.push_back(formatted("%d creatures, %ld triangles", figures.creatures, figures.triangles));
-    // Only once some creature in view is drawn coarser than its full meshes.
-    if (figures.trianglesByLevel.size() >= 3 && figures.trianglesByLevel[1] + figures.trianglesByLevel[2] > 0)
-        lines.push_back(formatted("in view: %ld full, %ld at 1/2, %ld at 1/4", figures.trianglesByLevel[0],
-                                  figures.trianglesByLevel[1], figures.trianglesByLevel[2]));
+    // Only once some creature a pass draws is drawn coarser than its full meshes.
+    auto byLevel = [&lines](const char* what, const std::vector<long>& counts) {
+        if (counts.size() >= 3 && counts[1] + counts[2] > 0)
+            lines.push_back(formatted("%s: %ld full, %ld at 1/2, %ld at 1/4", what, counts[0], counts[1], counts[2]));
+    };
+    byLevel("in view", figures.trianglesByLevel);
+    byLevel("shadow maps", figures.shadowTrianglesByLevel);
+    byLevel("occlusion", figures.occlusionTrianglesByLevel);
     lines.push_back(std::string("light shafts ") + (figures.shaftsOn ? "on" : "off"));
     lines.push_back("speed " + speedText(figures.speed) + (figures.paused ? ", paused" : ""));
     for (const OverlayFigures::CreatureFrame& shown : figures.creatureFrames) {
@@ -263,9 +267,14 @@ OverlayFigures currentFigures(const Engine& engine, const Overlay& current, cons
     }
     figures.creatures = static_cast<int>(engine.creatures.size());
     figures.triangles = drawnTriangles(engine);
-    if (engine.levelOfDetail)
+    if (engine.levelOfDetail) {
         figures.trianglesByLevel.assign(std::begin(frame.creatureTrianglesByLevel),
                                         std::end(frame.creatureTrianglesByLevel));
+        figures.shadowTrianglesByLevel.assign(std::begin(frame.shadowTrianglesByLevel),
+                                              std::end(frame.shadowTrianglesByLevel));
+        figures.occlusionTrianglesByLevel.assign(std::begin(frame.occlusionTrianglesByLevel),
+                                                 std::end(frame.occlusionTrianglesByLevel));
+    }
     figures.shaftsOn = lightScatteringRuns(engine);
     figures.speed = inspect.animationSpeed;
     figures.paused = paused != 0;

@@ -48,6 +48,9 @@ struct OverlayFigures {
     // (the frame's record); empty while levels of detail are off, and not
     // shown while every creature in view is at its full meshes.
     std::vector<long> trianglesByLevel;
+    // The same for the silhouettes the shadow maps and the occlusion image drew.
+    std::vector<long> shadowTrianglesByLevel;
+    std::vector<long> occlusionTrianglesByLevel;
     bool shaftsOn = false;
     // The creatures' playback speed, and the animation frame of the
     // creatures shown: the one the orbit camera frames, or each of them.

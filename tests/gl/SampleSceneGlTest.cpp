@@ -535,3 +535,99 @@ TEST_F(SampleSceneGl, AFarCreatureAtItsLevelKeepsTheSilhouetteOfItsFullMesh)
         FrameScene::savePixelsIfFailed(full, "full-" + std::to_string(static_cast<int>(pixelsHigh)));
     }
 }
+
+// The shadow maps draw a creature's silhouette at a coarser level than the
+// main pass over the same skinned vertices: its shadow moves only along its
+// edges (on the floor and on the creature itself), by a pixel or two, and the
+// shadow maps' triangle count says which level they drew.
+TEST_F(SampleSceneGl, AShadowDrawnAtACoarserLevelDiffersFromTheFullMeshsOnlyAtItsEdge)
+{
+    Engine& e = *Engine::engine;
+    const std::string output = startBundledScene(false);
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    Creature& creature = *e.creatures[creatures_];
+    for (size_t i = creatures_ + 1; i < e.creatures.size(); ++i)
+        e.creatures[i]->position.y = -1000.0f;  // under the floor, out of every view
+    creature.setDetailLevel(0);
+    creature.update(0);
+    ASSERT_EQ(3, creature.detailLevelCount());
+    const std::vector<FramePass> passes = framePasses();
+    // No culling pass: the levels stay as set here, every creature drawn.
+    FrameWalk noCulling;
+    noCulling.skip = [](const FramePass& pass) { return std::string(pass.name) == "culling"; };
+    FrameRecord record;
+    auto frame = [&](int32_t shadowLevel) {
+        creature.shadowLevel = shadowLevel;
+        glClearColor(0, 0, 0, 0);
+        walkFrame(e, passes, record, noCulling);
+        std::vector<uint8_t> pixels(256 * 256 * 4);
+        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<uint8_t> full = frame(0);
+    const std::vector<uint8_t> coarse = frame(2);
+    long coarseTriangles = 0;
+    for (int m = 0; m < creature.meshCount; ++m)
+        coarseTriangles += creature.meshLevels[m].coarser[1].triangleCount;
+    int maps = 0;
+    for (const Light* light : e.lights)
+        maps += light->shadowMapUsable(0) + light->shadowMapUsable(1);
+    EXPECT_EQ(coarseTriangles * maps, record.shadowTrianglesByLevel[2]);
+    EXPECT_EQ(0, record.shadowTrianglesByLevel[1]);
+    EXPECT_EQ(0, creature.detailLevel);
+    EXPECT_EQ(0, record.creatureTrianglesByLevel[1] + record.creatureTrianglesByLevel[2]);
+    // Without shadows: where the full mesh's shadow falls is where it darkens the frame.
+    for (Light* light : e.lights)
+        light->shadowMaps[0].state = light->shadowMaps[1].state = TargetState::incomplete;
+    const std::vector<uint8_t> lit = frame(0);
+    for (Light* light : e.lights)
+        light->shadowMaps[0].state = light->shadowMaps[1].state = TargetState::complete;
+
+    // Each pixel's brightness as a share of its brightness unshadowed.
+    auto share = [&lit](const std::vector<uint8_t>& frame, int p) {
+        const int unshadowed = lit[4 * p] + lit[4 * p + 1] + lit[4 * p + 2];
+        return (frame[4 * p] + frame[4 * p + 1] + frame[4 * p + 2]) / static_cast<double>(std::max(unshadowed, 24));
+    };
+    // The shadow's edge: its penumbra, where the full mesh's shadow leaves
+    // part of the light, and any step from shadow to light between neighbours.
+    std::vector<bool> edge(256 * 256);
+    int shadowPixels = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int p = y * 256 + x;
+            const double here = share(full, p);
+            shadowPixels += here < 0.85;
+            bool step = here > 0.15 && here < 0.85;
+            if (x < 255)
+                step = step || std::abs(here - share(full, p + 1)) > 0.3;
+            if (y < 255)
+                step = step || std::abs(here - share(full, p + 256)) > 0.3;
+            edge[p] = step;
+        }
+    auto nearEdge = [&edge](int x, int y) {
+        for (int ny = std::max(0, y - 3); ny <= std::min(255, y + 3); ++ny)
+            for (int nx = std::max(0, x - 3); nx <= std::min(255, x + 3); ++nx)
+                if (edge[ny * 256 + nx])
+                    return true;
+        return false;
+    };
+    int changed = 0, inside = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (std::abs(share(full, y * 256 + x) - share(coarse, y * 256 + x)) > 0.1) {
+                ++changed;
+                if (!nearEdge(x, y)) {
+                    ++inside;
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " changed away from the shadow's edge";
+                }
+            }
+    std::printf("%d shadowed pixels, %d changed at the coarser level (%d away from the edge)\n", shadowPixels, changed,
+                inside);
+    EXPECT_GT(shadowPixels, 2000);
+    // The coarser silhouette was drawn, and it moved few of the shadow's pixels.
+    EXPECT_GT(changed, 0);
+    EXPECT_LT(changed * 20, shadowPixels);
+    FrameScene::savePixelsIfFailed(full, "shadow-full");
+    FrameScene::savePixelsIfFailed(coarse, "shadow-coarse");
+    FrameScene::savePixelsIfFailed(lit, "shadow-none");
+}

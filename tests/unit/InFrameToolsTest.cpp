@@ -141,6 +141,15 @@ TEST(OverlayLines, StatsShowTimesPassesCountsAndTheShafts)
     EXPECT_EQ("in view: 12000 full, 3300 at 1/2, 805 at 1/4", statsOverlayLines(figures)[4]);
     figures.trianglesByLevel = {12000, 0, 0};
     EXPECT_EQ("light shafts on", statsOverlayLines(figures)[4]);
+    // The silhouette passes' lines, each once one of its creatures is coarser.
+    figures.shadowTrianglesByLevel = {4000, 0, 2100};
+    figures.occlusionTrianglesByLevel = {8000, 0, 0};
+    EXPECT_EQ("shadow maps: 4000 full, 0 at 1/2, 2100 at 1/4", statsOverlayLines(figures)[4]);
+    EXPECT_EQ("light shafts on", statsOverlayLines(figures)[5]);
+    figures.occlusionTrianglesByLevel = {0, 3300, 805};
+    EXPECT_EQ("occlusion: 0 full, 3300 at 1/2, 805 at 1/4", statsOverlayLines(figures)[5]);
+    figures.shadowTrianglesByLevel.clear();
+    figures.occlusionTrianglesByLevel.clear();
     figures.trianglesByLevel.clear();
     figures.shaftsOn = false;
     figures.speed = 0.125;

@@ -214,3 +214,46 @@ TEST_F(SampleLevels, TheNormalsViewDrawsOnlyWhatTheLevelSkins)
     EXPECT_EQ(0, normalsViewVertexCount(creature_, 1));
     EXPECT_EQ(0, normalsViewVertexCount(creature_, static_cast<size_t>(creature_.meshCount)));
 }
+
+// A pass may draw a coarser level over the vertices a creature is skinned
+// at: each level's triangles, numbered over the full mesh's vertices or a
+// finer level's, name the very vertices of the full mesh the level's own do.
+TEST_F(SampleLevels, ACoarserLevelDrawsOverTheVerticesOfAFinerOne)
+{
+    for (int m = 0; m < creature_.meshCount; ++m) {
+        SCOPED_TRACE("mesh " + std::to_string(m));
+        const MeshLevels& levels = levels_[m];
+        ASSERT_EQ(2u, levels.coarser.size());
+        for (int drawn = 1; drawn <= 2; ++drawn) {
+            const MeshLevel& level = levels.coarser[drawn - 1];
+            for (int skinned = 0; skinned < drawn; ++skinned) {
+                SCOPED_TRACE("level " + std::to_string(drawn) + " over " + std::to_string(skinned));
+                const std::vector<uint32_t> over = indicesOverLevel(levels, drawn, skinned);
+                ASSERT_EQ(level.indices.size(), over.size());
+                const std::vector<int32_t>* numbering = skinned == 0 ? nullptr : &levels.coarser[skinned - 1].fullVertex;
+                for (size_t i = 0; i < over.size(); ++i) {
+                    const int32_t full = numbering ? (*numbering)[over[i]] : static_cast<int32_t>(over[i]);
+                    ASSERT_EQ(level.fullVertex[level.indices[i]], full) << "index " << i;
+                }
+            }
+        }
+        // Not coarser than the skinned level, or a level the mesh lacks: nothing to draw.
+        for (const auto& pair : {std::make_pair(1, 1), std::make_pair(1, 2), std::make_pair(0, 0), std::make_pair(3, 0),
+                                 std::make_pair(2, -1)})
+            EXPECT_TRUE(indicesOverLevel(levels, pair.first, pair.second).empty()) << pair.first << " over " << pair.second;
+    }
+}
+
+// A level made apart from the one before, using a vertex that one dropped,
+// cannot be drawn over it.
+TEST_F(SampleLevels, ALevelWithAVertexTheFinerOneLacksIsNotDrawnOverIt)
+{
+    MeshLevels levels = levels_[0];
+    MeshLevel& finer = levels.coarser[0];
+    const MeshLevel& coarser = levels.coarser[1];
+    const auto dropped = std::find(finer.fullVertex.begin(), finer.fullVertex.end(), coarser.fullVertex[0]);
+    ASSERT_NE(finer.fullVertex.end(), dropped);
+    finer.fullVertex.erase(dropped);
+    EXPECT_TRUE(indicesOverLevel(levels, 2, 1).empty());
+    EXPECT_EQ(coarser.indices.size(), indicesOverLevel(levels, 2, 0).size());
+}
