@@ -515,6 +515,60 @@ void pictureCostOfLevels(Engine& engine, const std::vector<Creature*>& originals
     std::fflush(stdout);
 }
 
+// What a coarser silhouette costs the shadows: the sample scene from its
+// start camera, every creature skinned at its full meshes and its shadow
+// drawn at level 1, then 2 (the culling pass skipped, so the levels stay as
+// set), against its full meshes' shadows: the share of the shadowed pixels
+// (darker than without shadows by a sixth or more) whose brightness
+// changes by more than a tenth of their unshadowed brightness.
+void shadowCostOfLevels(Engine& engine, const std::vector<Creature*>& originals)
+{
+    const std::vector<Creature*> kept = engine.creatures;
+    engine.creatures = originals;
+    const int w = engine.renderWidth, h = engine.renderHeight;
+    const std::vector<FramePass> passes = framePasses();
+    FrameWalk noCulling;
+    noCulling.skip = [](const FramePass& pass) { return std::string(pass.name) == "culling"; };
+    for (Creature* creature : originals) {
+        creature->setDetailLevel(0);
+        creature->update(0);
+    }
+    auto frame = [&](int level) {
+        for (Creature* creature : originals)
+            creature->shadowLevel = level;
+        FrameRecord record;
+        walkFrame(engine, passes, record, noCulling);
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        SDL_GL_SwapBuffers();
+        return pixels;
+    };
+    const std::vector<uint8_t> full = frame(0);
+    std::vector<uint8_t> coarse[3];
+    for (int l = 1; l < 3; ++l)
+        coarse[l] = frame(l);
+    for (Light* light : engine.lights)
+        light->shadowMaps[0].state = light->shadowMaps[1].state = TargetState::incomplete;
+    const std::vector<uint8_t> lit = frame(0);
+    for (Light* light : engine.lights)
+        light->shadowMaps[0].state = light->shadowMaps[1].state = TargetState::complete;
+    auto brightness = [](const std::vector<uint8_t>& f, size_t p) { return f[4 * p] + f[4 * p + 1] + f[4 * p + 2]; };
+    for (int l = 1; l < 3; ++l) {
+        long shadowed = 0, changed = 0;
+        for (size_t p = 0; p < lit.size() / 4; ++p) {
+            const double unshadowed = std::max(brightness(lit, p), 24);
+            if (brightness(full, p) / unshadowed > 5.0 / 6.0)
+                continue;
+            ++shadowed;
+            changed += std::abs(brightness(full, p) - brightness(coarse[l], p)) / unshadowed > 0.1;
+        }
+        std::printf("shadow cost: sample start frame, shadows at level %d: %.2f%% of the %ld shadowed pixels change\n",
+                    l, 100.0 * changed / std::max(1L, shadowed), shadowed);
+    }
+    engine.creatures = kept;
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main()
@@ -617,6 +671,7 @@ int main()
     compareLevels(engine, "50 in rows 450 to 990 ahead", 5, 2, crowdFrames);
     engine.creatures = originals;
     pictureCostOfLevels(engine, originals);
+    shadowCostOfLevels(engine, originals);
     if (crowdOnly || levelsOnly)
         return 0;
 
