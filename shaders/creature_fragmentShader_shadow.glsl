@@ -23,6 +23,11 @@ uniform vec2 shadowTexelSize;
 // Spacing of the filter taps, in map coordinates: 1.25 texels of a map of the
 // window's own size, so the penumbra keeps its width at every ratio.
 uniform vec2 shadowFilterStep;
+// Where each map's casters can reach a lookup point through the filter (x0,
+// y0, x1, y1 in map coordinates): past it the map holds only its cleared
+// depth and every tap would read lit. All 0 when not known: anywhere.
+uniform vec4 shadowCasterArea;
+uniform vec4 backShadowCasterArea;
 // The material's alphatest threshold (0: none; below 0: alpha must stay
 // below its opposite) and the sign of its normal map's green (-1 for maps
 // whose green points up the image).
@@ -64,6 +69,11 @@ vec2 filterStep()
     return shadowFilterStep.y > 0.0 ? shadowFilterStep : textureUnitUniform;
 }
 
+bool nearCasters(vec3 p, vec4 area)
+{
+    return area.z <= area.x || (all(greaterThanEqual(p.xy, area.xy)) && all(lessThanEqual(p.xy, area.zw)));
+}
+
 // The grid's tap i (0 to 8, row by row) around p, already divided by w.
 float gridTap(sampler2DShadow map, vec3 p, vec2 s, int i)
 {
@@ -73,33 +83,40 @@ float gridTap(sampler2DShadow map, vec3 p, vec2 s, int i)
 }
 
 // The same nine taps, the four corners first: where they agree (wholly lit or
-// wholly in shadow) the other five would agree too, and are not taken. The
-// rest are a loop whose count depends on the pixel, since a CPU rasteriser
-// runs both sides of a branch for every pixel of a block but leaves a loop as
-// soon as no pixel of the block needs another turn.
-float firstLookShadow(sampler2DShadow map, vec4 coord, bool inside)
+// wholly in shadow) the other five would agree too, and are not taken; away
+// from the casters none is. The taps are loops whose count depends on the
+// pixel, since a CPU rasteriser runs both sides of a branch for every pixel
+// of a block but leaves a loop as soon as no pixel of the block needs
+// another turn.
+float firstLookShadow(sampler2DShadow map, vec4 coord, bool inside, vec4 area)
 {
     vec3 p = coord.xyz / coord.w;
     vec2 s = filterStep();
-    float corners = gridTap(map, p, s, 0) + gridTap(map, p, s, 2) + gridTap(map, p, s, 6) + gridTap(map, p, s, 8);
-    int rest = inside && corners > 0.0 && corners < 4.0 ? 5 : 0;
+    bool near = inside && nearCasters(p, area);
+    int cornerTaps = near ? 4 : 0;
+    float corners = 0.0;
+    // Taps 0, 2, 6 and 8.
+    for (int k = 0; k < cornerTaps; ++k)
+        corners += gridTap(map, p, s, 2 * k + (k < 2 ? 0 : 2));
+    int rest = near && corners > 0.0 && corners < 4.0 ? 5 : 0;
     float sum = corners;
     // The edges' middles and the centre: taps 1, 3, 4, 5 and 7.
     for (int k = 0; k < rest; ++k)
         sum += gridTap(map, p, s, k < 2 ? 2 * k + 1 : (k == 2 ? 4 : 2 * k - 1));
-    return rest > 0 ? sum / 9.0 : corners * 0.25;
+    return rest > 0 ? sum / 9.0 : (near ? corners * 0.25 : 1.0);
 }
 
-// All nine taps, for pixels inside the map only (a loop, as above).
-float loopedShadow(sampler2DShadow map, vec4 coord, bool inside)
+// All nine taps, for pixels inside the map near its casters only (a loop, as above).
+float loopedShadow(sampler2DShadow map, vec4 coord, bool inside, vec4 area)
 {
     vec3 p = coord.xyz / max(coord.w, 1.0e-30);
     vec2 s = filterStep();
-    int taps = inside ? 9 : 0;
+    bool near = inside && nearCasters(p, area);
+    int taps = near ? 9 : 0;
     float sum = 0.0;
     for (int i = 0; i < taps; ++i)
         sum += gridTap(map, p, s, i);
-    return sum / 9.0;
+    return near ? sum / 9.0 : 1.0;
 }
 #endif
 
@@ -153,8 +170,8 @@ void main()
     bool inBack = insideFrustum(backShadowCoord);
     float lit = 1.0;
 #if defined(GL_ARB_shader_texture_lod) && !defined(SHADOW_NINE_TAPS)
-    float frontLit = firstLookShadow(ShadowMap, frontShadowCoord, inFront);
-    float backLit = loopedShadow(BackShadowMap, backShadowCoord, inBack && !inFront);
+    float frontLit = firstLookShadow(ShadowMap, frontShadowCoord, inFront, shadowCasterArea);
+    float backLit = loopedShadow(BackShadowMap, backShadowCoord, inBack && !inFront, backShadowCasterArea);
     lit = inFront ? frontLit : (inBack ? backLit : 1.0);
 #elif defined(GL_ARB_shader_texture_lod)
     // SHADOW_NINE_TAPS: every tap for every pixel, the reference the first

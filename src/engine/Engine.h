@@ -50,6 +50,14 @@ public:
     uint32_t lightScatteringFbo = 0;
     // The depth attached to it, given new storage with the texture on a resize.
     uint32_t lightScatteringDepth = 0;
+    // The shafts summed at the occlusion image's size, then drawn over the
+    // frame with bilinear filtering; without it they are summed per pixel.
+    uint32_t lightShaftsTexture = 0;
+    uint32_t lightShaftsFbo = 0;
+    bool lightShaftsFboComplete = false;
+    // Its size when last given storage: used only while it is the occlusion image's.
+    int32_t lightShaftsWidth = 0;
+    int32_t lightShaftsHeight = 0;
     // Culling (frame/Culling.h): on, unless a test or a benchmark turns it off
     // to compare. What it decides each frame is the frame's record
     // (frame/FrameRecord.h), not a setting.

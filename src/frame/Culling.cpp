@@ -302,6 +302,50 @@ ShaftReach lightShaftReach(const double clip[16], Float3 light, double markerRad
     return reach;
 }
 
+bool growAreaByPoints(const double clip[16], const double worldFromModel[16], const float* xyz, size_t count,
+                      double nearest, float area[4])
+{
+    double m[16];
+    multiplyMatrices(clip, worldFromModel, m);
+    double x0 = area[0], y0 = area[1], x1 = area[2], y1 = area[3];
+    for (size_t i = 0; i < count; ++i) {
+        const double x = xyz[3 * i], y = xyz[3 * i + 1], z = xyz[3 * i + 2];
+        const double w = m[3] * x + m[7] * y + m[11] * z + m[15];
+        if (!(w >= nearest))
+            return false;
+        const double u = 0.5 * ((m[0] * x + m[4] * y + m[8] * z + m[12]) / w + 1.0);
+        const double v = 0.5 * ((m[1] * x + m[5] * y + m[9] * z + m[13]) / w + 1.0);
+        x0 = std::min(x0, u);
+        y0 = std::min(y0, v);
+        x1 = std::max(x1, u);
+        y1 = std::max(y1, v);
+    }
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return false;
+    area[0] = static_cast<float>(x0);
+    area[1] = static_cast<float>(y0);
+    area[2] = static_cast<float>(x1);
+    area[3] = static_cast<float>(y1);
+    return true;
+}
+
+bool growAreaByCreature(const double clip[16], Creature& creature, double nearest, float area[4])
+{
+    double model[16];
+    creatureModelMatrix(creature, model);
+    for (int m = 0; m < creature.meshCount; ++m) {
+        if (creature.hidesMesh(m))
+            continue;
+        const size_t count = static_cast<size_t>(std::max(creature.drawnVertexCount(m), 0));
+        const std::vector<float>& positions = creature.meshPositions[static_cast<size_t>(m)];
+        if (3 * count > positions.size())
+            return false;
+        if (!growAreaByPoints(clip, model, positions.data(), count, nearest, area))
+            return false;
+    }
+    return true;
+}
+
 bool boxInShaftReach(const ShaftReach& reach, const double clip[16], const double worldFromModel[16],
                      const Md5Bounds& box)
 {
@@ -339,13 +383,19 @@ Frustum cameraFrustum(const Camera& camera)
     return frustumOf(clip);
 }
 
-Frustum shadowMapFrustum(const Light& light, int slot)
+void shadowMapClipMatrix(const Light& light, int slot, double out[16])
 {
     const LightView lightView = light.shadowView(slot);
-    double projection[16], view[16], clip[16];
+    double projection[16], view[16];
     perspectiveMatrix(light.fovy, light.aspect, light.zNear, light.zFar, projection);
     lookAtMatrix(lightView.eye, lightView.centre, lightView.up, view);
-    multiplyMatrices(projection, view, clip);
+    multiplyMatrices(projection, view, out);
+}
+
+Frustum shadowMapFrustum(const Light& light, int slot)
+{
+    double clip[16];
+    shadowMapClipMatrix(light, slot, clip);
     return frustumOf(clip);
 }
 
@@ -387,14 +437,22 @@ void cullCreatures(Engine& engine, FrameRecord& frame)
     struct MapView {
         Light* light;
         int slot;
+        double clip[16];
         Frustum frustum;
     };
     std::vector<MapView> maps;
     for (Light* light : engine.lights)
         for (int slot = 0; slot < 2; ++slot) {
             light->shadowCasters[slot].clear();
-            if (rendersMap(*light, slot))
-                maps.push_back(MapView{light, slot, shadowMapFrustum(*light, slot)});
+            float* area = light->shadowCasterArea[slot];
+            area[0] = area[1] = 1e30f;
+            area[2] = area[3] = -1e30f;
+            light->shadowCasterAreaBounded[slot] = true;
+            if (rendersMap(*light, slot)) {
+                maps.push_back(MapView{light, slot, {}, Frustum{}});
+                shadowMapClipMatrix(*light, slot, maps.back().clip);
+                maps.back().frustum = frustumOf(maps.back().clip);
+            }
         }
     double cameraClip[16];
     cameraClipMatrix(*engine.camera, cameraClip);
@@ -434,6 +492,13 @@ void cullCreatures(Engine& engine, FrameRecord& frame)
     skinCreatures(pending);
     for (Creature* creature : pending)
         creature->skinPending = false;
+    // Each map's casters' area from their skin as the map's pass draws it.
+    for (MapView& map : maps) {
+        Light& light = *map.light;
+        bool& bounded = light.shadowCasterAreaBounded[map.slot];
+        for (Creature* creature : light.shadowCasters[map.slot])
+            bounded = bounded && growAreaByCreature(map.clip, *creature, light.zNear, light.shadowCasterArea[map.slot]);
+    }
     frame.cullingDecided = true;
     chooseSilhouetteLevels(engine, frame, occluders(engine, frame));
 }

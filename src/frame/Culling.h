@@ -6,6 +6,7 @@
 #include "model/Bounds.h"
 #include "model/Md5Types.h"
 
+#include <cstddef>
 #include <vector>
 
 class Camera;
@@ -76,11 +77,22 @@ ShaftReach lightShaftReach(const double clipFromWorld[16], Float3 light, double 
 bool boxInShaftReach(const ShaftReach& reach, const double clipFromWorld[16], const double worldFromModel[16],
                      const Md5Bounds& box);
 
+// Where the points (x, y, z triples), taken to the world by worldFromModel,
+// fall in the image of clip (0 to 1 across and up), grown to hold area's own
+// x0, y0, x1, y1. False when a point lies nearer the eye than nearest (a
+// triangle there is clipped, and its cut edge may fall anywhere).
+bool growAreaByPoints(const double clip[16], const double worldFromModel[16], const float* xyz, size_t count,
+                      double nearest, float area[4]);
+// The same for the creature's meshes as its skin holds them now, hidden ones left out.
+bool growAreaByCreature(const double clip[16], Creature& creature, double nearest, float area[4]);
+
 // The camera's gluPerspective times its gluLookAt.
 void cameraClipMatrix(const Camera& camera, double out[16]);
 Frustum cameraFrustum(const Camera& camera);
 // The view of the light's front (0) or back (1) map through its projection.
 Frustum shadowMapFrustum(const Light& light, int slot);
+// That view's clip-from-world matrix.
+void shadowMapClipMatrix(const Light& light, int slot, double out[16]);
 // The box of the pose the creature's joints hold now (model/Bounds.h): that
 // of the two animation frames it last blended, or of its bind pose (made once
 // and kept in the creature). Nothing for a creature without meshes.

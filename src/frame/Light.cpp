@@ -27,10 +27,15 @@ ShadowMapSize shadowMapSize(int32_t renderWidth, int32_t renderHeight, float rat
     return ShadowMapSize{divide(renderWidth), divide(renderHeight)};
 }
 
-ShadowLookup lightShadowLookup(const Light& light, int32_t renderWidth, int32_t renderHeight)
+ShadowLookup lightShadowLookup(const Light& light, int32_t renderWidth, int32_t renderHeight, bool castersDecided)
 {
     const ShadowMapSlot& map = light.shadowMaps[0];
-    return shadowLookup(renderWidth, renderHeight, map.width, map.height, light.fovy);
+    ShadowLookup lookup = shadowLookup(renderWidth, renderHeight, map.width, map.height, light.fovy);
+    if (castersDecided)
+        for (int slot = 0; slot < 2; ++slot)
+            if (light.shadowCasterAreaBounded[slot])
+                casterLookupArea(lookup, light.shadowCasterArea[slot], lookup.casterArea[slot]);
+    return lookup;
 }
 
 namespace {

@@ -16,8 +16,10 @@ struct ShadowMapSize {
 ShadowMapSize shadowMapSize(int32_t renderWidth, int32_t renderHeight, float ratio);
 
 // The sizes the shadow lookups of the main pass are sent, for this light's
-// maps as they were last given storage (all 0 for maps never made).
-ShadowLookup lightShadowLookup(const Light& light, int32_t renderWidth, int32_t renderHeight);
+// maps as they were last given storage (all 0 for maps never made), and,
+// once culling has decided the casters, where in each map they lie.
+ShadowLookup lightShadowLookup(const Light& light, int32_t renderWidth, int32_t renderHeight,
+                               bool castersDecided = false);
 // The shadow pass's slope factor: its push is the face's depth slope per
 // texel, so it shrinks with the texel (see renderShadowMaps).
 float shadowSlopeFactor(float ratio);

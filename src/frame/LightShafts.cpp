@@ -60,6 +60,18 @@ void storeLightScatteringTarget(bool remake)
     engine->lightScatteringFboComplete = target.state == TargetState::complete;
     if (target.state != TargetState::complete)
         std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO for light scattering\n");
+
+    // The shafts' own image, at the same size; where it cannot be made the
+    // composite sums them per pixel of the frame, as it would anyway.
+    LightScatteringTarget shaftsMade;
+    if (remake)
+        shaftsMade = LightScatteringTarget{engine->lightShaftsTexture, engine->lightShaftsFbo};
+    const LightScatteringTarget shafts = makeLightScatteringTarget(size.width, size.height, shaftsMade, false);
+    engine->lightShaftsTexture = shafts.texture;
+    engine->lightShaftsFbo = shafts.framebuffer;
+    engine->lightShaftsFboComplete = shafts.state == TargetState::complete;
+    engine->lightShaftsWidth = shafts.width;
+    engine->lightShaftsHeight = shafts.height;
 }
 
 }  // namespace

@@ -111,6 +111,9 @@ void renderOcclusionPass(Engine& engine, FrameRecord& frame)
                        firstLight(engine)->position, *engine.camera);
     drawCreatures(drawn, CreaturePass::occlusion);
     countTrianglesByLevel(drawn, frame.occlusionTrianglesByLevel, CreaturePass::occlusion);
+    // Summed now, the shafts are drawn while the next passes are set up.
+    if (lightShaftsImageUsable(engine))
+        sumLightShafts(engine);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }
@@ -121,18 +124,16 @@ void finishFrame(Engine&, FrameRecord& frame)
     forgetCulling(frame);
 }
 
-// The shafts added onto the frame in proportion to their alpha.
-void drawLightScatteringQuad(int width, int height)
+namespace {
+
+// The whole viewport, under the composite's matrices, with the texture's 0 to 1,
+// whichever face is culled.
+void drawViewportQuad(int width, int height)
 {
     const int halfWidth = width / 2;
     const int halfHeight = height / 2;
-    // Neither tested against nor written into the depth buffer: the views
-    // drawn over the frame later test against the scene's depths.
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-    glBindTexture(GL_TEXTURE_2D, Engine::engine->lightScatteringTexture);
+    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    glDisable(GL_CULL_FACE);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex2i(-halfWidth, -halfHeight);
@@ -143,7 +144,86 @@ void drawLightScatteringQuad(int width, int height)
     glTexCoord2f(1.0f, 0.0f);
     glVertex2i(halfWidth, -halfHeight);
     glEnd();
+    if (culling)
+        glEnable(GL_CULL_FACE);
+}
+
+// A window-sized orthographic view for the quads, and no texture matrix on unit 0.
+void loadQuadMatrices(int width, int height)
+{
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const int halfWidth = width / 2;
+    const int halfHeight = height / 2;
+    glOrtho(-halfWidth, halfWidth, -halfHeight, halfHeight, 0, 500);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+}  // namespace
+
+bool lightShaftsImageUsable(const Engine& engine)
+{
+    const LightScatteringSize size =
+        lightScatteringSize(engine.renderWidth, engine.renderHeight, engine.fboLightScatteringRatio);
+    return engine.lightShaftsFboComplete && engine.lightShaftsFbo != 0 && engine.lightShaftsTexture != 0 &&
+           size.width > 0 && size.height > 0 && engine.lightShaftsWidth == size.width &&
+           engine.lightShaftsHeight == size.height;
+}
+
+void sumLightShafts(Engine& engine)
+{
+    LightScatteringShader* shader = engine.lightScatteringShader;
+    // The light's place on screen is taken from the window's viewport.
+    glViewport(0, 0, engine.renderWidth, engine.renderHeight);
+    setCameraView(*engine.camera);
+    shader->updateLightPositionOnScreen();
+    if (!(shader->fade > 0.0f))
+        return;
+    const LightScatteringSize size =
+        lightScatteringSize(engine.renderWidth, engine.renderHeight, engine.fboLightScatteringRatio);
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, engine.lightShaftsFbo);
+    glViewport(0, 0, size.width, size.height);
+    loadQuadMatrices(engine.renderWidth, engine.renderHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, engine.lightScatteringTexture);
+    shader->use();
+    drawViewportQuad(engine.renderWidth, engine.renderHeight);
     useProgram(0);
+    glEnable(GL_DEPTH_TEST);
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, engine.renderWidth, engine.renderHeight);
+}
+
+// The shafts added onto the frame in proportion to their alpha: their own
+// image enlarged, filtered bilinearly, or without one their sum per pixel
+// (the program in use).
+void drawLightScatteringQuad(int width, int height)
+{
+    const Engine& engine = *Engine::engine;
+    // Neither tested against nor written into the depth buffer: the views
+    // drawn over the frame later test against the scene's depths.
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    if (lightShaftsImageUsable(engine)) {
+        useProgram(0);
+        glBindTexture(GL_TEXTURE_2D, engine.lightShaftsTexture);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        drawViewportQuad(width, height);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glDisable(GL_TEXTURE_2D);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, engine.lightScatteringTexture);
+        drawViewportQuad(width, height);
+        useProgram(0);
+    }
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }
@@ -207,7 +287,8 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
         setMaterialPass(MaterialPass::shaded);
         // From the maps as they are now: they may have been made again.
         engine.creatureShader->lookup =
-            light ? lightShadowLookup(*light, engine.renderWidth, engine.renderHeight) : ShadowLookup{};
+            light ? lightShadowLookup(*light, engine.renderWidth, engine.renderHeight, frame.cullingDecided)
+                  : ShadowLookup{};
         engine.creatureShader->use();
     } else {
         // Without shaders (or with ones that did not build), fixed-function
@@ -235,18 +316,10 @@ void renderComposite(Engine& engine, FrameRecord&)
     if (scattering)
         shader->updateLightPositionOnScreen();
     useProgram(0);
-    if (scattering)
+    if (scattering && !lightShaftsImageUsable(engine))
         shader->use();
     glDisable(GL_LIGHTING);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const int halfWidth = engine.renderWidth / 2;
-    const int halfHeight = engine.renderHeight / 2;
-    glOrtho(-halfWidth, halfWidth, -halfHeight, halfHeight, 0, 500);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    loadQuadMatrices(engine.renderWidth, engine.renderHeight);
     // A light behind the camera or far outside the view adds nothing.
     if (scattering && shader->fade > 0.0f)
         drawLightScatteringQuad(engine.renderWidth, engine.renderHeight);

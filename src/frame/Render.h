@@ -49,9 +49,18 @@ void restoreFinalState();
 // their own draw every creature.
 void finishFrame(Engine& engine, FrameRecord& frame);
 
-// The occlusion image through the bound scattering shader, added onto the
-// frame on a width by height quad; unbinds the program.
+// The shafts added onto the frame on a width by height quad: the shafts
+// image enlarged where it is usable, else the occlusion image through the
+// bound scattering shader. Unbinds the program.
 void drawLightScatteringQuad(int width, int height);
+
+// The shafts have an image of their own, complete and at the occlusion image's size.
+bool lightShaftsImageUsable(const Engine& engine);
+// The light's place on screen taken (camera view, window viewport), and
+// where it adds anything, the shafts summed from the occlusion image into
+// their image; framebuffer 0 and the window's viewport left bound. The
+// occlusion pass ends with it when the image is usable.
+void sumLightShafts(Engine& engine);
 
 // The first light's front and back shadow matrices (B · P · V) in the texture
 // matrices of units 0 and 1; the unsampled matrix for a map that cannot be

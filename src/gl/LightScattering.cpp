@@ -47,7 +47,8 @@ float lightScatteringFade(float screenX, float screenY, bool inFront)
     return 1.0f - t * t * (3.0f - 2.0f * t);
 }
 
-LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height, LightScatteringTarget made)
+LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height, LightScatteringTarget made,
+                                                bool withDepth)
 {
     LightScatteringTarget target = made;
     const bool remade = made.framebuffer != 0;
@@ -58,8 +59,13 @@ LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height, L
     }
     glBindTexture(GL_TEXTURE_2D, target.texture);
     if (!remade) {
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        const GLfloat filter = withDepth ? GL_NEAREST : GL_LINEAR;
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        if (!withDepth) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
     }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -76,7 +82,7 @@ LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height, L
     }
     // Depth, cleared with the colour: the marker hides what stands behind the
     // light, and what stands in front still covers it.
-    if (width > 0 && height > 0) {
+    if (withDepth && width > 0 && height > 0) {
         const bool attach = target.depthRenderbuffer == 0;
         if (attach) {
             GLuint depth = 0;

@@ -40,7 +40,8 @@ float lightScatteringFade(float screenX, float screenY, bool inFront);
 // checked complete (a size of zero never does). Made when `made` names no
 // framebuffer; otherwise the same texture, framebuffer and depth given the
 // new size's storage (a depth renderbuffer made and attached if it had none).
-// Leaves framebuffer 0 and texture 0 bound.
+// Without depth: a colour texture alone, filtered linearly (the shafts
+// image, drawn enlarged). Leaves framebuffer 0 and texture 0 bound.
 struct LightScatteringTarget {
     uint32_t texture = 0;
     uint32_t framebuffer = 0;
@@ -49,7 +50,8 @@ struct LightScatteringTarget {
     int32_t height = 0;
     TargetState state = TargetState::none;
 };
-LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height, LightScatteringTarget made = {});
+LightScatteringTarget makeLightScatteringTarget(int32_t width, int32_t height, LightScatteringTarget made = {},
+                                                bool withDepth = true);
 
 // How far from the light's place on screen the shafts read the occlusion
 // image's open background, in picture heights (the program's "haloRadius").

@@ -159,6 +159,8 @@ ShadowShader::ShadowShader(const char* vertexFile, const char* fragmentFile)
     shadowTexelSizeLocation = uniformLocation("shadowTexelSize");
     shadowFilterStepLocation = uniformLocation("shadowFilterStep");
     shadowMapSpanLocation = uniformLocation("shadowMapSpan");
+    casterAreaLocations[0] = uniformLocation("shadowCasterArea");
+    casterAreaLocations[1] = uniformLocation("backShadowCasterArea");
 }
 
 void ShadowShader::use()
@@ -168,6 +170,9 @@ void ShadowShader::use()
     ext::glUniform2fARB(shadowTexelSizeLocation, lookup.texelX, lookup.texelY);
     ext::glUniform2fARB(shadowFilterStepLocation, lookup.stepX, lookup.stepY);
     ext::glUniform1fARB(shadowMapSpanLocation, lookup.span);
+    for (int slot = 0; slot < 2; ++slot)
+        ext::glUniform4fARB(casterAreaLocations[slot], lookup.casterArea[slot][0], lookup.casterArea[slot][1],
+                            lookup.casterArea[slot][2], lookup.casterArea[slot][3]);
 }
 
 CreatureShader::CreatureShader()

@@ -74,6 +74,7 @@ public:
     int32_t shadowTexelSizeLocation = -1;
     int32_t shadowFilterStepLocation = -1;
     int32_t shadowMapSpanLocation = -1;
+    int32_t casterAreaLocations[2] = {-1, -1};
 };
 
 // The program of the main pass, for creatures and surfaces alike.

@@ -85,6 +85,10 @@ public:
     // The creatures whose bounds meet each map's view this frame, filled by
     // the frame's culling (frame/Culling.h).
     std::vector<Creature*> shadowCasters[2];
+    // Where each map's casters can fall this frame, in map coordinates (x0,
+    // y0, x1, y1), filled with shadowCasters; not bounded: anywhere.
+    float shadowCasterArea[2][4] = {};
+    bool shadowCasterAreaBounded[2] = {};
 
     // The creatures the slot's map draws: its casters once the frame's culling
     // has decided, every creature otherwise.

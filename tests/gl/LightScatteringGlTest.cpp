@@ -8,6 +8,7 @@
 #include "frame/Camera.h"
 #include "frame/Light.h"
 #include "frame/LightShafts.h"
+#include "frame/Render.h"
 #include "gl/Extensions.h"
 #include "gl/LightScattering.h"
 #include "model/Creature.h"
@@ -368,6 +369,50 @@ TEST_F(LightScatteringGl, LightBehindTheCameraChangesNothing)
     Pixels on = frame(true);
     EXPECT_EQ(0.0f, shader_->fade);
     EXPECT_EQ(off.rgb, on.rgb);
+}
+
+// The shafts summed once per texel of the occlusion image and drawn enlarged
+// add what their sum for every pixel adds: ring by ring around the light
+// within a twentieth, and nearly every pixel within a few levels (the
+// per-pixel jitter is the rest). Without their image, or with one of
+// another size, the composite sums them per pixel.
+TEST_F(LightScatteringGl, TheShaftsImageAddsWhatTheSumPerPixelAdds)
+{
+    Engine& e = *Engine::engine;
+    GLint width = 0, height = 0;
+    glBindTexture(GL_TEXTURE_2D, e.lightShaftsTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(kSize / 2, width);
+    EXPECT_EQ(kSize / 2, height);
+    ASSERT_TRUE(lightShaftsImageUsable(e));
+
+    Pixels off = frame(false);
+    Pixels image = frame(true);
+    const int lx = lightX(), ly = lightY();
+    e.lightShaftsFboComplete = false;
+    EXPECT_FALSE(lightShaftsImageUsable(e));
+    Pixels perPixel = frame(true);
+    e.lightShaftsFboComplete = true;
+    e.lightShaftsWidth = kSize;
+    EXPECT_FALSE(lightShaftsImageUsable(e)) << "an image of another size is not used";
+    Pixels otherSize = frame(true);
+    e.lightShaftsWidth = kSize / 2;
+    EXPECT_EQ(perPixel.rgb, otherSize.rgb);
+
+    const std::vector<int> radii = {0, 8, 24, 48, 96, 192};
+    const std::vector<long> fromImage = ringGains(image, off, lx, ly, radii);
+    const std::vector<long> summed = ringGains(perPixel, off, lx, ly, radii);
+    for (size_t ring = 0; ring < summed.size(); ++ring) {
+        SCOPED_TRACE(radii[ring + 1]);
+        ASSERT_GT(summed[ring], 0);
+        EXPECT_NEAR(1.0, static_cast<double>(fromImage[ring]) / static_cast<double>(summed[ring]), 0.05);
+    }
+    int far = 0;
+    for (size_t p = 0; p < image.rgb.size(); ++p)
+        far += std::abs(int(image.rgb[p]) - int(perPixel.rgb[p])) > 8;
+    EXPECT_LT(far, kSize * kSize / 50);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include "tools/DebugViews.h"
 #include "tools/InspectKeys.h"
+#include "tools/ToolPasses.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -101,6 +102,11 @@ protected:
             e.lightScatteringTexture = started_->texture;
             e.lightScatteringDepth = started_->depth;
             e.lightScatteringFboComplete = started_->complete;
+            e.lightShaftsFbo = started_->shaftsFbo;
+            e.lightShaftsTexture = started_->shaftsTexture;
+            e.lightShaftsFboComplete = started_->shaftsComplete;
+            e.lightShaftsWidth = started_->shaftsWidth;
+            e.lightShaftsHeight = started_->shaftsHeight;
         }
         e.renderWidth = saved_.renderWidth;
         e.renderHeight = saved_.renderHeight;
@@ -123,7 +129,9 @@ protected:
     {
         Engine& e = *Engine::engine;
         started_.reset(new Started{e.camera, e.lightScatteringShader, e.lightScatteringFbo, e.lightScatteringTexture,
-                                   e.lightScatteringDepth, e.lightScatteringFboComplete});
+                                   e.lightScatteringDepth, e.lightScatteringFboComplete, e.lightShaftsFbo,
+                                   e.lightShaftsTexture, e.lightShaftsFboComplete, e.lightShaftsWidth,
+                                   e.lightShaftsHeight});
         return captureStdout([&] {
             ConfigReader config;
             SceneReader scene;
@@ -149,6 +157,9 @@ protected:
         LightScatteringShader* shafts;
         uint32_t fbo, texture, depth;
         bool complete;
+        uint32_t shaftsFbo, shaftsTexture;
+        bool shaftsComplete;
+        int32_t shaftsWidth, shaftsHeight;
     };
     std::unique_ptr<Started> started_;
     struct Settings {
@@ -375,6 +386,54 @@ TEST_F(SampleSceneGl, EveryDebugViewDrawsWithTheConfiguredShaftsOn)
         FrameScene::savePixelsIfFailed(shown, std::string("bundled-") + v.name);
     }
     EXPECT_EQ(frame(), plain) << "all off again, the frame is as it was";
+}
+
+// The casters' area bounds the shadow taps: the start frame is the same
+// with it as with the taps taken anywhere (culling then bounds it
+// tightly: the back map's side of the room and the walls lie outside it),
+// and an area moved off the casters takes their shadows away.
+TEST_F(SampleSceneGl, TheCastersAreaLeavesTheShadowsAsTheTapsEverywhereDrawThem)
+{
+    Engine& e = *Engine::engine;
+    const std::string output = startBundledScene(true);
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    Light& light = *e.lights.back();
+    enum class Area { culled, anywhere, elsewhere };
+    auto frame = [&](Area area) {
+        FrameWalk how;
+        how.around = [&](const FramePass& pass, bool after) {
+            if (!after || std::string(pass.name) != "culling")
+                return;
+            if (area == Area::anywhere)
+                light.shadowCasterAreaBounded[0] = false;
+            if (area == Area::elsewhere) {
+                const float corner[4] = {0.99f, 0.99f, 0.995f, 0.995f};
+                std::copy(corner, corner + 4, light.shadowCasterArea[0]);
+            }
+        };
+        glClearColor(0, 0, 0, 0);
+        FrameRecord record;
+        walkFrame(e, framePassesWithTools(appTools()), record, how);
+        walkFrame(e, framePassesWithTools(appTools()), record, how);
+        std::vector<uint8_t> pixels(256 * 256 * 4);
+        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<uint8_t> culled = frame(Area::culled);
+    ASSERT_TRUE(light.shadowCasterAreaBounded[0]);
+    const float* area = light.shadowCasterArea[0];
+    EXPECT_LT(area[0], area[2]);
+    EXPECT_LT(area[1], area[3]);
+    EXPECT_LT((area[2] - area[0]) * (area[3] - area[1]), 0.5f) << "the casters fill only part of the map";
+    const std::vector<uint8_t> anywhere = frame(Area::anywhere);
+    const std::vector<uint8_t> elsewhere = frame(Area::elsewhere);
+    EXPECT_TRUE(culled == anywhere);
+    int brighter = 0;
+    for (size_t p = 0; p < culled.size(); p += 4)
+        brighter += int(elsewhere[p]) + elsewhere[p + 1] + elsewhere[p + 2] > int(culled[p]) + culled[p + 1] + culled[p + 2] + 30;
+    EXPECT_GT(brighter, 256 * 256 / 100) << "the shadows on the floor are lit where no tap is taken";
+    FrameScene::savePixelsIfFailed(culled, "casters-area");
+    FrameScene::savePixelsIfFailed(anywhere, "taps-anywhere");
 }
 
 // The bundled scene's start frame with the shadow filter's first look and

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -263,6 +264,52 @@ const PlacementCase kPlacements[] = {
     {{10, 20, 30}, 57, 2, {0, 0, 5}, {10, 30, 30}},
     {{-26, 0, -8}, 105, 1, {0, 0, 0}, {-26, 0, -8}},
 };
+
+// The points' place in the image of a view: the origin view's square from 1
+// to 100, a point at depth d and height h lands at 0.5 + 0.5 h / d.
+TEST(GrowAreaByPoints, HoldsEveryPointInFrontAndRefusesOneNearerThanTheNearest)
+{
+    double projection[16], view[16], clip[16];
+    perspectiveMatrix(90.0, 1.0, 1.0, 100.0, projection);
+    lookAtMatrix({0, 0, 0}, {0, 0, -1}, {0, 1, 0}, view);
+    multiplyMatrices(projection, view, clip);
+    double moved[16];
+    std::copy(kIdentity, kIdentity + 16, moved);
+    moved[12] = 5.0;  // five units to the right
+    struct Case {
+        const char* what;
+        const double* model;
+        std::vector<float> points;
+        double nearest;
+        bool bounded;
+        float area[4];
+    };
+    const Case cases[] = {
+        {"one point", kIdentity, {0, 5, -10}, 1.0, true, {0.5f, 0.75f, 0.5f, 0.75f}},
+        {"two points", kIdentity, {-10, 0, -20, 4, -2, -4}, 1.0, true, {0.25f, 0.25f, 1.0f, 0.5f}},
+        {"moved by the model", moved, {0, 0, -10}, 1.0, true, {0.75f, 0.5f, 0.75f, 0.5f}},
+        {"beside the eye", kIdentity, {0, 5, -10, 3, 0, 0}, 1.0, false, {}},
+        {"nearer than the nearest", kIdentity, {0, 0, -10, 0, 0, -0.5f}, 1.0, false, {}},
+        {"behind the eye", kIdentity, {0, 0, 10}, 1.0, false, {}},
+        {"no points", kIdentity, {}, 1.0, true, {1e30f, 1e30f, -1e30f, -1e30f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float area[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+        EXPECT_EQ(c.bounded, growAreaByPoints(clip, c.model, c.points.data(), c.points.size() / 3, c.nearest, area));
+        if (c.bounded)
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(c.area[i], area[i], 1e-6) << i;
+    }
+    // Grown, never shrunk: the area already held keeps its reach.
+    float area[4] = {0.0f, 0.0f, 0.6f, 0.6f};
+    const float point[3] = {0, 5, -10};
+    EXPECT_TRUE(growAreaByPoints(clip, kIdentity, point, 1, 1.0, area));
+    EXPECT_FLOAT_EQ(0.0f, area[0]);
+    EXPECT_FLOAT_EQ(0.0f, area[1]);
+    EXPECT_FLOAT_EQ(0.6f, area[2]);
+    EXPECT_FLOAT_EQ(0.75f, area[3]);
+}
 
 TEST(CreatureModelMatrix, StandsTurnsScalesAndMoves)
 {
