@@ -729,6 +729,35 @@ void finishPlace(const SkinPlace& place)
 
 } // namespace
 
+SkinnedPositions::SkinnedPositions(const Creature& creature, int mesh)
+{
+    const uint32_t buffer = creature.positionBuffers[mesh];
+    if (buffer == 0) {
+        data = creature.meshPositions[mesh].data();
+        floats = creature.meshPositions[mesh].size();
+        return;
+    }
+    const size_t stored = static_cast<size_t>(creature.skinStoreVertices[mesh]) * 3;
+    if (stored == 0)
+        return;
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    data = static_cast<const float*>(ext::glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_ONLY_ARB));
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    if (data) {
+        floats = stored;
+        mapped_ = buffer;
+    }
+}
+
+SkinnedPositions::~SkinnedPositions()
+{
+    if (mapped_ == 0)
+        return;
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, mapped_);
+    ext::glUnmapBufferARB(GL_ARRAY_BUFFER_ARB);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}
+
 void Creature::skinMesh(int meshIndex)
 {
     makeSkinJointRows(joints, skinJointRows);

@@ -129,6 +129,22 @@ SkinThreadPool& skinThreadPool();
 // pool, or as many as the weights pay for when threads is 0. Each mesh is one
 // item, whose arrays no other item touches, so the results are those of one thread.
 void skinCreaturesOnCpu(const std::vector<Creature*>& creatures, SkinThreadPool& pool, int threads = 0);
+// The positions a mesh was last skinned to, read where they are: its GL
+// store mapped for reading while this lives (on the GL's thread, between
+// draws), else the creature's arrays in memory. floats is 0 when there are none.
+class SkinnedPositions {
+public:
+    SkinnedPositions(const Creature& creature, int mesh);
+    ~SkinnedPositions();
+    SkinnedPositions(const SkinnedPositions&) = delete;
+    SkinnedPositions& operator=(const SkinnedPositions&) = delete;
+    const float* data = nullptr;
+    size_t floats = 0;
+
+private:
+    uint32_t mapped_ = 0;
+};
+
 // skinMesh for every mesh of every creature: the GL stores mapped on the
 // calling thread, the kernel across the engine's pool writing straight into
 // them, then every store unmapped on the calling thread.
