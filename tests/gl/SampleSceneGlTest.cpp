@@ -2,6 +2,7 @@
 // content made by the generator, read and uploaded through the engine's own
 // readers on a real context.
 #include "FrameScene.h"
+#include "GlProbes.h"
 #include "tools/ToolState.h"
 #include "SampleContent.h"
 #include "TestSupport.h"
@@ -255,13 +256,15 @@ TEST_F(SampleSceneGl, LoadsWithoutComplaintsAndEveryFramePoseStaysInItsBounds)
             // And within the box culling tests, with no margin of the test's own.
             const PoseBounds culled = creaturePoseBounds(creature);
             ASSERT_EQ(PoseBounds::boxed, culled.kind);
-            for (int m = 0; m < creature.meshCount; ++m)
-                for (size_t v = 0; v < creature.meshPositions[m].size(); v += 3) {
-                    ASSERT_TRUE(inside(&creature.meshPositions[m][v], both, 0.5f))
-                        << "time " << creature.animationTime << " mesh " << m;
-                    ASSERT_TRUE(inside(&creature.meshPositions[m][v], culled.box, 0.0f))
-                        << "time " << creature.animationTime << " mesh " << m;
+            // What the update skinned into the GL's stores.
+            for (int m = 0; m < creature.meshCount; ++m) {
+                const std::vector<float> p = bufferFloats(creature.positionBuffers[m]);
+                ASSERT_EQ(creature.hidesMesh(m) ? 0u : static_cast<size_t>(creature.drawnVertexCount(m)) * 3, p.size());
+                for (size_t v = 0; v < p.size(); v += 3) {
+                    ASSERT_TRUE(inside(&p[v], both, 0.5f)) << "time " << creature.animationTime << " mesh " << m;
+                    ASSERT_TRUE(inside(&p[v], culled.box, 0.0f)) << "time " << creature.animationTime << " mesh " << m;
                 }
+            }
         }
     }
     EXPECT_EQ(1, hiding) << "one creature hides a mesh";
