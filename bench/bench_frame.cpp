@@ -17,6 +17,7 @@
 #include "frame/Render.h"
 #include "material/Material.h"
 #include "model/Creature.h"
+#include "platform/HeapReuse.h"
 #include "tools/DebugViews.h"
 #include "tools/InspectKeys.h"
 #include "tools/FrameTools.h"
@@ -580,6 +581,8 @@ int main()
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     SDL_Init(SDL_INIT_NOPARACHUTE);
     atexit(SDL_Quit);
+    // As the demo's main does.
+    keepFreedHeapForReuse();
 
     Engine engine;
     quietly([&engine] {

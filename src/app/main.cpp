@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "platform/CurrentStep.h"
 #include "platform/DisplayCheck.h"
+#include "platform/HeapReuse.h"
 #include "platform/Messages.h"
 #include "platform/ProcessEntry.h"
 #include "scene/ConfigReader.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
     }
 
     platformProcessEntry();
+    keepFreedHeapForReuse();
     std::printf("Starting engine... \n");
     Engine* engine = new Engine();
     setCurrentStep("reading the configuration and the scene");

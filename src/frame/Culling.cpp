@@ -337,10 +337,10 @@ bool growAreaByCreature(const double clip[16], Creature& creature, double neares
         if (creature.hidesMesh(m))
             continue;
         const size_t count = static_cast<size_t>(std::max(creature.drawnVertexCount(m), 0));
-        const std::vector<float>& positions = creature.meshPositions[static_cast<size_t>(m)];
-        if (3 * count > positions.size())
+        const SkinnedPositions positions(creature, m);
+        if (3 * count > positions.floats)
             return false;
-        if (!growAreaByPoints(clip, model, positions.data(), count, nearest, area))
+        if (!growAreaByPoints(clip, model, positions.data, count, nearest, area))
             return false;
     }
     return true;

@@ -159,6 +159,8 @@ void Creature::sizeMeshArrays(int32_t count)
     size(meshTexCoords);
     size(positionBuffers);
     size(normalBuffers);
+    size(tangentBuffers);
+    size(skinStoreVertices);
     size(texCoordBuffers);
     size(indexBuffers);
     size(skinLayouts);
@@ -504,8 +506,7 @@ void Creature::drawMesh(int meshIndex, int32_t passLevel)
     arrays.positionBuffer = positionBuffers[meshIndex];
     arrays.normalBuffer = normalBuffers[meshIndex];
     arrays.texCoordBuffer = shared ? modelBuffers->meshes[meshIndex][level].texCoords : texCoordBuffers[meshIndex];
-    // The tangents are read from the creature's memory, not from a buffer.
-    arrays.tangents = meshTangents[meshIndex].data();
+    arrays.tangentBuffer = tangentBuffers[meshIndex];
     arrays.tangentLocation = tangentAttribute;
     arrays.indexBuffer = !shared          ? indexBuffers[meshIndex]
                          : drawn == level ? modelBuffers->meshes[meshIndex][level].indices

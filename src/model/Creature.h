@@ -98,13 +98,20 @@ public:
     // Each mesh's coarser levels from its prepared weights, when the engine
     // draws levels of detail (none otherwise).
     void makeDetailLevels();
-    // The four buffer objects of every mesh; texture coordinates and indices filled.
+    // The buffer objects of every mesh: the shared texture coordinates and
+    // indices filled, the three skinned ones named (their stores are made by
+    // the first skinning); the skinned arrays in memory released.
     void createBuffers();
-    // skinVertices, then positions and normals uploaded to the mesh buffers.
+    // The current joints as rows, then runSkinning (model/Skinning.h) writes
+    // the mesh's positions, normals and tangents straight into its mapped GL
+    // stores; into the arrays in memory (and from there into the stores)
+    // when it has no buffers or a store cannot be mapped. Leaves no buffer bound.
     void skinMesh(int meshIndex);
-    // The CPU part of skinMesh: the current joints as rows, then runSkinning
-    // (model/Skinning.h) writes the mesh's positions, normals and tangents.
+    // The same skin into the arrays in memory only, which it sizes: for what
+    // reads them (--check, the normals view, tests). Bit for bit what skinMesh uploads.
     void skinVertices(int meshIndex);
+    // The mesh's arrays in memory, sized for its full mesh, as skinning outputs.
+    SkinOutputs skinInMemory(int meshIndex);
 
     Float3 position;
     float rotation = 0.0f;
@@ -118,6 +125,9 @@ public:
     // False when the animation was made for another skeleton: it is then not
     // played, and the creature stands in its bind pose.
     bool animationFits = true;
+    // The skin in memory: what skinVertices wrote last. A creature with GL
+    // buffers skins straight into them each frame and keeps these empty until
+    // something calls skinVertices.
     std::vector<std::vector<float>> meshTangents;
     // The scene's -nodraw: hiddenMesh is what a single -nodraw gives (the
     // first index of the last -nodraw, -1 for none); hiddenMeshes holds every
@@ -187,6 +197,9 @@ public:
     SharedArray<std::vector<float>> meshTexCoords;
     std::vector<uint32_t> positionBuffers;
     std::vector<uint32_t> normalBuffers;
+    std::vector<uint32_t> tangentBuffers;
+    // The vertices the three skinned stores of each mesh hold (0: none made yet).
+    std::vector<int32_t> skinStoreVertices;
     // The full meshes' texture-coordinate and index buffers: those of modelBuffers.
     std::vector<uint32_t> texCoordBuffers;
     std::vector<uint32_t> indexBuffers;

@@ -133,12 +133,16 @@ uint32_t uploadStatic(const void* data, size_t bytes)
 
 void Creature::createBuffers()
 {
-    for (int i = 0; i < meshCount; ++i) {
-        ext::glGenBuffersARB(1, &positionBuffers[i]);
-        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, positionBuffers[i]);
-        ext::glGenBuffersARB(1, &normalBuffers[i]);
-        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, normalBuffers[i]);
-    }
+    // Their stores are made when the mesh is first skinned, at the size of the level it is drawn at.
+    for (int i = 0; i < meshCount; ++i)
+        for (uint32_t* name : {&positionBuffers[i], &normalBuffers[i], &tangentBuffers[i]}) {
+            ext::glGenBuffersARB(1, name);
+            ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, *name);
+        }
+    // Skinned straight into those buffers from now on: no copy in memory.
+    for (auto* arrays : {&meshPositions, &meshNormals, &meshTangents})
+        for (std::vector<float>& array : *arrays)
+            std::vector<float>().swap(array);
     // What the model's creatures share is uploaded by the first of them only.
     const bool sameModel = modelBuffers && static_cast<int>(modelBuffers->meshes.size()) == meshCount &&
                            modelBuffers->indices.sharesWith(meshIndices) &&
@@ -611,37 +615,155 @@ bool runSkinning(const SkinLayout& layout, const std::vector<float>& jointRows, 
     return true;
 }
 
+SkinOutputs Creature::skinInMemory(int meshIndex)
+{
+    const size_t floats = static_cast<size_t>(meshes[meshIndex].vertexCount) * 3;
+    for (auto* arrays : {&meshPositions, &meshNormals, &meshTangents})
+        if ((*arrays)[meshIndex].size() < floats)
+            (*arrays)[meshIndex].resize(floats);
+    return SkinOutputs{skinTarget(meshPositions[meshIndex]), skinTarget(meshNormals[meshIndex]),
+                       skinTarget(meshTangents[meshIndex])};
+}
+
 void Creature::skinVertices(int meshIndex)
 {
     makeSkinJointRows(joints, skinJointRows);
-    SkinOutputs outputs{skinTarget(meshPositions[meshIndex]), skinTarget(meshNormals[meshIndex]),
-                        skinTarget(meshTangents[meshIndex])};
     // Fails only on arrays that do not fit the layout, which a read never leaves: then nothing is written.
-    runSkinning(drawnSkinLayout(meshIndex), skinJointRows, outputs);
+    runSkinning(drawnSkinLayout(meshIndex), skinJointRows, skinInMemory(meshIndex));
 }
 
 namespace {
 
-// The GL half of skinMesh: positions and normals uploaded; the normal buffer stays bound.
-void uploadSkinnedMesh(Creature& creature, int meshIndex)
+// Where one mesh's skin goes: straight into its three GL stores, mapped, or
+// (no buffers yet, or a store the GL would not map) into the creature's
+// arrays in memory, then uploaded from there when it has buffers.
+struct SkinPlace {
+    Creature* creature = nullptr;
+    int mesh = 0;
+    SkinOutputs outputs;
+    bool mapped = false;
+};
+
+uint32_t* skinBuffers(Creature& creature, int mesh, uint32_t* names)
 {
-    // A mesh whose buffers were never made (no GL yet) is skinned on the CPU only.
-    if (creature.positionBuffers[meshIndex] == 0 || creature.normalBuffers[meshIndex] == 0)
+    names[0] = creature.positionBuffers[mesh];
+    names[1] = creature.normalBuffers[mesh];
+    names[2] = creature.tangentBuffers[mesh];
+    return names;
+}
+
+void unmapSkinBuffers(const uint32_t* names, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, names[i]);
+        ext::glUnmapBufferARB(GL_ARRAY_BUFFER_ARB);
+    }
+}
+
+// On the GL's thread, before the kernel runs.
+SkinPlace placeSkin(Creature& creature, int mesh)
+{
+    SkinPlace place;
+    place.creature = &creature;
+    place.mesh = mesh;
+    uint32_t names[3];
+    skinBuffers(creature, mesh, names);
+    if (names[0] == 0 || names[1] == 0 || names[2] == 0) {
+        place.outputs = creature.skinInMemory(mesh);
+        return place;
+    }
+    // Only the vertices of the level drawn; a store is made anew only when that changes.
+    const int32_t vertices = creature.drawnVertexCount(mesh);
+    const size_t floats = static_cast<size_t>(vertices) * 3;
+    const GLsizeiptrARB bytes = static_cast<GLsizeiptrARB>(floats * sizeof(float));
+    const bool resized = creature.skinStoreVertices[mesh] != vertices;
+    float* stores[3] = {};
+    int mappedCount = 0;
+    for (; mappedCount < 3; ++mappedCount) {
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, names[mappedCount]);
+        if (resized)
+            ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, bytes, nullptr, GL_DYNAMIC_DRAW_ARB);
+        stores[mappedCount] = floats == 0 ? nullptr
+                                          : static_cast<float*>(ext::glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_WRITE_ONLY_ARB));
+        if (!stores[mappedCount])
+            break;
+    }
+    creature.skinStoreVertices[mesh] = vertices;
+    if (mappedCount < 3) {
+        unmapSkinBuffers(names, mappedCount);
+        place.outputs = creature.skinInMemory(mesh);
+        return place;
+    }
+    place.outputs = SkinOutputs{SkinTarget{stores[0], floats}, SkinTarget{stores[1], floats}, SkinTarget{stores[2], floats}};
+    place.mapped = true;
+    return place;
+}
+
+// On any thread: the kernel, from the creature's joint rows of this frame.
+void runPlace(const SkinPlace& place)
+{
+    runSkinning(place.creature->drawnSkinLayout(place.mesh), place.creature->skinJointRows, place.outputs);
+}
+
+// Back on the GL's thread: the stores unmapped, or filled from memory.
+void finishPlace(const SkinPlace& place)
+{
+    uint32_t names[3];
+    skinBuffers(*place.creature, place.mesh, names);
+    if (place.mapped) {
+        unmapSkinBuffers(names, 3);
+    } else if (names[0] != 0 && names[1] != 0 && names[2] != 0) {
+        const GLsizeiptrARB bytes =
+            static_cast<GLsizeiptrARB>(place.creature->skinStoreVertices[place.mesh]) * 3 * sizeof(float);
+        const SkinTarget targets[3] = {place.outputs.positions, place.outputs.normals, place.outputs.tangents};
+        for (int i = 0; i < 3; ++i) {
+            ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, names[i]);
+            if (bytes > 0)
+                ext::glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, bytes, targets[i].data);
+        }
+    } else {
         return;
-    // Only the vertices of the level drawn.
-    GLsizeiptrARB size = static_cast<GLsizeiptrARB>(creature.drawnVertexCount(meshIndex)) * 3 * sizeof(float);
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, creature.positionBuffers[meshIndex]);
-    ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, size, creature.meshPositions[meshIndex].data(), GL_DYNAMIC_DRAW_ARB);
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, creature.normalBuffers[meshIndex]);
-    ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, size, creature.meshNormals[meshIndex].data(), GL_DYNAMIC_DRAW_ARB);
+    }
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
 } // namespace
 
+SkinnedPositions::SkinnedPositions(const Creature& creature, int mesh)
+{
+    const uint32_t buffer = creature.positionBuffers[mesh];
+    if (buffer == 0) {
+        data = creature.meshPositions[mesh].data();
+        floats = creature.meshPositions[mesh].size();
+        return;
+    }
+    const size_t stored = static_cast<size_t>(creature.skinStoreVertices[mesh]) * 3;
+    if (stored == 0)
+        return;
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    data = static_cast<const float*>(ext::glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_ONLY_ARB));
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    if (data) {
+        floats = stored;
+        mapped_ = buffer;
+    }
+}
+
+SkinnedPositions::~SkinnedPositions()
+{
+    if (mapped_ == 0)
+        return;
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, mapped_);
+    ext::glUnmapBufferARB(GL_ARRAY_BUFFER_ARB);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}
+
 void Creature::skinMesh(int meshIndex)
 {
-    skinVertices(meshIndex);
-    uploadSkinnedMesh(*this, meshIndex);
+    makeSkinJointRows(joints, skinJointRows);
+    const SkinPlace place = placeSkin(*this, meshIndex);
+    runPlace(place);
+    finishPlace(place);
 }
 
 int skinThreadsFor(int64_t weights, int most)
@@ -656,42 +778,56 @@ SkinThreadPool& skinThreadPool()
     return pool;
 }
 
-void skinCreaturesOnCpu(const std::vector<Creature*>& creatures, SkinThreadPool& pool, int threads)
+namespace {
+
+// A frame's meshes, one item each, across the pool: no two items share an output.
+void skinPlaces(const std::vector<SkinPlace>& places, int64_t weights, SkinThreadPool& pool, int threads)
 {
-    struct Item {
-        Creature* creature;
-        int mesh;
-    };
-    std::vector<Item> items;
+    if (threads <= 0)
+        threads = skinThreadsFor(weights, pool.threads());
+    pool.run(places.size(), threads, [&places](size_t i) { runPlace(places[i]); });
+}
+
+// The meshes to skin, each creature's joint rows made (once, here, so that no two items write them).
+template <class Place>
+int64_t collectPlaces(const std::vector<Creature*>& creatures, std::vector<SkinPlace>& places, Place place)
+{
     int64_t weights = 0;
     for (Creature* creature : creatures) {
-        // The rows once per creature, here, so that no two items write them.
         makeSkinJointRows(creature->joints, creature->skinJointRows);
         for (int m = 0; m < creature->meshCount; ++m) {
             // A hidden mesh is never drawn, so its skin is never needed.
             if (creature->hidesMesh(m))
                 continue;
-            items.push_back({creature, m});
+            places.push_back(place(*creature, m));
             weights += creature->meshLevelOf(m) == 0
                            ? creature->meshes[m].weightCount
                            : static_cast<int64_t>(creature->drawnSkinLayout(m).slots.size()) * 4;
         }
     }
-    if (threads <= 0)
-        threads = skinThreadsFor(weights, pool.threads());
-    pool.run(items.size(), threads, [&items](size_t i) {
-        Creature& c = *items[i].creature;
-        const int m = items[i].mesh;
-        SkinOutputs outputs{skinTarget(c.meshPositions[m]), skinTarget(c.meshNormals[m]), skinTarget(c.meshTangents[m])};
-        runSkinning(c.drawnSkinLayout(m), c.skinJointRows, outputs);
+    return weights;
+}
+
+} // namespace
+
+void skinCreaturesOnCpu(const std::vector<Creature*>& creatures, SkinThreadPool& pool, int threads)
+{
+    std::vector<SkinPlace> places;
+    const int64_t weights = collectPlaces(creatures, places, [](Creature& creature, int mesh) {
+        SkinPlace place;
+        place.creature = &creature;
+        place.mesh = mesh;
+        place.outputs = creature.skinInMemory(mesh);
+        return place;
     });
+    skinPlaces(places, weights, pool, threads);
 }
 
 void skinCreatures(const std::vector<Creature*>& creatures)
 {
-    skinCreaturesOnCpu(creatures, skinThreadPool());
-    for (Creature* creature : creatures)
-        for (int m = 0; m < creature->meshCount; ++m)
-            if (!creature->hidesMesh(m))
-                uploadSkinnedMesh(*creature, m);
+    std::vector<SkinPlace> places;
+    const int64_t weights = collectPlaces(creatures, places, placeSkin);
+    skinPlaces(places, weights, skinThreadPool(), 0);
+    for (const SkinPlace& place : places)
+        finishPlace(place);
 }

@@ -124,11 +124,28 @@ int skinThreadsFor(int64_t weights, int most);
 // start only when a frame has weights enough.
 SkinThreadPool& skinThreadPool();
 
-// Every mesh of every creature skinned from its current joints, as skinVertices
-// does: across `threads` threads of the pool, or as many as the weights pay
-// for when threads is 0. Each mesh is one item, whose arrays no other item
-// touches, so the results are those of one thread.
+// Every mesh of every creature skinned from its current joints into its
+// arrays in memory, as skinVertices does: across `threads` threads of the
+// pool, or as many as the weights pay for when threads is 0. Each mesh is one
+// item, whose arrays no other item touches, so the results are those of one thread.
 void skinCreaturesOnCpu(const std::vector<Creature*>& creatures, SkinThreadPool& pool, int threads = 0);
-// skinMesh for every mesh of every creature, in list and mesh order: the CPU
-// part across the engine's pool, then every upload on the calling thread.
+// The positions a mesh was last skinned to, read where they are: its GL
+// store mapped for reading while this lives (on the GL's thread, between
+// draws), else the creature's arrays in memory. floats is 0 when there are none.
+class SkinnedPositions {
+public:
+    SkinnedPositions(const Creature& creature, int mesh);
+    ~SkinnedPositions();
+    SkinnedPositions(const SkinnedPositions&) = delete;
+    SkinnedPositions& operator=(const SkinnedPositions&) = delete;
+    const float* data = nullptr;
+    size_t floats = 0;
+
+private:
+    uint32_t mapped_ = 0;
+};
+
+// skinMesh for every mesh of every creature: the GL stores mapped on the
+// calling thread, the kernel across the engine's pool writing straight into
+// them, then every store unmapped on the calling thread.
 void skinCreatures(const std::vector<Creature*>& creatures);

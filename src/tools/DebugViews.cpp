@@ -211,6 +211,10 @@ void renderNormalsView(const Engine& engine, const FrameRecord& frame)
         const float length = lineLength(*creature);
         glPushMatrix();
         multiplyModelTransform(*creature);
+        // The frame skins into the GL's stores: the vectors shown are skinned again, into memory.
+        for (int m = 0; m < creature->meshCount; ++m)
+            if (!creature->hidesMesh(m))
+                creature->skinVertices(m);
         glBegin(GL_LINES);
         for (size_t m = 0; m < creature->meshPositions.size(); ++m) {
             const std::vector<float>& p = creature->meshPositions[m];

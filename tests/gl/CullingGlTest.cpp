@@ -3,6 +3,7 @@
 // neither cleared, drawn into nor sampled, and is drawn again when one
 // enters it; a light of type 0 has no back map at all.
 #include "FrameScene.h"
+#include "GlProbes.h"
 #include "tools/ToolState.h"
 #include "app/Startup.h"
 #include "engine/Engine.h"
@@ -52,20 +53,6 @@ Creature& addWalkingBox(FrameScene& scene, Float3 position, Material* material)
     writeFile(Engine::engine->modelFolder + "walk.md5anim", walkingBoxAnimation());
     creature.animationFile = "walk.md5anim";
     return creature;
-}
-
-std::vector<float> readBuffer(uint32_t buffer)
-{
-    static auto getBufferSubData =
-        reinterpret_cast<PFNGLGETBUFFERSUBDATAARBPROC>(SDL_GL_GetProcAddress("glGetBufferSubDataARB"));
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
-    GLint size = 0;
-    ext::glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &size);
-    std::vector<float> data(static_cast<size_t>(size) / sizeof(float));
-    if (size > 0)
-        getBufferSubData(GL_ARRAY_BUFFER_ARB, 0, size, data.data());
-    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    return data;
 }
 
 bool holds(const std::vector<Creature*>& list, const Creature& creature)
@@ -173,8 +160,8 @@ TEST(Culling, ACreatureNoPassSeesIsNeitherDrawnNorSkinnedAndComesBackInStep)
     scene.initialise();
     ASSERT_TRUE(Engine::engine->cullingEnabled);
     ASSERT_TRUE(seen.animation && seen.animation->loaded);
-    const std::vector<float> bindPose = readBuffer(unseen.positionBuffers[0]);
-    ASSERT_EQ(bindPose, readBuffer(seen.positionBuffers[0]));
+    const std::vector<float> bindPose = bufferFloats(unseen.positionBuffers[0]);
+    ASSERT_EQ(bindPose, bufferFloats(seen.positionBuffers[0]));
     const Light& light = *Engine::engine->lights.front();
 
     for (int frame = 0; frame < 3; ++frame) {
@@ -187,10 +174,11 @@ TEST(Culling, ACreatureNoPassSeesIsNeitherDrawnNorSkinnedAndComesBackInStep)
         EXPECT_FALSE(holds(light.shadowCasters[1], seen));
     }
     // The seen box walked 1.5 units; the other one's buffer kept the bind pose.
-    const std::vector<float> walked = readBuffer(seen.positionBuffers[0]);
+    const std::vector<float> walked = bufferFloats(seen.positionBuffers[0]);
+    seen.skinVertices(0);
     EXPECT_EQ(seen.meshPositions[0], walked);
     EXPECT_NE(bindPose, walked);
-    EXPECT_EQ(bindPose, readBuffer(unseen.positionBuffers[0]));
+    EXPECT_EQ(bindPose, bufferFloats(unseen.positionBuffers[0]));
     EXPECT_TRUE(unseen.skinPending);
     EXPECT_FLOAT_EQ(seen.animationTime, unseen.animationTime);
 
@@ -198,7 +186,7 @@ TEST(Culling, ACreatureNoPassSeesIsNeitherDrawnNorSkinnedAndComesBackInStep)
     unseen.position = Float3{-30, 0, 20};
     scene.render();
     EXPECT_TRUE(holds(appTools().frame.lastFrame.creaturesInView, unseen));
-    EXPECT_EQ(walked, readBuffer(unseen.positionBuffers[0]));
+    EXPECT_EQ(walked, bufferFloats(unseen.positionBuffers[0]));
     EXPECT_FALSE(unseen.skinPending);
     scene.saveIfFailed("comes_back");
 }

@@ -142,7 +142,9 @@ protected:
         scene.setCamera({-10, 150, 160}, {0, 30, 0});
         scene.initialise();
         ASSERT_EQ(2u, creature->joints.size());
-        ASSERT_FALSE(creature->meshPositions.empty());
+        // The frame skinned into the GL's stores; the same pose into memory, for the corners.
+        creature->skinVertices(0);
+        ASSERT_FALSE(creature->meshPositions[0].empty());
         // The placement as GL's own calls build it, to hold the drawing to.
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();

@@ -2,6 +2,7 @@
 // content made by the generator, read and uploaded through the engine's own
 // readers on a real context.
 #include "FrameScene.h"
+#include "GlProbes.h"
 #include "tools/ToolState.h"
 #include "SampleContent.h"
 #include "TestSupport.h"
@@ -9,6 +10,7 @@
 #include "engine/Engine.h"
 #include "frame/Camera.h"
 #include "frame/Render.h"
+#include "gl/LightScattering.h"
 #include "gl/ProgramVariants.h"
 #include "gl/ShaderProgram.h"
 #include <GL/gl.h>
@@ -255,13 +257,15 @@ TEST_F(SampleSceneGl, LoadsWithoutComplaintsAndEveryFramePoseStaysInItsBounds)
             // And within the box culling tests, with no margin of the test's own.
             const PoseBounds culled = creaturePoseBounds(creature);
             ASSERT_EQ(PoseBounds::boxed, culled.kind);
-            for (int m = 0; m < creature.meshCount; ++m)
-                for (size_t v = 0; v < creature.meshPositions[m].size(); v += 3) {
-                    ASSERT_TRUE(inside(&creature.meshPositions[m][v], both, 0.5f))
-                        << "time " << creature.animationTime << " mesh " << m;
-                    ASSERT_TRUE(inside(&creature.meshPositions[m][v], culled.box, 0.0f))
-                        << "time " << creature.animationTime << " mesh " << m;
+            // What the update skinned into the GL's stores.
+            for (int m = 0; m < creature.meshCount; ++m) {
+                const std::vector<float> p = bufferFloats(creature.positionBuffers[m]);
+                ASSERT_EQ(creature.hidesMesh(m) ? 0u : static_cast<size_t>(creature.drawnVertexCount(m)) * 3, p.size());
+                for (size_t v = 0; v < p.size(); v += 3) {
+                    ASSERT_TRUE(inside(&p[v], both, 0.5f)) << "time " << creature.animationTime << " mesh " << m;
+                    ASSERT_TRUE(inside(&p[v], culled.box, 0.0f)) << "time " << creature.animationTime << " mesh " << m;
                 }
+            }
         }
     }
     EXPECT_EQ(1, hiding) << "one creature hides a mesh";
@@ -718,4 +722,58 @@ TEST_F(SampleSceneGl, AShadowDrawnAtACoarserLevelDiffersFromTheFullMeshsOnlyAtIt
     FrameScene::savePixelsIfFailed(full, "shadow-full");
     FrameScene::savePixelsIfFailed(coarse, "shadow-coarse");
     FrameScene::savePixelsIfFailed(lit, "shadow-none");
+}
+
+// The occlusion image draws a creature's silhouette at a coarser level than
+// the main pass over the same skinned vertices: a few of its pixels change,
+// and the occlusion image's triangle count says which level it drew.
+TEST_F(SampleSceneGl, AnOcclusionSilhouetteAtACoarserLevelKeepsNearlyEveryPixel)
+{
+    Engine& e = *Engine::engine;
+    const std::string output = startBundledScene(true);
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    ASSERT_TRUE(lightScatteringRuns(e));
+    Creature& creature = *e.creatures[creatures_];
+    for (size_t i = creatures_ + 1; i < e.creatures.size(); ++i) {
+        e.creatures[i]->position.y = -1000.0f;  // under the floor, out of every view
+        e.creatures[i]->occlusionLevel = 0;
+    }
+    creature.setDetailLevel(0);
+    creature.update(0);
+    const std::vector<FramePass> passes = framePasses();
+    // The occlusion pass alone, without culling: the levels stay as set here.
+    FrameWalk occlusionOnly;
+    occlusionOnly.skip = [](const FramePass& pass) { return std::string(pass.name) != "occlusion"; };
+    const LightScatteringSize size = lightScatteringSize(256, 256, e.fboLightScatteringRatio);
+    FrameRecord record;
+    auto image = [&](int32_t level) {
+        creature.occlusionLevel = level;
+        walkFrame(e, passes, record, occlusionOnly);
+        std::vector<uint8_t> pixels(static_cast<size_t>(size.width) * size.height * 4);
+        glBindTexture(GL_TEXTURE_2D, e.lightScatteringTexture);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        std::vector<bool> silhouette(pixels.size() / 4);
+        for (size_t p = 0; p < silhouette.size(); ++p)
+            silhouette[p] = pixels[4 * p] < 13;  // black, not the background's 0.1
+        return silhouette;
+    };
+    const std::vector<bool> full = image(0);
+    EXPECT_EQ(0, record.occlusionTrianglesByLevel[1] + record.occlusionTrianglesByLevel[2]);
+    const std::vector<bool> coarse = image(2);
+    long coarseTriangles = 0;
+    for (int m = 0; m < creature.meshCount; ++m)
+        coarseTriangles += creature.meshLevels[m].coarser[1].triangleCount;
+    EXPECT_EQ(coarseTriangles, record.occlusionTrianglesByLevel[2]);
+    EXPECT_EQ(0, record.occlusionTrianglesByLevel[1]);
+    int pixels = 0, changed = 0;
+    for (size_t p = 0; p < full.size(); ++p) {
+        pixels += full[p];
+        changed += full[p] != coarse[p];
+    }
+    std::printf("%d silhouette pixels in the %dx%d image, %d changed at the coarser level\n", pixels, size.width,
+                size.height, changed);
+    EXPECT_GT(pixels, 300);
+    EXPECT_GT(changed, 0);
+    EXPECT_LT(changed * 20, pixels);
 }

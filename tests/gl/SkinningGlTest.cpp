@@ -8,6 +8,7 @@
 #include "material/Material.h"
 #include "model/Creature.h"
 #include "model/Md5Animation.h"
+#include "model/MeshLevels.h"
 #include "model/SkinThreadPool.h"
 
 #include <SDL.h>
@@ -88,13 +89,23 @@ Md5Animation makeAnimation()
     return animation;
 }
 
-void expectBuffersHoldTheArrays(const Creature& creature)
+// What the frame skinned into a mesh's position store.
+std::vector<float> skinnedPositions(const Creature& creature, int mesh)
 {
+    return readBuffer<float>(creature.positionBuffers[mesh], static_cast<size_t>(creature.drawnVertexCount(mesh)) * 3);
+}
+
+// The three stores hold, bit for bit, what skinning the same pose into memory gives.
+void expectBuffersHoldTheSkin(const Creature& creature)
+{
+    Creature alone = creature;
     for (int i = 0; i < creature.meshCount; ++i) {
         SCOPED_TRACE(i);
+        alone.skinVertices(i);
         size_t floats = static_cast<size_t>(creature.meshes[i].vertexCount) * 3;
-        EXPECT_EQ(creature.meshPositions[i], readBuffer<float>(creature.positionBuffers[i], floats));
-        EXPECT_EQ(creature.meshNormals[i], readBuffer<float>(creature.normalBuffers[i], floats));
+        EXPECT_EQ(alone.meshPositions[i], readBuffer<float>(creature.positionBuffers[i], floats));
+        EXPECT_EQ(alone.meshNormals[i], readBuffer<float>(creature.normalBuffers[i], floats));
+        EXPECT_EQ(alone.meshTangents[i], readBuffer<float>(creature.tangentBuffers[i], floats));
     }
 }
 
@@ -129,7 +140,7 @@ TEST_F(SkinningGl, CreateBuffersFillsTexCoordsAndIndicesAndUnbinds)
     std::vector<uint32_t> names;
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        for (uint32_t name : {creature.positionBuffers[i], creature.normalBuffers[i],
+        for (uint32_t name : {creature.positionBuffers[i], creature.normalBuffers[i], creature.tangentBuffers[i],
                               creature.texCoordBuffers[i], creature.indexBuffers[i]}) {
             EXPECT_NE(0u, name);
             names.push_back(name);
@@ -154,25 +165,30 @@ TEST_F(SkinningGl, UpdateUploadsTheSkinnedPositionsAndNormals)
     creature.createBuffers();
 
     creature.update(0);
-    expectBuffersHoldTheArrays(creature);
+    expectBuffersHoldTheSkin(creature);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(GL_DYNAMIC_DRAW_ARB, bufferUsage(creature.positionBuffers[i]));
         EXPECT_EQ(GL_DYNAMIC_DRAW_ARB, bufferUsage(creature.normalBuffers[i]));
+        EXPECT_EQ(GL_DYNAMIC_DRAW_ARB, bufferUsage(creature.tangentBuffers[i]));
+        // Skinned straight into the stores: no copy kept in memory.
+        EXPECT_TRUE(creature.meshPositions[i].empty() && creature.meshNormals[i].empty() &&
+                    creature.meshTangents[i].empty());
     }
-    const std::vector<float> bindPose = creature.meshPositions[0];
+    const std::vector<float> bindPose = readBuffer<float>(creature.positionBuffers[0], 9);
     EXPECT_EQ((std::vector<float>{-1, -1, 0, 1, -1, 0, -1, 1, 0}), bindPose);
 
     // Halfway through the animation the root has moved by 1 and turned by 45°.
     Md5Animation animation = makeAnimation();
     creature.animation = &animation;
     creature.skinMesh(0);
-    EXPECT_EQ(static_cast<GLint>(creature.normalBuffers[0]), glInteger(GL_ARRAY_BUFFER_BINDING_ARB));
+    EXPECT_EQ(0, glInteger(GL_ARRAY_BUFFER_BINDING_ARB));
     creature.update(50);
     EXPECT_NEAR(0.5f, creature.animationTime, 1e-6f);
-    expectBuffersHoldTheArrays(creature);
+    expectBuffersHoldTheSkin(creature);
     // (−1, −1) turned by 45° is (0, −√2); moved by 1 along x.
-    EXPECT_NEAR(1.0f, creature.meshPositions[0][0], 1e-5f);
-    EXPECT_NEAR(-std::sqrt(2.0f), creature.meshPositions[0][1], 1e-5f);
+    const std::vector<float> halfway = readBuffer<float>(creature.positionBuffers[0], 9);
+    EXPECT_NEAR(1.0f, halfway[0], 1e-5f);
+    EXPECT_NEAR(-std::sqrt(2.0f), halfway[1], 1e-5f);
 }
 
 TEST_F(SkinningGl, ACrowdSkinnedAcrossThreadsIsUploadedAsEachCreatureSkinsItself)
@@ -198,21 +214,17 @@ TEST_F(SkinningGl, ACrowdSkinnedAcrossThreadsIsUploadedAsEachCreatureSkinsItself
     skinCreatures(pointers);
     if (defaultSkinThreads() > 1)
         EXPECT_GT(skinThreadPool().startedWorkers(), 0);
-    EXPECT_EQ(static_cast<GLint>(small.normalBuffers[1]), glInteger(GL_ARRAY_BUFFER_BINDING_ARB));
-    for (Creature* creature : pointers) {
-        expectBuffersHoldTheArrays(*creature);
-        Creature alone = *creature;
-        for (int m = 0; m < alone.meshCount; ++m)
-            alone.skinVertices(m);
-        EXPECT_EQ(alone.meshPositions, creature->meshPositions);
-        EXPECT_EQ(alone.meshNormals, creature->meshNormals);
-        EXPECT_EQ(alone.meshTangents, creature->meshTangents);
-    }
-    EXPECT_NE(crowd[0].meshPositions, crowd[1].meshPositions);
+    EXPECT_EQ(0, glInteger(GL_ARRAY_BUFFER_BINDING_ARB));
+    for (Creature* creature : pointers)
+        expectBuffersHoldTheSkin(*creature);
+    const size_t gridFloats = static_cast<size_t>(grid.meshes[0].vertexCount) * 3;
+    EXPECT_NE(readBuffer<float>(crowd[0].positionBuffers[0], gridFloats),
+              readBuffer<float>(crowd[1].positionBuffers[0], gridFloats));
     for (Creature* creature : pointers)
         for (int m = 0; m < creature->meshCount; ++m) {
             ext::glDeleteBuffersARB(1, &creature->positionBuffers[m]);
             ext::glDeleteBuffersARB(1, &creature->normalBuffers[m]);
+            ext::glDeleteBuffersARB(1, &creature->tangentBuffers[m]);
             ext::glDeleteBuffersARB(1, &creature->texCoordBuffers[m]);
             ext::glDeleteBuffersARB(1, &creature->indexBuffers[m]);
         }
@@ -269,7 +281,7 @@ TEST_F(SkinningGl, DrawMeshBindsMaterialTexturesOnUnitsOneToThreeAndLeavesUnitZe
     glDeleteTextures(6, textures);
 }
 
-TEST_F(SkinningGl, DrawMeshPointsTheArraysAtTheMeshAndTheTangentsAtMemory)
+TEST_F(SkinningGl, DrawMeshPointsTheArraysAtTheMeshAndTheTangentsAtItsBuffer)
 {
     static auto getVertexAttribiv = reinterpret_cast<PFNGLGETVERTEXATTRIBIVARBPROC>(
         SDL_GL_GetProcAddress("glGetVertexAttribivARB"));
@@ -296,17 +308,50 @@ TEST_F(SkinningGl, DrawMeshPointsTheArraysAtTheMeshAndTheTangentsAtMemory)
     getVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB, &value);
     EXPECT_EQ(0, value);
     getVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING_ARB, &value);
-    EXPECT_EQ(0, value);
+    EXPECT_EQ(static_cast<GLint>(creature.tangentBuffers[1]), value);
     getVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_SIZE_ARB, &value);
     EXPECT_EQ(3, value);
     getVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED_ARB, &value);
     EXPECT_EQ(0, value);
     void* pointer = nullptr;
     getVertexAttribPointerv(attribute, GL_VERTEX_ATTRIB_ARRAY_POINTER_ARB, &pointer);
-    EXPECT_EQ(static_cast<void*>(creature.meshTangents[1].data()), pointer);
+    EXPECT_EQ(nullptr, pointer);
     // Nothing that a later client-memory draw could read through.
     EXPECT_EQ(0, glInteger(GL_ARRAY_BUFFER_BINDING_ARB));
     EXPECT_EQ(0, glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB));
+}
+
+// Each level skins straight into stores of its own size, made anew only when
+// the level changes, and bit for bit what the same skin into memory gives.
+TEST_F(SkinningGl, EachLevelSkinsIntoStoresOfItsSize)
+{
+    Md5Animation walk;
+    Creature creature = readSampleCreature(&walk);
+    ASSERT_GT(creature.meshCount, 0) << "models/sample is made by the build";
+    for (int m = 0; m < creature.meshCount; ++m)
+        creature.meshLevels.edit()[m] = makeMeshLevels(creature.meshes[m], creature.joints);
+    ASSERT_GT(creature.detailLevelCount(), 2);
+    creature.createBuffers();
+    walk.interpolateSkeleton(7, 0.375f, creature.joints);
+    for (int32_t level : {0, 2, 2, 1, 0}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        creature.setDetailLevel(level);
+        for (int m = 0; m < creature.meshCount; ++m)
+            creature.skinMesh(m);
+        Creature alone = creature;
+        for (int m = 0; m < creature.meshCount; ++m) {
+            SCOPED_TRACE(m);
+            alone.skinVertices(m);
+            const size_t floats = static_cast<size_t>(creature.drawnVertexCount(m)) * 3;
+            ASSERT_LE(floats, alone.meshPositions[m].size());
+            const uint32_t stores[3] = {creature.positionBuffers[m], creature.normalBuffers[m], creature.tangentBuffers[m]};
+            const std::vector<float>* expected[3] = {&alone.meshPositions[m], &alone.meshNormals[m], &alone.meshTangents[m]};
+            for (int i = 0; i < 3; ++i) {
+                const std::vector<float> held = readBuffer<float>(stores[i], floats);
+                EXPECT_EQ(0, std::memcmp(held.data(), expected[i]->data(), floats * sizeof(float))) << "store " << i;
+            }
+        }
+    }
 }
 
 TEST_F(SkinningGl, DrawMeshDrawsTheSkinnedTriangle)
@@ -520,11 +565,13 @@ TEST_F(CreatureLoad, ReadsModelMaterialsAndAnimationAndPlaysIt)
     creature.update(150);
     EXPECT_NEAR(1.5f, creature.animationTime, 1e-6f);
     EXPECT_NEAR(15.0f, creature.joints[0].position.x, 1e-4f);
-    EXPECT_NEAR(16.0f, creature.meshPositions[0][3], 1e-4f);
+    const std::vector<float> body = readBuffer<float>(creature.positionBuffers[0], 9);
+    EXPECT_NEAR(16.0f, body[3], 1e-4f);
     // The mesh on the arm: one unit along the arm's x, which points along +y.
-    EXPECT_NEAR(16.0f, creature.meshPositions[1][0], 1e-4f);
-    EXPECT_NEAR(1.0f, creature.meshPositions[1][1], 1e-4f);
-    expectBuffersHoldTheArrays(creature);
+    const std::vector<float> onArm = readBuffer<float>(creature.positionBuffers[1], 3);
+    EXPECT_NEAR(16.0f, onArm[0], 1e-4f);
+    EXPECT_NEAR(1.0f, onArm[1], 1e-4f);
+    expectBuffersHoldTheSkin(creature);
 
     creature.drawMesh(0);
     EXPECT_EQ(static_cast<GLint>(skin->diffuseMapTexture), textureOnUnit(GL_TEXTURE1_ARB));
@@ -717,7 +764,7 @@ TEST_F(CreatureLoad, CreaturesNamingOneAnimationShareItsReadAndSayTheSame)
             EXPECT_EQ(alone[i].animationTime, together[i].animationTime);
             EXPECT_TRUE(sameBytes(alone[i].joints, together[i].joints));
             for (int m = 0; m < together[i].meshCount; ++m)
-                EXPECT_TRUE(sameBytes(alone[i].meshPositions[m], together[i].meshPositions[m]));
+                EXPECT_TRUE(sameBytes(skinnedPositions(alone[i], m), skinnedPositions(together[i], m)));
         }
     }
     // Played from built frames: 2.1 frames carried over to 0.1, a tenth of
@@ -765,12 +812,12 @@ TEST_F(CreatureLoad, AnAnimationForAnotherSkeletonIsNotPlayed)
             << lines.back();
         const std::vector<Md5Joint> bind = creature.joints;
         creature.skinMesh(0);
-        const std::vector<float> bindSkinned = creature.meshPositions[0];
+        const std::vector<float> bindSkinned = skinnedPositions(creature, 0);
         for (int step = 0; step < 3; ++step)
             creature.update(150);
         EXPECT_EQ(0.0f, creature.animationTime);
         EXPECT_TRUE(sameBytes(bind, creature.joints));
-        EXPECT_TRUE(sameBytes(bindSkinned, creature.meshPositions[0]));
+        EXPECT_TRUE(sameBytes(bindSkinned, skinnedPositions(creature, 0)));
     }
 }
 
@@ -819,9 +866,12 @@ TEST_F(CreatureLoad, CreaturesNamingOneModelShareItsReadAndSayTheSame)
         alone[i].update(150);
         together[i].update(150);
         EXPECT_TRUE(sameBytes(alone[i].joints, together[i].joints));
-        for (int m = 0; m < together[i].meshCount; ++m)
-            EXPECT_TRUE(sameBytes(alone[i].meshPositions[m], together[i].meshPositions[m]));
-        expectBuffersHoldTheArrays(together[i]);
+        for (int m = 0; m < together[i].meshCount; ++m) {
+            const size_t floats = static_cast<size_t>(together[i].meshes[m].vertexCount) * 3;
+            EXPECT_TRUE(sameBytes(readBuffer<float>(alone[i].positionBuffers[m], floats),
+                                  readBuffer<float>(together[i].positionBuffers[m], floats)));
+        }
+        expectBuffersHoldTheSkin(together[i]);
     }
 
     // One model and one animation in memory: the read-only parts are shared,
@@ -839,13 +889,14 @@ TEST_F(CreatureLoad, CreaturesNamingOneModelShareItsReadAndSayTheSame)
         // and level, the skinned positions and normals each creature's own.
         EXPECT_EQ(first.modelBuffers, later.modelBuffers);
         for (int m = 0; m < later.meshCount; ++m) {
-            EXPECT_NE(first.meshPositions[m].data(), later.meshPositions[m].data());
-            EXPECT_NE(first.meshNormals[m].data(), later.meshNormals[m].data());
-            EXPECT_NE(first.meshTangents[m].data(), later.meshTangents[m].data());
             EXPECT_EQ(first.indexBuffers[m], later.indexBuffers[m]);
             EXPECT_EQ(first.texCoordBuffers[m], later.texCoordBuffers[m]);
             EXPECT_NE(first.positionBuffers[m], later.positionBuffers[m]);
             EXPECT_NE(first.normalBuffers[m], later.normalBuffers[m]);
+            EXPECT_NE(first.tangentBuffers[m], later.tangentBuffers[m]);
+            // Skinned into those buffers only: nothing of the skin in memory.
+            EXPECT_TRUE(later.meshPositions[m].empty() && later.meshNormals[m].empty() &&
+                        later.meshTangents[m].empty());
         }
     }
     // A copy whose indices were edited uploads its own.

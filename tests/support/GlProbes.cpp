@@ -59,3 +59,17 @@ void uniformFloats(GLhandleARB program, GLint location, GLfloat* values)
 {
     readBacks().getUniformfv(program, location, values);
 }
+
+std::vector<float> bufferFloats(uint32_t buffer)
+{
+    static auto getBufferSubData =
+        reinterpret_cast<PFNGLGETBUFFERSUBDATAARBPROC>(SDL_GL_GetProcAddress("glGetBufferSubDataARB"));
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    GLint size = 0;
+    ext::glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &size);
+    std::vector<float> data(static_cast<size_t>(size) / sizeof(float));
+    if (size > 0)
+        getBufferSubData(GL_ARRAY_BUFFER_ARB, 0, size, data.data());
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    return data;
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -9,6 +12,8 @@
 
 // glGetIntegerv of one value; -1 when nothing was written.
 GLint glInteger(GLenum name);
+// A buffer object's whole store read back as floats (GL_ARRAY_BUFFER left unbound).
+std::vector<float> bufferFloats(uint32_t buffer);
 // The 2D texture bound on a unit; leaves that unit active.
 GLint textureOnUnit(GLenum unit);
 
