@@ -173,14 +173,17 @@ void main()
     vec3 gloss = texture2D(specularTexture, uv).rgb;
 #endif
     vec4 albedo = texture2D(diffuseTexture, uv);
-    bool inFront = insideFrustum(frontShadowCoord);
     float lit = 1.0;
-#if defined(GL_ARB_shader_texture_lod) && !defined(SHADOW_NINE_TAPS) && defined(SHADOW_FRONT_MAP_ONLY)
+#if defined(NO_SHADOWS)
+    // The frame's variant for what no caster's shadow can reach.
+#elif defined(GL_ARB_shader_texture_lod) && !defined(SHADOW_NINE_TAPS) && defined(SHADOW_FRONT_MAP_ONLY)
     // The frame's variant while no creature casts into the back map, whose
     // receivers are then lit.
+    bool inFront = insideFrustum(frontShadowCoord);
     float frontLit = firstLookShadow(ShadowMap, frontShadowCoord, inFront, shadowCasterArea);
     lit = inFront ? frontLit : 1.0;
 #elif defined(GL_ARB_shader_texture_lod) && !defined(SHADOW_NINE_TAPS)
+    bool inFront = insideFrustum(frontShadowCoord);
     bool inBack = insideFrustum(backShadowCoord);
     float frontLit = firstLookShadow(ShadowMap, frontShadowCoord, inFront, shadowCasterArea);
     float backLit = loopedShadow(BackShadowMap, backShadowCoord, inBack && !inFront, backShadowCasterArea);
@@ -188,12 +191,14 @@ void main()
 #elif defined(GL_ARB_shader_texture_lod)
     // SHADOW_NINE_TAPS: every tap for every pixel, the reference the first
     // look is compared with.
+    bool inFront = insideFrustum(frontShadowCoord);
     bool inBack = insideFrustum(backShadowCoord);
     if (inFront)
         lit = filteredShadow(ShadowMap, frontShadowCoord);
     else if (inBack)
         lit = filteredShadow(BackShadowMap, backShadowCoord);
 #else
+    bool inFront = insideFrustum(frontShadowCoord);
     bool inBack = insideFrustum(backShadowCoord);
     float frontLit = filteredShadow(ShadowMap, frontShadowCoord);
     float backLit = filteredShadow(BackShadowMap, backShadowCoord);

@@ -329,6 +329,45 @@ bool growAreaByPoints(const double clip[16], const double worldFromModel[16], co
     return true;
 }
 
+bool quadMeetsArea(const double clip[16], const Float3 corners[4], double nearest, const float area[4])
+{
+    if (!(area[2] > area[0]) && !(area[3] > area[1]))
+        return true;
+    double c[4][4];
+    for (int i = 0; i < 4; ++i)
+        transformPoint(clip, corners[i].x, corners[i].y, corners[i].z, c[i]);
+    // The quad cut to the side of w = nearest that the map sees, then projected.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    bool any = false;
+    auto take = [&](const double p[4]) {
+        const double u = 0.5 * (p[0] / p[3] + 1.0), v = 0.5 * (p[1] / p[3] + 1.0);
+        x0 = std::min(x0, u);
+        y0 = std::min(y0, v);
+        x1 = std::max(x1, u);
+        y1 = std::max(y1, v);
+        any = true;
+    };
+    for (int i = 0; i < 4; ++i) {
+        const double* a = c[i];
+        const double* b = c[(i + 1) % 4];
+        const bool aIn = a[3] >= nearest, bIn = b[3] >= nearest;
+        if (aIn)
+            take(a);
+        if (aIn != bIn) {
+            const double t = (nearest - a[3]) / (b[3] - a[3]);
+            double p[4];
+            for (int k = 0; k < 4; ++k)
+                p[k] = a[k] + t * (b[k] - a[k]);
+            take(p);
+        }
+    }
+    if (!any)
+        return false;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return true;
+    return !(x1 < area[0] || x0 > area[2] || y1 < area[1] || y0 > area[3]);
+}
+
 bool growAreaByCreature(const double clip[16], Creature& creature, double nearest, float area[4])
 {
     double model[16];

@@ -86,6 +86,13 @@ bool growAreaByPoints(const double clip[16], const double worldFromModel[16], co
 // The same for the creature's meshes as its skin holds them now, hidden ones left out.
 bool growAreaByCreature(const double clip[16], Creature& creature, double nearest, float area[4]);
 
+// Whether a shadow of the map whose clip-from-world matrix is clip can fall
+// on the quad (its four corners in the world, in order): some part of it no
+// nearer the light than nearest projects into area (x0, y0, x1, y1 in map
+// coordinates; all 0: anywhere). A quad wholly nearer, or behind the light,
+// is reached by no lookup of the map.
+bool quadMeetsArea(const double clip[16], const Float3 corners[4], double nearest, const float area[4]);
+
 // The camera's gluPerspective times its gluLookAt.
 void cameraClipMatrix(const Camera& camera, double out[16]);
 Frustum cameraFrustum(const Camera& camera);

@@ -20,6 +20,7 @@
 #include "gl/ProgramVariants.h"
 #include "gl/ShaderProgram.h"
 #include "platform/CurrentStep.h"
+#include "scene/Surface.h"
 
 #include <algorithm>
 #include <chrono>
@@ -291,10 +292,12 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
 
     glCullFace(GL_FRONT);
     glEnable(GL_DEPTH_TEST);
-    // A back map no creature casts into is not sampled: the draws may use the
+    // A map no creature casts into is not sampled: the draws may use the
     // program without its lookups.
+    const bool frontMapSampled = light && light->shadowMapDrawn(0, frame.cullingDecided);
     const bool backMapSampled = light && light->shadowMapDrawn(1, frame.cullingDecided);
-    beginCreatureProgramVariants(engine.creatureShader, backMapSampled ? 0u : kFrontMapOnly);
+    beginCreatureProgramVariants(engine.creatureShader, (backMapSampled ? 0u : kFrontMapOnly) |
+                                                            (frontMapSampled || backMapSampled ? 0u : kNoShadows));
     if (engine.creatureShader) {
         setMaterialPass(MaterialPass::shaded);
         // From the maps as they are now: they may have been made again.
@@ -318,7 +321,17 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
     const std::vector<Creature*>& inView = creaturesInCameraView(engine, frame);
     drawCreatures(inView);
     countTrianglesByLevel(inView, frame.creatureTrianglesByLevel);
-    drawSurfaces();
+    // A surface that no shadow of the front map's casters can reach is drawn
+    // without lookups (they would all read lit).
+    double frontClip[16];
+    if (light && frontMapSampled)
+        shadowMapClipMatrix(*light, 0, frontClip);
+    const float* casterArea = engine.creatureShader ? engine.creatureShader->lookup.casterArea[0] : nullptr;
+    drawSurfaces([&](const Surface& surface) {
+        const bool reached = backMapSampled || !frontMapSampled || !casterArea ||
+                             quadMeetsArea(frontClip, surface.vertices, light->zNear, casterArea);
+        setCreatureProgramDrawCuts(reached ? 0u : kNoShadows);
+    });
     endCreatureProgramVariants();
 }
 

@@ -81,9 +81,12 @@ void drawCreatures(const std::vector<Creature*>& creatures, CreaturePass pass)
         drawCreature(*creature, levelAskedBy(*creature, pass));
 }
 
-void drawSurfaces()
+void drawSurfaces(const std::function<void(const Surface&)>& beforeEach)
 {
     setCasterUniform(false);
-    for (Surface* surface : Engine::engine->surfaces)
+    for (Surface* surface : Engine::engine->surfaces) {
+        if (beforeEach)
+            beforeEach(*surface);
         surface->draw();
+    }
 }

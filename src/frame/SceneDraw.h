@@ -3,10 +3,12 @@
 #include "frame/DetailLevels.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Camera;
 class Creature;
+class Surface;
 
 // Drawing the scene's geometry, shared by the frame's passes and the lights'
 // shadow passes: each pass sets its target and program, then calls these.
@@ -19,5 +21,6 @@ void setCameraView(const Camera& camera);
 void drawCreature(Creature& creature, int32_t passLevel = 0);
 // The creatures, in list order, at the level the pass asks of each.
 void drawCreatures(const std::vector<Creature*>& creatures, CreaturePass pass = CreaturePass::main);
-// Every surface of the engine, in list order.
-void drawSurfaces();
+// Every surface of the engine, in list order; beforeEach, when given, is
+// called with each just before it is drawn.
+void drawSurfaces(const std::function<void(const Surface&)>& beforeEach = {});

@@ -19,6 +19,7 @@ struct Variants {
     CreatureShader** slot = nullptr;
     CreatureShader* base = nullptr;
     uint32_t frameCuts = 0;
+    uint32_t drawCuts = 0;
     uint32_t cutsInUse = 0;
     bool inPass = false;
 };
@@ -64,15 +65,21 @@ CreatureShader* variantOf(Variants& v, uint32_t cuts)
 
 }  // namespace
 
-const char* creatureProgramDefines(uint32_t cuts)
+std::string creatureProgramDefines(uint32_t cuts)
 {
-    static const char* const defines[kCreatureProgramCuts] = {
-        "",
-        "#define SHADOW_FRONT_MAP_ONLY\n",
-        "#define GLOSS_IN_BUMP_ALPHA\n",
-        "#define SHADOW_FRONT_MAP_ONLY\n#define GLOSS_IN_BUMP_ALPHA\n",
-    };
-    return cuts < kCreatureProgramCuts ? defines[cuts] : "";
+    std::string defines;
+    if (cuts & kFrontMapOnly)
+        defines += "#define SHADOW_FRONT_MAP_ONLY\n";
+    if (cuts & kGlossInBumpAlpha)
+        defines += "#define GLOSS_IN_BUMP_ALPHA\n";
+    if (cuts & kNoShadows)
+        defines += "#define NO_SHADOWS\n";
+    return defines;
+}
+
+void setCreatureProgramDrawCuts(uint32_t cuts)
+{
+    variants().drawCuts = cuts;
 }
 
 void beginCreatureProgramVariants(CreatureShader*& slot, uint32_t frameCuts)
@@ -81,6 +88,7 @@ void beginCreatureProgramVariants(CreatureShader*& slot, uint32_t frameCuts)
     v.slot = &slot;
     v.base = slot;
     v.frameCuts = frameCuts;
+    v.drawCuts = 0;
     v.cutsInUse = 0;
     v.inPass = v.base != nullptr;
 }
@@ -93,6 +101,7 @@ void endCreatureProgramVariants()
     v.inPass = false;
     v.base = nullptr;
     v.slot = nullptr;
+    v.drawCuts = 0;
     v.cutsInUse = 0;
 }
 
@@ -118,7 +127,8 @@ CreatureShader* creatureProgramFor(const Material* material)
     Variants& v = variants();
     if (!v.inPass)
         return nullptr;
-    const uint32_t cuts = v.frameCuts | (material && material->glossPackedTexture != 0 ? kGlossInBumpAlpha : 0u);
+    const uint32_t cuts =
+        v.frameCuts | v.drawCuts | (material && material->glossPackedTexture != 0 ? kGlossInBumpAlpha : 0u);
     CreatureShader* current = *v.slot;
     CreatureShader* wanted = variantOf(v, cuts);
     v.cutsInUse = wanted == v.base ? 0u : cuts;

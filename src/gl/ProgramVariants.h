@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CreatureShader;
 class Material;
@@ -13,11 +14,13 @@ enum CreatureProgramCut : uint32_t {
     kFrontMapOnly = 1u,
     // The material's specular grey is in its bump map's alpha: one lookup less.
     kGlossInBumpAlpha = 2u,
+    // No shadow can fall on what the draw covers: no lookup at all.
+    kNoShadows = 4u,
 };
-constexpr uint32_t kCreatureProgramCuts = 4;
+constexpr uint32_t kCreatureProgramCuts = 8;
 
 // The defines' lines a variant is built with.
-const char* creatureProgramDefines(uint32_t cuts);
+std::string creatureProgramDefines(uint32_t cuts);
 
 // For the main pass: from here until endCreatureProgramVariants the shaded
 // draws use the variant of the program in slot (the engine's creature
@@ -34,6 +37,9 @@ bool creatureProgramVariantsOn();
 // (sent what the program in use had: the lookup sizes, the caster's offset)
 // and returned; null outside the main pass.
 CreatureShader* creatureProgramFor(const Material* material);
+// What the draws that follow leave out besides the frame's cuts, until
+// set again (the main pass sets it per surface).
+void setCreatureProgramDrawCuts(uint32_t cuts);
 // What the program in the slot now leaves out (0 outside the main pass).
 uint32_t creatureProgramCutsInUse();
 // The variant of base leaving out cuts has been made and linked.

@@ -440,7 +440,8 @@ TEST_F(SampleSceneGl, TheCastersAreaLeavesTheShadowsAsTheTapsEverywhereDrawThem)
 
 // The main pass's variants of the creature program (the back map's lookups
 // left out while no creature casts into it, the specular grey read from the
-// bump map's alpha) draw the start frame as the whole program does.
+// bump map's alpha, no lookups on surfaces no caster's shadow can reach)
+// draw the start frame as the whole program does.
 TEST_F(SampleSceneGl, TheProgramVariantsDrawTheStartFrameAsTheWholeProgram)
 {
     Engine& e = *Engine::engine;
@@ -456,6 +457,8 @@ TEST_F(SampleSceneGl, TheProgramVariantsDrawTheStartFrameAsTheWholeProgram)
     };
     const std::vector<uint8_t> variants = frame();
     EXPECT_TRUE(creatureProgramVariantMade(e.creatureShader, kFrontMapOnly | kGlossInBumpAlpha));
+    EXPECT_TRUE(creatureProgramVariantMade(e.creatureShader, kFrontMapOnly | kGlossInBumpAlpha | kNoShadows))
+        << "the ceiling and the walls the creatures' shadows cannot reach";
     for (Surface* surface : e.surfaces)
         if (surface->material)
             EXPECT_NE(0u, surface->material->glossPackedTexture) << surface->materialName;

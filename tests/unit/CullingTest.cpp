@@ -311,6 +311,45 @@ TEST(GrowAreaByPoints, HoldsEveryPointInFrontAndRefusesOneNearerThanTheNearest)
     EXPECT_FLOAT_EQ(0.75f, area[3]);
 }
 
+// A quad under the origin view, 90 degrees from 1 to 100: a point at depth d
+// and x lands at 0.5 + 0.5 x / d across.
+TEST(QuadMeetsArea, WherePartOfItInFrontProjectsIntoTheArea)
+{
+    double projection[16], view[16], clip[16];
+    perspectiveMatrix(90.0, 1.0, 1.0, 100.0, projection);
+    lookAtMatrix({0, 0, 0}, {0, 0, -1}, {0, 1, 0}, view);
+    multiplyMatrices(projection, view, clip);
+    auto wall = [](float x0, float x1, float z0, float z1) {
+        // Upright, from x0 at depth z0 to x1 at depth z1, 2 high about the eye.
+        return std::vector<Float3>{{x0, -1, z0}, {x0, 1, z0}, {x1, 1, z1}, {x1, -1, z1}};
+    };
+    const float left[4] = {0.0f, 0.0f, 0.3f, 1.0f};   // x from 0 to 0.3: points left of x = -0.4 d
+    const float anywhere[4] = {0, 0, 0, 0};
+    struct Case {
+        const char* what;
+        std::vector<Float3> quad;
+        const float* area;
+        bool meets;
+    };
+    const Case cases[] = {
+        {"ahead on the right", wall(1, 5, -10, -10), left, false},
+        {"ahead on the left", wall(-8, -5, -10, -10), left, true},
+        {"reaching into it", wall(-5, 5, -10, -10), left, true},
+        {"behind the eye", wall(-8, -5, 10, 10), left, false},
+        {"nearer than the nearest", wall(-0.5f, -0.2f, -0.5f, -0.5f), left, false},
+        // From behind the eye on the right to ahead on the left: its part in front is on the left.
+        {"through the near plane", wall(2, -8, 5, -10), left, true},
+        // From beside the eye on the left (past the picture) to ahead on the right.
+        {"cut at the near plane", wall(-1.2f, 3, -0.5f, -10), left, true},
+        {"anywhere", wall(1, 5, -10, -10), anywhere, true},
+        {"behind, anywhere", wall(1, 5, 10, 10), anywhere, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.meets, quadMeetsArea(clip, c.quad.data(), 1.0, c.area));
+    }
+}
+
 TEST(CreatureModelMatrix, StandsTurnsScalesAndMoves)
 {
     for (const PlacementCase& c : kPlacements) {
