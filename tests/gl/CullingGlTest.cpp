@@ -62,6 +62,9 @@ bool holds(const std::vector<Creature*>& list, const Creature& creature)
 
 std::vector<float> depthOf(uint32_t texture)
 {
+    // llvmpipe does not wait for a queued drawing into a texture before a
+    // read of it when a later drawing only samples it.
+    glFinish();
     ext::glActiveTextureARB(GL_TEXTURE0_ARB);
     glBindTexture(GL_TEXTURE_2D, texture);
     GLint width = 0, height = 0;

@@ -415,4 +415,27 @@ TEST_F(LightScatteringGl, TheShaftsImageAddsWhatTheSumPerPixelAdds)
     EXPECT_LT(far, kSize * kSize / 50);
 }
 
+// The shafts image's texels past the halo's reach are discarded by the sum:
+// they add nothing, whatever a frame with the light elsewhere left there.
+TEST_F(LightScatteringGl, TexelsPastTheHaloAddNothingWhateverAnEarlierFrameLeft)
+{
+    ASSERT_TRUE(lightShaftsImageUsable(*Engine::engine));
+    // Beside the bottom right corner, the window's texels there summed bright.
+    light_->position = Float3{80, -80, -60};
+    Pixels first = frame(true);
+    const int ax = lightX(), ay = lightY();
+    ASSERT_GT(ax, kSize * 3 / 4);
+    ASSERT_LT(ay, kSize / 4);
+    // Then beside the top left corner, that corner past its halo's reach.
+    light_->position = Float3{-80, 80, -60};
+    Pixels off = frame(false);
+    Pixels on = frame(true);
+    ASSERT_LT(lightX(), kSize / 4);
+    ASSERT_GT(lightY(), kSize * 3 / 4);
+    EXPECT_GT(first.level(ax - 12, ay) - off.level(ax - 12, ay), 40) << "the first frame's glow";
+    for (int dx : {-12, 0, 12})
+        EXPECT_LE(std::abs(on.level(ax + dx, ay) - off.level(ax + dx, ay)), 3) << dx;
+    light_->position = Float3{0, 45, -100};
+}
+
 }  // namespace

@@ -750,6 +750,9 @@ TEST_F(SampleSceneGl, AnOcclusionSilhouetteAtACoarserLevelKeepsNearlyEveryPixel)
         creature.occlusionLevel = level;
         walkFrame(e, passes, record, occlusionOnly);
         std::vector<uint8_t> pixels(static_cast<size_t>(size.width) * size.height * 4);
+        // The pass goes on drawing the shafts from the image: llvmpipe does not
+        // wait for an earlier queued drawing into a texture before a read of it.
+        glFinish();
         glBindTexture(GL_TEXTURE_2D, e.lightScatteringTexture);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         glBindTexture(GL_TEXTURE_2D, 0);

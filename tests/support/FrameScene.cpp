@@ -316,6 +316,9 @@ int FrameScene::occlusionLevelAt(Float3 point) const
     const Engine& e = *Engine::engine;
     const LightScatteringSize size = lightScatteringSize(e.renderWidth, e.renderHeight, e.fboLightScatteringRatio);
     std::vector<unsigned char> image(static_cast<size_t>(size.width) * size.height * 3);
+    // Drawn before the shafts' sum that read it: llvmpipe does not wait for
+    // an earlier queued drawing into a texture before a read of it.
+    glFinish();
     glBindTexture(GL_TEXTURE_2D, e.lightScatteringTexture);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, image.data());
