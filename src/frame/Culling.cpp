@@ -462,10 +462,10 @@ bool creatureMeetsFrustum(Creature& creature, const Frustum& frustum)
 
 void cullCreatures(Engine& engine, FrameRecord& frame)
 {
-    // The levels first: a creature whose level changed is skinned again.
-    const std::vector<Creature*> changed = chooseDetailLevels(engine);
     if (!engine.cullingEnabled || !engine.camera) {
-        // The update skinned every creature at the level it had.
+        // The update skinned every creature at the level it had: a creature
+        // whose level changed is skinned again.
+        const std::vector<Creature*> changed = chooseDetailLevels(engine, engine.creatures);
         skinCreatures(changed);
         for (Creature* creature : changed)
             creature->skinPending = false;
@@ -522,6 +522,9 @@ void cullCreatures(Engine& engine, FrameRecord& frame)
         if (drawn)
             seen.push_back(creature);
     }
+    // The levels once the view is known (its triangles set the main pass's
+    // load): a creature whose level changed has its skin pending.
+    chooseDetailLevels(engine, frame.creaturesInView);
     // Skinned together in list order, as the update skins them; the others
     // wait until a pass draws them again, their animation time going on.
     std::vector<Creature*> pending;

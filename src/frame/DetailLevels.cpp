@@ -77,16 +77,58 @@ double creatureHeightInShadowMaps(const Creature& creature, const std::vector<Li
     return largest;
 }
 
-std::vector<Creature*> chooseDetailLevels(Engine& engine)
+namespace {
+
+double triangleLoad(long triangles, long budget)
 {
+    return std::max(1.0, static_cast<double>(triangles) / static_cast<double>(budget));
+}
+
+// The triangles the creature's drawn meshes have at level (each mesh at most
+// its coarsest).
+long trianglesAtLevel(const Creature& creature, int level)
+{
+    long triangles = 0;
+    for (int mesh = 0; mesh < creature.meshCount; ++mesh) {
+        if (creature.hidesMesh(mesh))
+            continue;
+        const int coarser = mesh < static_cast<int>(creature.meshLevels.size())
+                                ? static_cast<int>(creature.meshLevels[mesh].coarser.size())
+                                : 0;
+        const int drawn = std::min(level, coarser);
+        triangles += drawn == 0 ? creature.meshes[mesh].triangleCount
+                                : creature.meshLevels[mesh].coarser[drawn - 1].triangleCount;
+    }
+    return triangles;
+}
+
+}  // namespace
+
+double detailLoad(long triangles)
+{
+    return triangleLoad(triangles, kDetailTriangleBudget);
+}
+
+std::vector<Creature*> chooseDetailLevels(Engine& engine, const std::vector<Creature*>& inView)
+{
+    const bool levels = engine.levelOfDetail && engine.camera;
+    auto pixelsOf = [&engine](const Creature& creature) {
+        return creatureHeightOnScreen(creature, *engine.camera, engine.renderHeight) *
+               static_cast<double>(engine.levelOfDetailBias);
+    };
+    double load = 1.0;
+    if (levels) {
+        long triangles = 0;
+        for (const Creature* creature : inView)
+            triangles += trianglesAtLevel(
+                *creature, chooseDetailLevel(pixelsOf(*creature), creature->detailLevel, creature->detailLevelCount()));
+        load = detailLoad(triangles);
+    }
     std::vector<Creature*> changed;
     for (Creature* creature : engine.creatures) {
-        int level = 0;
-        if (engine.levelOfDetail && engine.camera) {
-            const double pixels = creatureHeightOnScreen(*creature, *engine.camera, engine.renderHeight) *
-                                  static_cast<double>(engine.levelOfDetailBias);
-            level = chooseDetailLevel(pixels, creature->detailLevel, creature->detailLevelCount());
-        }
+        const int level =
+            levels ? chooseDetailLevel(pixelsOf(*creature) / load, creature->detailLevel, creature->detailLevelCount())
+                   : 0;
         if (level != creature->detailLevel)
             changed.push_back(creature);
         creature->setDetailLevel(level);
@@ -96,7 +138,7 @@ std::vector<Creature*> chooseDetailLevels(Engine& engine)
 
 double silhouetteLoad(long triangles)
 {
-    return std::max(1.0, static_cast<double>(triangles) / static_cast<double>(kSilhouetteTriangleBudget));
+    return triangleLoad(triangles, kSilhouetteTriangleBudget);
 }
 
 void chooseSilhouetteLevels(const Engine& engine, const FrameRecord& frame, const std::vector<Creature*>& occluders)

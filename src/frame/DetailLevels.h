@@ -23,6 +23,11 @@ class Light;
 // to level 2 (before the configuration's bias multiplies the height).
 constexpr double kDetailLevelBelowPixels[2] = {300.0, 120.0};
 constexpr double kDetailLevelHysteresis = 0.1;
+// The main pass drawing more creature triangles than this at the levels
+// their heights give divides those heights by how many times more, as the
+// silhouette passes do with theirs: a crowd in view is drawn coarser the
+// larger it is, while a few creatures keep the levels their heights give.
+constexpr long kDetailTriangleBudget = 300000;
 
 // Heights below which the shadow maps and the occlusion image draw a
 // creature's level 1 and level 2, in their own texels or pixels: a
@@ -55,9 +60,14 @@ double creatureHeightInView(const Creature& creature, Float3 eye, Float3 centre,
 double creatureHeightInShadowMaps(const Creature& creature, const std::vector<Light*>& lights);
 
 // Each creature's level for this frame from the engine's camera and window
-// height (all at 0 with levelOfDetail off or no camera); a creature whose
+// height (all at 0 with levelOfDetail off or no camera), the heights divided
+// by detailLoad of the triangles the creatures in view (those the main pass
+// draws) would draw at the levels the heights alone give; a creature whose
 // level changes has its skin pending. The creatures whose level changed.
-std::vector<Creature*> chooseDetailLevels(Engine& engine);
+std::vector<Creature*> chooseDetailLevels(Engine& engine, const std::vector<Creature*>& inView);
+// What the main pass's heights are divided by for triangles drawn: 1 up to
+// kDetailTriangleBudget, then how many times the budget they are.
+double detailLoad(long triangles);
 // What a silhouette pass's heights are divided by: the triangles it draws
 // at the creatures' own levels over kSilhouetteTriangleBudget, at least 1.
 double silhouetteLoad(long triangles);

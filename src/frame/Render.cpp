@@ -8,6 +8,7 @@
 #include "frame/Render.h"
 
 #include "engine/Engine.h"
+#include "frame/Camera.h"
 #include "frame/Culling.h"
 #include "frame/DetailLevels.h"
 #include "frame/Light.h"
@@ -15,6 +16,7 @@
 #include "frame/SceneDraw.h"
 #include "frame/ShadowMatrix.h"
 #include "gl/Extensions.h"
+#include "model/Creature.h"
 #include "gl/LightScattering.h"
 #include "gl/MaterialTextures.h"
 #include "gl/ProgramVariants.h"
@@ -319,7 +321,16 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
     }
     const std::vector<Creature*>& inView = creaturesInCameraView(engine, frame);
-    drawCreatures(inView);
+    // Nearest first, so that the depth test spares what they hide of the others.
+    std::vector<Creature*> nearFirst = inView;
+    const Float3 eye = engine.camera ? engine.camera->position : Float3{};
+    auto distance = [&eye](const Creature* c) {
+        const float dx = c->position.x - eye.x, dy = c->position.y - eye.y, dz = c->position.z - eye.z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    std::stable_sort(nearFirst.begin(), nearFirst.end(),
+                     [&distance](const Creature* a, const Creature* b) { return distance(a) < distance(b); });
+    drawCreatures(nearFirst);
     countTrianglesByLevel(inView, frame.creatureTrianglesByLevel);
     // A surface that no shadow of the front map's casters can reach is drawn
     // without lookups (they would all read lit).

@@ -218,3 +218,61 @@ TEST(DetailLevels, ACrowdsSilhouettesGoCoarserWhereAFewCreaturesKeepTheirs)
     engine.lights.clear();
     engine.camera = nullptr;
 }
+
+// The main pass's level of one sample creature 400 pixels high: its full
+// meshes alone or among a few, level 2 once the creatures in view draw
+// several times the main pass's budget, back to full when they are out of
+// view (only those in view count) or alone again; levels of detail off keep
+// the full meshes whatever the crowd.
+TEST(DetailLevels, ACrowdInViewIsDrawnCoarserWhereAFewCreaturesKeepTheirLevels)
+{
+    Engine engine;
+    engine.assignDefaults();
+    Creature creature = readSampleCreature();
+    ASSERT_GT(creature.meshCount, 0) << "models/sample is made by the build";
+    for (int m = 0; m < creature.meshCount; ++m)
+        creature.meshLevels.edit()[m] = makeMeshLevels(creature.meshes[m], creature.joints);
+    ASSERT_EQ(3, creature.detailLevelCount());
+    long triangles = 0;
+    for (int m = 0; m < creature.meshCount; ++m)
+        if (!creature.hidesMesh(m))
+            triangles += creature.meshes[m].triangleCount;
+    const double height = creature.bindPoseHeight();
+    Camera camera(Float3{0, 0, 0}, Float3{0, 0, -1}, 1024, 768, 1.0f, 1000.0f);
+    const double distance = height * 0.5 * 768 / std::tan(0.5 * 55.0 * 3.141592653589793 / 180.0) / 400.0;
+    creature.position = Float3{0, static_cast<float>(-0.5 * height), static_cast<float>(-distance)};
+    engine.camera = &camera;
+    engine.renderHeight = 768;
+    ASSERT_NEAR(400.0, creatureHeightOnScreen(creature, camera, 768), 0.5);
+
+    // Four times the budget at full meshes: 100 pixels on the thresholds' scale,
+    // below level 2's.
+    const long crowd = kDetailTriangleBudget / triangles * 4;
+    const long few = kDetailTriangleBudget / triangles / 2;
+    ASSERT_GE(few, 2);
+    struct Case {
+        bool levels;
+        long creatures;
+        bool inView;
+        int expected;
+    };
+    const Case cases[] = {
+        {true, 1, true, 0},     {true, few, true, 0},  {true, crowd, true, 2},
+        {true, crowd, false, 0}, {true, 1, true, 0},   {false, crowd, true, 0},
+    };
+    for (const Case& c : cases) {
+        engine.levelOfDetail = c.levels;
+        engine.creatures.assign(static_cast<size_t>(c.creatures), &creature);
+        const std::vector<Creature*> none;
+        // Chosen a few times over, so the hysteresis has settled.
+        for (int frames = 0; frames < 3; ++frames)
+            chooseDetailLevels(engine, c.inView ? engine.creatures : none);
+        EXPECT_EQ(c.expected, creature.detailLevel)
+            << c.creatures << " creatures, in view " << c.inView << ", levels " << c.levels;
+    }
+    EXPECT_EQ(1.0, detailLoad(0));
+    EXPECT_EQ(1.0, detailLoad(kDetailTriangleBudget));
+    EXPECT_EQ(3.0, detailLoad(kDetailTriangleBudget * 3));
+    engine.creatures.clear();
+    engine.camera = nullptr;
+}
