@@ -5,7 +5,7 @@
 #version 110
 // With explicit-level lookups a pixel past the halo may leave early; without
 // them every pixel runs the loop, whose lookups then stay in uniform control
-// flow (implicit derivatives are undefined after a non-uniform discard).
+// flow (implicit derivatives are undefined after a non-uniform return).
 #ifdef GL_ARB_shader_texture_lod
 #extension GL_ARB_shader_texture_lod : enable
 #define OCCLUSION_AT(c) texture2DLod(myTexture, c, 0.0)
@@ -48,8 +48,12 @@ void main()
     float distance = length((coord - lightPositionOnScreen) * vec2(aspect, 1.0));
     float nearest = distance * clamp(1.0 - density * (1.0 + 1.0 / float(kSamples)), 0.0, 1.0);
 #ifdef GL_ARB_shader_texture_lod
-    if (nearest > haloRadius)
-        discard;
+    if (nearest > haloRadius) {
+        // Black adds nothing where it is blended and leaves nothing of an
+        // earlier frame in the shafts image, which is then never cleared.
+        gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+        return;
+    }
 #endif
     float stepFraction = density / float(kSamples);
     vec2 delta = (coord - lightPositionOnScreen) * stepFraction;

@@ -190,13 +190,7 @@ void sumLightShafts(Engine& engine)
         lightScatteringSize(engine.renderWidth, engine.renderHeight, engine.fboLightScatteringRatio);
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, engine.lightShaftsFbo);
     glViewport(0, 0, size.width, size.height);
-    // The program discards texels past the halo's reach: they must add nothing,
-    // not what an earlier frame left there. The clear colour is the frame's.
-    GLfloat clearColour[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    // Not cleared: the program writes every texel, black past the halo's reach.
     loadQuadMatrices(engine.renderWidth, engine.renderHeight);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
