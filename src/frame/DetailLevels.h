@@ -27,7 +27,7 @@ constexpr double kDetailLevelHysteresis = 0.1;
 // their heights give divides those heights by how many times more, as the
 // silhouette passes do with theirs: a crowd in view is drawn coarser the
 // larger it is, while a few creatures keep the levels their heights give.
-constexpr long kDetailTriangleBudget = 300000;
+constexpr long kDetailTriangleBudget = 200000;
 
 // Heights below which the shadow maps and the occlusion image draw a
 // creature's level 1 and level 2, in their own texels or pixels: a
