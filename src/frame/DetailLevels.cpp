@@ -84,21 +84,13 @@ double triangleLoad(long triangles, long budget)
     return std::max(1.0, static_cast<double>(triangles) / static_cast<double>(budget));
 }
 
-// The triangles the creature's drawn meshes have at level (each mesh at most
-// its coarsest).
+// The triangles the creature's drawn meshes have at level.
 long trianglesAtLevel(const Creature& creature, int level)
 {
     long triangles = 0;
-    for (int mesh = 0; mesh < creature.meshCount; ++mesh) {
-        if (creature.hidesMesh(mesh))
-            continue;
-        const int coarser = mesh < static_cast<int>(creature.meshLevels.size())
-                                ? static_cast<int>(creature.meshLevels[mesh].coarser.size())
-                                : 0;
-        const int drawn = std::min(level, coarser);
-        triangles += drawn == 0 ? creature.meshes[mesh].triangleCount
-                                : creature.meshLevels[mesh].coarser[drawn - 1].triangleCount;
-    }
+    for (int mesh = 0; mesh < creature.meshCount; ++mesh)
+        if (!creature.hidesMesh(mesh))
+            triangles += creature.triangleCountAtLevel(mesh, level);
     return triangles;
 }
 
@@ -111,24 +103,26 @@ double detailLoad(long triangles)
 
 std::vector<Creature*> chooseDetailLevels(Engine& engine, const std::vector<Creature*>& inView)
 {
-    const bool levels = engine.levelOfDetail && engine.camera;
+    std::vector<Creature*> changed;
+    if (!engine.levelOfDetail || !engine.camera) {
+        for (Creature* creature : engine.creatures) {
+            if (creature->detailLevel != 0)
+                changed.push_back(creature);
+            creature->setDetailLevel(0);
+        }
+        return changed;
+    }
     auto pixelsOf = [&engine](const Creature& creature) {
         return creatureHeightOnScreen(creature, *engine.camera, engine.renderHeight) *
                static_cast<double>(engine.levelOfDetailBias);
     };
-    double load = 1.0;
-    if (levels) {
-        long triangles = 0;
-        for (const Creature* creature : inView)
-            triangles += trianglesAtLevel(
-                *creature, chooseDetailLevel(pixelsOf(*creature), creature->detailLevel, creature->detailLevelCount()));
-        load = detailLoad(triangles);
-    }
-    std::vector<Creature*> changed;
+    long triangles = 0;
+    for (const Creature* creature : inView)
+        triangles += trianglesAtLevel(
+            *creature, chooseDetailLevel(pixelsOf(*creature), creature->detailLevel, creature->detailLevelCount()));
+    const double load = detailLoad(triangles);
     for (Creature* creature : engine.creatures) {
-        const int level =
-            levels ? chooseDetailLevel(pixelsOf(*creature) / load, creature->detailLevel, creature->detailLevelCount())
-                   : 0;
+        const int level = chooseDetailLevel(pixelsOf(*creature) / load, creature->detailLevel, creature->detailLevelCount());
         if (level != creature->detailLevel)
             changed.push_back(creature);
         creature->setDetailLevel(level);

@@ -465,10 +465,17 @@ int32_t Creature::drawnVertexCount(int mesh) const
     return level == 0 ? meshes[mesh].vertexCount : meshLevels[mesh].coarser[level - 1].vertexCount;
 }
 
+int32_t Creature::triangleCountAtLevel(int mesh, int32_t level) const
+{
+    const int32_t coarser =
+        mesh < static_cast<int>(meshLevels.size()) ? static_cast<int32_t>(meshLevels[mesh].coarser.size()) : 0;
+    level = std::max(0, std::min(level, coarser));
+    return level == 0 ? meshes[mesh].triangleCount : meshLevels[mesh].coarser[level - 1].triangleCount;
+}
+
 int32_t Creature::drawnTriangleCount(int mesh) const
 {
-    const int32_t level = meshLevelOf(mesh);
-    return level == 0 ? meshes[mesh].triangleCount : meshLevels[mesh].coarser[level - 1].triangleCount;
+    return triangleCountAtLevel(mesh, meshLevelOf(mesh));
 }
 
 int32_t Creature::passLevelOf(int mesh, int32_t passLevel) const
@@ -483,8 +490,7 @@ int32_t Creature::passLevelOf(int mesh, int32_t passLevel) const
 
 int32_t Creature::passTriangleCount(int mesh, int32_t passLevel) const
 {
-    const int32_t level = passLevelOf(mesh, passLevel);
-    return level == meshLevelOf(mesh) ? drawnTriangleCount(mesh) : meshLevels[mesh].coarser[level - 1].triangleCount;
+    return triangleCountAtLevel(mesh, passLevelOf(mesh, passLevel));
 }
 
 const SkinLayout& Creature::drawnSkinLayout(int mesh) const

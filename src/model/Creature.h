@@ -190,6 +190,9 @@ public:
     int32_t occlusionLevel = 0;
     int32_t drawnVertexCount(int mesh) const;
     int32_t drawnTriangleCount(int mesh) const;
+    // The triangles the mesh has at level (at most its coarsest), whatever
+    // level the creature is at.
+    int32_t triangleCountAtLevel(int mesh, int32_t level) const;
     const SkinLayout& drawnSkinLayout(int mesh) const;
     SharedArray<std::vector<uint32_t>> meshIndices;
     std::vector<std::vector<float>> meshPositions;

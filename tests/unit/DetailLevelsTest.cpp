@@ -163,6 +163,19 @@ TEST(DetailLevels, HeightInTheShadowMapsIsTheLargestOverTheMapsItStandsBefore)
     EXPECT_EQ(0.0, creatureHeightInShadowMaps(creature, {}));
 }
 
+namespace {
+
+// The sample creature with its coarser levels, as the engine makes them.
+Creature sampleCreatureWithLevels()
+{
+    Creature creature = readSampleCreature();
+    for (int m = 0; m < creature.meshCount; ++m)
+        creature.meshLevels.edit()[m] = makeMeshLevels(creature.meshes[m], creature.joints);
+    return creature;
+}
+
+}  // namespace
+
 // One sample creature, large enough in the occlusion image and the shadow
 // map for its full meshes while the passes draw it alone, goes to its
 // coarsest silhouette in both once they draw a crowd of it; levels of detail
@@ -171,10 +184,8 @@ TEST(DetailLevels, ACrowdsSilhouettesGoCoarserWhereAFewCreaturesKeepTheirs)
 {
     Engine engine;
     engine.assignDefaults();
-    Creature creature = readSampleCreature();
+    Creature creature = sampleCreatureWithLevels();
     ASSERT_GT(creature.meshCount, 0) << "models/sample is made by the build";
-    for (int m = 0; m < creature.meshCount; ++m)
-        creature.meshLevels.edit()[m] = makeMeshLevels(creature.meshes[m], creature.joints);
     ASSERT_EQ(3, creature.detailLevelCount());
     long triangles = 0;
     for (int m = 0; m < creature.meshCount; ++m)
@@ -228,10 +239,8 @@ TEST(DetailLevels, ACrowdInViewIsDrawnCoarserWhereAFewCreaturesKeepTheirLevels)
 {
     Engine engine;
     engine.assignDefaults();
-    Creature creature = readSampleCreature();
+    Creature creature = sampleCreatureWithLevels();
     ASSERT_GT(creature.meshCount, 0) << "models/sample is made by the build";
-    for (int m = 0; m < creature.meshCount; ++m)
-        creature.meshLevels.edit()[m] = makeMeshLevels(creature.meshes[m], creature.joints);
     ASSERT_EQ(3, creature.detailLevelCount());
     long triangles = 0;
     for (int m = 0; m < creature.meshCount; ++m)
