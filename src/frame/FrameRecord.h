@@ -3,6 +3,7 @@
 #include <vector>
 
 class Creature;
+class Surface;
 
 // What one pass of the frame's table did: whether it ran and, when the walk
 // timed it, how long it took (0 otherwise).
@@ -34,6 +35,12 @@ struct FrameRecord {
     bool cullingDecided = false;
     std::vector<Creature*> creaturesInView;
     std::vector<Creature*> creaturesInShafts;
+
+    // Set by the unshadowed-surfaces pass, which draws into the window
+    // first: it cleared the window and drew these surfaces, which no shadow
+    // can reach; the main pass draws the others. Reset by each walk.
+    bool windowCleared = false;
+    std::vector<const Surface*> surfacesDrawnUnshadowed;
 
     // The triangles of the creatures the main pass drew, by their level of
     // detail (the full meshes, then about 1/2 and 1/4 of their triangles),

@@ -1,10 +1,11 @@
 // The frame. State deliberately carried between passes and frames:
-// - the clear colour, set only by the occlusion pass;
-// - the culled face: the main pass leaves GL_FRONT for the next occlusion pass;
+// - the clear colour, the occlusion image's (setOcclusionClearColour), set
+//   while the shafts run, and kept for every later clear;
 // - the texture matrices of units 0 and 1: the shadow matrices that the main
 //   pass reads (reloaded for the first light at its start).
 // Not GL state, but carried from pass to pass all the same: the culling
-// pass's verdicts (frame/Culling.h), which the final state forgets.
+// pass's verdicts (frame/Culling.h), which the final state forgets, and the
+// unshadowed surfaces' note (FrameRecord), which the main pass uses up.
 #include "frame/Render.h"
 
 #include "engine/Engine.h"
@@ -78,6 +79,11 @@ void setNeutralLightZero()
 
 }  // namespace
 
+void setOcclusionClearColour()
+{
+    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+}
+
 void restoreFinalState()
 {
     glDisable(GL_LIGHTING);
@@ -94,8 +100,13 @@ void renderOcclusionPass(Engine& engine, FrameRecord& frame)
 {
     glDisable(GL_LIGHTING);
     glDisable(GL_LIGHT0);
+    // The passes before it leave colour writes off, their own face culled
+    // and, where no map was drawn, the creature program in use.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glCullFace(GL_FRONT);
+    useProgram(0);
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, engine.lightScatteringFbo);
-    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    setOcclusionClearColour();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const LightScatteringSize size =
         lightScatteringSize(engine.renderWidth, engine.renderHeight, engine.fboLightScatteringRatio);
@@ -105,7 +116,6 @@ void renderOcclusionPass(Engine& engine, FrameRecord& frame)
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     firstLight(engine)->drawMarker();
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-    useProgram(0);
     setMaterialPass(MaterialPass::depthOnly);
     // The insets show the image itself: there every silhouette in view shows.
     // A creature wholly behind the light cannot block its rays.
@@ -256,15 +266,34 @@ void renderShadowPasses(Engine& engine, FrameRecord& frame)
     }
 }
 
-void renderMainPass(Engine& engine, FrameRecord& frame)
+namespace {
+
+// What the window's shaded draws share: which of the first light's maps they
+// may sample, and where the front map's casters can reach.
+struct ShadedView {
+    const Light* light = nullptr;
+    bool frontMapSampled = false;
+    bool backMapSampled = false;
+    double frontClip[16] = {};
+    const float* casterArea = nullptr;
+};
+
+// The window as the shaded passes draw into it: cleared unless the record
+// says so, the first light's shadow matrices and maps, the camera, light 0
+// (its marker drawn when asked), then the creature program and its variants
+// (or fixed-function lighting without it), until endCreatureProgramVariants.
+ShadedView beginShadedView(Engine& engine, const FrameRecord& frame, bool withMarker)
 {
+    ShadedView view;
     const Light* light = firstLight(engine);
+    view.light = light;
 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glViewport(0, 0, engine.renderWidth, engine.renderHeight);
     if (ext::glBindFramebufferEXT)
         ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!frame.windowCleared)
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     loadShadowMatrices(light, frame);
     if (light) {
@@ -281,7 +310,8 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
     if (light) {
         setLightZero(*light);
         glDisable(GL_LIGHTING);
-        light->drawMarker();
+        if (withMarker)
+            light->drawMarker();
     } else {
         setNeutralLightZero();
     }
@@ -290,10 +320,11 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
     glEnable(GL_DEPTH_TEST);
     // A map no creature casts into is not sampled: the draws may use the
     // program without its lookups.
-    const bool frontMapSampled = light && light->shadowMapDrawn(0, frame.cullingDecided);
-    const bool backMapSampled = light && light->shadowMapDrawn(1, frame.cullingDecided);
-    beginCreatureProgramVariants(engine.creatureShader, (backMapSampled ? 0u : kFrontMapOnly) |
-                                                            (frontMapSampled || backMapSampled ? 0u : kNoShadows));
+    view.frontMapSampled = light && light->shadowMapDrawn(0, frame.cullingDecided);
+    view.backMapSampled = light && light->shadowMapDrawn(1, frame.cullingDecided);
+    beginCreatureProgramVariants(engine.creatureShader,
+                                 (view.backMapSampled ? 0u : kFrontMapOnly) |
+                                     (view.frontMapSampled || view.backMapSampled ? 0u : kNoShadows));
     if (engine.creatureShader) {
         setMaterialPass(MaterialPass::shaded);
         // From the maps as they are now: they may have been made again.
@@ -301,6 +332,7 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
             light ? lightShadowLookup(*light, engine.renderWidth, engine.renderHeight, frame.cullingDecided)
                   : ShadowLookup{};
         engine.creatureShader->use();
+        view.casterArea = engine.creatureShader->lookup.casterArea[0];
     } else {
         // Without shaders (or with ones that did not build), fixed-function
         // lighting from light 0 and the diffuse maps are what can be drawn.
@@ -314,6 +346,64 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, dimSpecular);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
     }
+    if (light && view.frontMapSampled)
+        shadowMapClipMatrix(*light, 0, view.frontClip);
+    return view;
+}
+
+// Whether a shadow may fall on the surface: some map is sampled, and it is
+// the back map, or the front map's casters may reach the surface (anywhere,
+// where their area is not known).
+bool shadowsCanReach(const ShadedView& view, const Surface& surface)
+{
+    if (!view.frontMapSampled && !view.backMapSampled)
+        return false;
+    if (view.backMapSampled || !view.casterArea)
+        return true;
+    return quadMeetsArea(view.frontClip, surface.vertices, view.light->zNear, view.casterArea);
+}
+
+}  // namespace
+
+// The window's first pass: cleared, and the surfaces no shadow can reach
+// drawn without lookups. Their pixels need no map, so a threaded rasteriser
+// shades them while the maps and the occlusion image are set up.
+void renderUnshadowedSurfaces(Engine& engine, FrameRecord& frame)
+{
+    // The window's background is the occlusion pass's clear colour, which
+    // that pass sets later in the frame.
+    if (lightScatteringRuns(engine))
+        setOcclusionClearColour();
+    frame.windowCleared = false;
+    const ShadedView view = beginShadedView(engine, frame, false);
+    frame.windowCleared = true;
+    frame.surfacesDrawnUnshadowed.clear();
+    for (const Surface* surface : engine.surfaces)
+        if (!shadowsCanReach(view, *surface))
+            frame.surfacesDrawnUnshadowed.push_back(surface);
+    drawSurfaces(frame.surfacesDrawnUnshadowed, [](const Surface&) { setCreatureProgramDrawCuts(kNoShadows); });
+    endCreatureProgramVariants();
+}
+
+// The marker, the surfaces not drawn yet, then the creatures. The record's
+// note of the window's first pass is used up here.
+void renderMainPass(Engine& engine, FrameRecord& frame)
+{
+    const ShadedView view = beginShadedView(engine, frame, true);
+    const std::vector<const Surface*>& drawnBefore = frame.surfacesDrawnUnshadowed;
+    std::vector<const Surface*> surfaces;
+    for (const Surface* surface : engine.surfaces)
+        if (std::find(drawnBefore.begin(), drawnBefore.end(), surface) == drawnBefore.end())
+            surfaces.push_back(surface);
+    // A surface that no shadow of the front map's casters can reach is drawn
+    // without lookups (they would all read lit).
+    drawSurfaces(surfaces, [&view](const Surface& surface) {
+        setCreatureProgramDrawCuts(shadowsCanReach(view, surface) ? 0u : kNoShadows);
+    });
+    // The room handed to the rasteriser now: it is shaded while the
+    // creatures' vertices are set up, which takes as long.
+    glFlush();
+
     const std::vector<Creature*>& inView = creaturesInCameraView(engine, frame);
     // Nearest first, so that the depth test spares what they hide of the others.
     std::vector<Creature*> nearFirst = inView;
@@ -326,18 +416,9 @@ void renderMainPass(Engine& engine, FrameRecord& frame)
                      [&distance](const Creature* a, const Creature* b) { return distance(a) < distance(b); });
     drawCreatures(nearFirst);
     countTrianglesByLevel(inView, frame.creatureTrianglesByLevel);
-    // A surface that no shadow of the front map's casters can reach is drawn
-    // without lookups (they would all read lit).
-    double frontClip[16];
-    if (light && frontMapSampled)
-        shadowMapClipMatrix(*light, 0, frontClip);
-    const float* casterArea = engine.creatureShader ? engine.creatureShader->lookup.casterArea[0] : nullptr;
-    drawSurfaces([&](const Surface& surface) {
-        const bool reached = backMapSampled || !frontMapSampled || !casterArea ||
-                             quadMeetsArea(frontClip, surface.vertices, light->zNear, casterArea);
-        setCreatureProgramDrawCuts(reached ? 0u : kNoShadows);
-    });
     endCreatureProgramVariants();
+    frame.windowCleared = false;
+    frame.surfacesDrawnUnshadowed.clear();
 }
 
 void renderComposite(Engine& engine, FrameRecord&)
@@ -358,14 +439,18 @@ void renderComposite(Engine& engine, FrameRecord&)
         useProgram(0);
 }
 
-// Culling first: the passes draw what it found in their views. The occlusion
-// pass before the composite, which reads its image in the same frame.
+// Culling first: the passes draw what it found in their views. Each pass
+// waits for the images it reads to be finished, so what needs none comes
+// early and is shaded while the next passes are set up: the surfaces no
+// shadow reaches, then the maps, then the occlusion image, whose shafts sum
+// is shaded while the main pass is set up, before the composite reads it.
 std::vector<FramePass> framePasses()
 {
     return {
         {"culling", nullptr, cullCreatures},
-        {"occlusion", lightScatteringRuns, renderOcclusionPass},
+        {"unshadowed", nullptr, renderUnshadowedSurfaces},
         {"shadow maps", nullptr, renderShadowPasses},
+        {"occlusion", lightScatteringRuns, renderOcclusionPass},
         {"main", nullptr, renderMainPass},
         {"composite", nullptr, renderComposite},
         {"final state", nullptr, finishFrame},
@@ -379,6 +464,8 @@ void walkFrame(Engine& engine, const std::vector<FramePass>& passes, FrameRecord
     // The passes add up their triangles afresh.
     for (long* counts : {frame.creatureTrianglesByLevel, frame.shadowTrianglesByLevel, frame.occlusionTrianglesByLevel})
         std::fill(counts, counts + 3, 0L);
+    frame.windowCleared = false;
+    frame.surfacesDrawnUnshadowed.clear();
     for (size_t i = 0; i < passes.size(); ++i) {
         const FramePass& pass = passes[i];
         PassSample& sample = frame.passes[i];

@@ -35,12 +35,19 @@ struct FrameWalk {
 void walkFrame(Engine& engine, const std::vector<FramePass>& passes, FrameRecord& frame,
                const FrameWalk& how = {});
 
+// The window cleared and the surfaces no shadow can reach drawn, noted in
+// the record for the main pass, which draws the rest.
+void renderUnshadowedSurfaces(Engine& engine, FrameRecord& frame);
 // Light scattering's occlusion image: the first light's marker and the
 // creatures' silhouettes in the light-scattering framebuffer.
 void renderOcclusionPass(Engine& engine, FrameRecord& frame);
 // Every light's shadow maps, in list order.
 void renderShadowPasses(Engine& engine, FrameRecord& frame);
+// The light's marker, the surfaces the record does not note as drawn, and
+// the creatures in view; the window cleared first unless the record says it was.
 void renderMainPass(Engine& engine, FrameRecord& frame);
+// The occlusion image's background, which stays the clear colour of later clears.
+void setOcclusionClearColour();
 // The light shafts added onto the frame, while light scattering runs.
 void renderComposite(Engine& engine, FrameRecord& frame);
 // Lighting and depth test on, texturing off, for whatever draws after the frame.

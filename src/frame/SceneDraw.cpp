@@ -83,8 +83,14 @@ void drawCreatures(const std::vector<Creature*>& creatures, CreaturePass pass)
 
 void drawSurfaces(const std::function<void(const Surface&)>& beforeEach)
 {
+    const std::vector<Surface*>& all = Engine::engine->surfaces;
+    drawSurfaces(std::vector<const Surface*>(all.begin(), all.end()), beforeEach);
+}
+
+void drawSurfaces(const std::vector<const Surface*>& surfaces, const std::function<void(const Surface&)>& beforeEach)
+{
     setCasterUniform(false);
-    for (Surface* surface : Engine::engine->surfaces) {
+    for (const Surface* surface : surfaces) {
         if (beforeEach)
             beforeEach(*surface);
         surface->draw();

@@ -24,3 +24,6 @@ void drawCreatures(const std::vector<Creature*>& creatures, CreaturePass pass = 
 // Every surface of the engine, in list order; beforeEach, when given, is
 // called with each just before it is drawn.
 void drawSurfaces(const std::function<void(const Surface&)>& beforeEach = {});
+// The given surfaces, in their order, as drawSurfaces draws the engine's.
+void drawSurfaces(const std::vector<const Surface*>& surfaces,
+                  const std::function<void(const Surface&)>& beforeEach = {});

@@ -755,7 +755,7 @@ TEST_F(RenderE2e, FramesAndScreenshotWriteTheLastFrameAsTheScreenShowsIt)
     EXPECT_LE(p90, max);
     // Then each pass of the frame's table that ran, in its order (no occlusion
     // pass: the shafts are off), each no longer than the frames' maximum.
-    const char* passes[] = {"culling", "shadow maps", "main", "composite", "final state"};
+    const char* passes[] = {"culling", "unshadowed", "shadow maps", "main", "composite", "final state"};
     ASSERT_EQ(lines.size(), saved + 3 + std::size(passes) + 1) << run.out;
     for (size_t p = 0; p < std::size(passes); ++p) {
         const std::string prefix = std::string("Pass ") + passes[p] + ": median ";

@@ -391,8 +391,8 @@ TEST(Frame, TheWalkRecordsEveryPassOfTheTable)
     std::vector<std::string> names;
     for (const FramePass& pass : passes)
         names.push_back(pass.name);
-    EXPECT_EQ((std::vector<std::string>{"culling", "occlusion", "shadow maps", "main", "composite", "debug views",
-                                        "final state", "overlay"}),
+    EXPECT_EQ((std::vector<std::string>{"culling", "unshadowed", "shadow maps", "occlusion", "main", "composite",
+                                        "debug views", "final state", "overlay"}),
               names);
     for (bool timed : {false, true}) {
         SCOPED_TRACE(timed ? "timed" : "not timed");
@@ -407,7 +407,7 @@ TEST(Frame, TheWalkRecordsEveryPassOfTheTable)
         };
         walkFrame(engine, passes, frame, how);
         // No shafts, no debug view, no overlay; the composite left out.
-        EXPECT_EQ((std::vector<std::string>{"culling", "shadow maps", "main", "final state"}), drawn);
+        EXPECT_EQ((std::vector<std::string>{"culling", "unshadowed", "shadow maps", "main", "final state"}), drawn);
         ASSERT_EQ(passes.size(), frame.passes.size());
         for (size_t i = 0; i < passes.size(); ++i) {
             const PassSample& sample = frame.passes[i];
@@ -417,8 +417,10 @@ TEST(Frame, TheWalkRecordsEveryPassOfTheTable)
             if (!timed || !ran)
                 EXPECT_EQ(0.0, sample.ms) << sample.name;
         }
+        const size_t main = std::find(names.begin(), names.end(), "main") - names.begin();
+        ASSERT_LT(main, frame.passes.size());
         if (timed)
-            EXPECT_GT(frame.passes[3].ms, 0.0) << "the main pass takes some time";
+            EXPECT_GT(frame.passes[main].ms, 0.0) << "the main pass takes some time";
         // Culling decided for the frame's passes, forgotten at its final state.
         EXPECT_FALSE(frame.cullingDecided);
         EXPECT_EQ(1u, frame.creaturesInView.size());

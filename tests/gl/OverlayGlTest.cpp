@@ -82,7 +82,7 @@ TEST_P(OverlayPixels, ShownItDarkensTheTopLeftWithLightTextAndHiddenItLeavesNoPi
     // The box (the frame time, a line per pass, three more) covers the top
     // left; the rest of the frame is the frame.
     EXPECT_GT(differingPixels(before, shown, 0, kSize - 100, 150, kSize), 5000);
-    EXPECT_EQ(differingPixels(before, shown, 0, 0, kSize, kSize - 190), 0);
+    EXPECT_EQ(differingPixels(before, shown, 0, 0, kSize, kSize - 205), 0);
     EXPECT_EQ(differingPixels(before, shown, 215, 0, kSize, kSize), 0);
     EXPECT_EQ(differingPixels(before, after, 0, 0, kSize, kSize), 0) << "hidden again, nothing of it stays";
 

@@ -472,6 +472,55 @@ TEST_F(SampleSceneGl, TheProgramVariantsDrawTheStartFrameAsTheWholeProgram)
     FrameScene::savePixelsIfFailed(whole, "whole-program");
 }
 
+// The surfaces no shadow reaches, drawn by the window's first pass before the
+// maps, and the rest drawn by the main pass, make the start frame the main
+// pass draws with every surface itself (the first pass left out), with the
+// shafts off and on: the first pass takes the ceiling and walls, not the
+// floor the creatures' shadows fall on, and its note is used up.
+TEST_F(SampleSceneGl, TheSurfacesDrawnBeforeTheMapsLeaveTheStartFrameAsTheMainPassAloneDrawsIt)
+{
+    Engine& e = *Engine::engine;
+    const std::string output = startBundledScene(true);
+    EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
+    const std::vector<FramePass> passes = framePassesWithTools(appTools());
+    std::vector<const Surface*> drawnFirst;
+    FrameRecord record;
+    auto frame = [&](bool firstPass) {
+        FrameWalk how;
+        if (!firstPass)
+            how.skip = [](const FramePass& pass) { return std::string(pass.name) == "unshadowed"; };
+        how.around = [&](const FramePass& pass, bool after) {
+            if (after && std::string(pass.name) == "unshadowed")
+                drawnFirst = record.surfacesDrawnUnshadowed;
+        };
+        std::vector<uint8_t> pixels(256 * 256 * 4);
+        // Twice, so that the frame read follows one drawn the same way.
+        for (int twice = 0; twice < 2; ++twice) {
+            glClearColor(0, 0, 0, 0);
+            drawnFirst.clear();
+            walkFrame(e, passes, record, how);
+        }
+        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    for (bool shafts : {false, true}) {
+        SCOPED_TRACE(shafts ? "shafts on" : "shafts off");
+        e.lightScatteringActivated = shafts;
+        const std::vector<uint8_t> split = frame(true);
+        EXPECT_FALSE(record.windowCleared);
+        EXPECT_TRUE(record.surfacesDrawnUnshadowed.empty()) << "the main pass uses the note up";
+        ASSERT_FALSE(drawnFirst.empty());
+        EXPECT_LT(drawnFirst.size(), e.surfaces.size());
+        for (const Surface* surface : drawnFirst)
+            EXPECT_NE(SurfaceKind::Floor, surface->kind) << "the creatures' shadows fall on the floor";
+        const std::vector<uint8_t> mainAlone = frame(false);
+        EXPECT_TRUE(drawnFirst.empty());
+        EXPECT_TRUE(split == mainAlone);
+        FrameScene::savePixelsIfFailed(split, std::string("split-") + (shafts ? "shafts" : "plain"));
+        FrameScene::savePixelsIfFailed(mainAlone, std::string("main-alone-") + (shafts ? "shafts" : "plain"));
+    }
+}
+
 // The bundled scene's start frame with the shadow filter's first look and
 // with all nine taps for every pixel: within two levels nearly everywhere.
 TEST_F(SampleSceneGl, TheFirstLookFilterLeavesTheStartFrameAsTheNineTapsDraw)
