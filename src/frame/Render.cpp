@@ -278,11 +278,11 @@ struct ShadedView {
     const float* casterArea = nullptr;
 };
 
-// The window as the shaded passes draw into it: cleared unless the record
-// says so, the first light's shadow matrices and maps, the camera, light 0
-// (its marker drawn when asked), then the creature program and its variants
-// (or fixed-function lighting without it), until endCreatureProgramVariants.
-ShadedView beginShadedView(Engine& engine, const FrameRecord& frame, bool withMarker)
+// The window as the shaded passes draw into it: cleared when asked, the
+// first light's shadow matrices and maps, the camera, light 0 (its marker
+// drawn when asked), then the creature program and its variants (or
+// fixed-function lighting without it), until endCreatureProgramVariants.
+ShadedView beginShadedView(Engine& engine, const FrameRecord& frame, bool clearWindow, bool withMarker)
 {
     ShadedView view;
     const Light* light = firstLight(engine);
@@ -292,7 +292,7 @@ ShadedView beginShadedView(Engine& engine, const FrameRecord& frame, bool withMa
     glViewport(0, 0, engine.renderWidth, engine.renderHeight);
     if (ext::glBindFramebufferEXT)
         ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    if (!frame.windowCleared)
+    if (clearWindow)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     loadShadowMatrices(light, frame);
@@ -374,8 +374,7 @@ void renderUnshadowedSurfaces(Engine& engine, FrameRecord& frame)
     // that pass sets later in the frame.
     if (lightScatteringRuns(engine))
         setOcclusionClearColour();
-    frame.windowCleared = false;
-    const ShadedView view = beginShadedView(engine, frame, false);
+    const ShadedView view = beginShadedView(engine, frame, true, false);
     frame.windowCleared = true;
     frame.surfacesDrawnUnshadowed.clear();
     for (const Surface* surface : engine.surfaces)
@@ -389,7 +388,7 @@ void renderUnshadowedSurfaces(Engine& engine, FrameRecord& frame)
 // note of the window's first pass is used up here.
 void renderMainPass(Engine& engine, FrameRecord& frame)
 {
-    const ShadedView view = beginShadedView(engine, frame, true);
+    const ShadedView view = beginShadedView(engine, frame, !frame.windowCleared, true);
     const std::vector<const Surface*>& drawnBefore = frame.surfacesDrawnUnshadowed;
     std::vector<const Surface*> surfaces;
     for (const Surface* surface : engine.surfaces)
