@@ -65,6 +65,14 @@ std::vector<std::string> complaints(const std::string& output)
     return found;
 }
 
+// The test window's 256 by 256 pixels, as the last frame left them.
+std::vector<uint8_t> windowPixels()
+{
+    std::vector<uint8_t> pixels(256 * 256 * 4);
+    glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
 bool inside(const float* p, const Md5Bounds& b, float margin)
 {
     return p[0] >= b.min.x - margin && p[1] >= b.min.y - margin && p[2] >= b.min.z - margin
@@ -284,8 +292,7 @@ TEST_F(SampleSceneGl, TheFrameCoversEveryPixelWithNoBlackSpeckle)
     EXPECT_EQ(std::vector<std::string>{}, complaints(output)) << output;
     glClearColor(0, 0, 0, 0);
     e.render();
-    std::vector<unsigned char> pixels(256 * 256 * 4);
-    glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const std::vector<uint8_t> pixels = windowPixels();
 
     int black = 0, brightest = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) {
@@ -317,8 +324,7 @@ TEST_F(SampleSceneGl, CullingLeavesTheFrameAsItWas)
                 e.creatures[i]->skinMeshes();
         glClearColor(0, 0, 0, 0);
         e.render();
-        std::vector<uint8_t> pixels(256 * 256 * 4);
-        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        std::vector<uint8_t> pixels = windowPixels();
         e.cullingEnabled = true;
         return pixels;
     };
@@ -361,9 +367,7 @@ TEST_F(SampleSceneGl, EveryDebugViewDrawsWithTheConfiguredShaftsOn)
     auto frame = [&e]() {
         glClearColor(0, 0, 0, 0);
         e.render();
-        std::vector<uint8_t> pixels(256 * 256 * 4);
-        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return windowPixels();
     };
     frame();
     const std::vector<uint8_t> plain = frame();
@@ -417,9 +421,7 @@ TEST_F(SampleSceneGl, TheCastersAreaLeavesTheShadowsAsTheTapsEverywhereDrawThem)
         FrameRecord record;
         walkFrame(e, framePassesWithTools(appTools()), record, how);
         walkFrame(e, framePassesWithTools(appTools()), record, how);
-        std::vector<uint8_t> pixels(256 * 256 * 4);
-        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return windowPixels();
     };
     const std::vector<uint8_t> culled = frame(Area::culled);
     ASSERT_TRUE(light.shadowCasterAreaBounded[0]);
@@ -451,9 +453,7 @@ TEST_F(SampleSceneGl, TheProgramVariantsDrawTheStartFrameAsTheWholeProgram)
         glClearColor(0, 0, 0, 0);
         e.render();
         e.render();
-        std::vector<uint8_t> pixels(256 * 256 * 4);
-        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return windowPixels();
     };
     const std::vector<uint8_t> variants = frame();
     EXPECT_TRUE(creatureProgramVariantMade(e.creatureShader, kFrontMapOnly | kGlossInBumpAlpha));
@@ -493,15 +493,13 @@ TEST_F(SampleSceneGl, TheSurfacesDrawnBeforeTheMapsLeaveTheStartFrameAsTheMainPa
             if (after && std::string(pass.name) == "unshadowed")
                 drawnFirst = record.surfacesDrawnUnshadowed;
         };
-        std::vector<uint8_t> pixels(256 * 256 * 4);
         // Twice, so that the frame read follows one drawn the same way.
         for (int twice = 0; twice < 2; ++twice) {
             glClearColor(0, 0, 0, 0);
             drawnFirst.clear();
             walkFrame(e, passes, record, how);
         }
-        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return windowPixels();
     };
     for (bool shafts : {false, true}) {
         SCOPED_TRACE(shafts ? "shafts on" : "shafts off");
@@ -534,9 +532,7 @@ TEST_F(SampleSceneGl, TheFirstLookFilterLeavesTheStartFrameAsTheNineTapsDraw)
         glClearColor(0, 0, 0, 0);
         e.render();
         e.render();
-        std::vector<uint8_t> pixels(256 * 256 * 4);
-        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return windowPixels();
     };
     const std::vector<uint8_t> firstLook = frame();
     TempWorkDir reference;
@@ -583,9 +579,7 @@ TEST_F(SampleSceneGl, TheStartFrameIsTheSameWithLevelsOfDetailOnAndOff)
         glClearColor(0, 0, 0, 0);
         e.render();
         e.render();
-        std::vector<uint8_t> pixels(256 * 256 * 4);
-        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return windowPixels();
     };
     const std::vector<uint8_t> on = frame(true);
     for (size_t i = creatures_; i < e.creatures.size(); ++i)
@@ -639,9 +633,7 @@ TEST_F(SampleSceneGl, AFarCreatureAtItsLevelKeepsTheSilhouetteOfItsFullMesh)
             e.levelOfDetail = levels;
             glClearColor(0, 0, 0, 0);
             e.render();
-            std::vector<uint8_t> pixels(256 * 256 * 4);
-            glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            return pixels;
+            return windowPixels();
         };
         const std::vector<uint8_t> chosen = frame(true);
         const int level = creature.detailLevel;
@@ -704,9 +696,7 @@ TEST_F(SampleSceneGl, AShadowDrawnAtACoarserLevelDiffersFromTheFullMeshsOnlyAtIt
         creature.shadowLevel = shadowLevel;
         glClearColor(0, 0, 0, 0);
         walkFrame(e, passes, record, noCulling);
-        std::vector<uint8_t> pixels(256 * 256 * 4);
-        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return windowPixels();
     };
     const std::vector<uint8_t> full = frame(0);
     const std::vector<uint8_t> coarse = frame(2);
